@@ -1,0 +1,63 @@
+#include "Platform/TestFramework/JUnitReport.h"
+
+#include "Platform/TestFramework/ReportSuites.h"
+#include "Platform/TestFramework/TestResult.h"
+#include "Platform/TestFramework/XmlText.h"
+
+namespace {
+// The element's text: the message, then where it was raised and a TearDown note when known.
+std::string FailureDetails(const TTestFailure& aFailure) {
+  std::string details = aFailure.ExceptionClassName + ": " + aFailure.ExceptionMessage;
+  if (!aFailure.SourceUnitName.empty()) {
+    details += "\n  at " + aFailure.SourceMethodName + " (" + aFailure.SourceUnitName + ":" +
+               std::to_string(aFailure.LineNumber) + ")";
+  }
+  if (!aFailure.TearDownNote.empty()) {
+    details += "\n  also: " + aFailure.TearDownNote;
+  }
+  return details;
+}
+
+void AppendTestCase(std::string& anOut, const TTestResult& aResult, const TTestRun& aRun) {
+  anOut += "    <testcase name=\"" + EscapeXml(aRun.TestName) + "\" classname=\"" +
+           EscapeXml(aRun.TestSuiteName) + "\" time=\"" + FormatSeconds(aRun.ElapsedSeconds) +
+           "\"";
+  if (aRun.FailureIndex < 0) {
+    anOut += "/>\n";
+    return;
+  }
+  const TTestFailure& failure =
+      aResult.GetFailures()[static_cast<std::size_t>(aRun.FailureIndex)];
+  const char* element = failure.IsFailure ? "failure" : "error";
+  anOut += ">\n      <" + std::string(element) + " message=\"" +
+           EscapeXml(failure.ExceptionMessage) + "\" type=\"" +
+           EscapeXml(failure.ExceptionClassName) + "\">" + EscapeXml(FailureDetails(failure), TXmlContext::Text) +
+           "</" + element + ">\n    </testcase>\n";
+}
+
+void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRuns& aSuite) {
+  anOut += "  <testsuite name=\"" + EscapeXml(aSuite.SuiteName) + "\" tests=\"" +
+           std::to_string(aSuite.Runs.size()) + "\" failures=\"" +
+           std::to_string(aSuite.FailureCount) + "\" errors=\"" +
+           std::to_string(aSuite.ErrorCount) + "\" skipped=\"0\" time=\"" +
+           FormatSeconds(aSuite.ElapsedSeconds) + "\">\n";
+  for (const TTestRun* run : aSuite.Runs) {
+    AppendTestCase(anOut, aResult, *run);
+  }
+  anOut += "  </testsuite>\n";
+}
+}  // namespace
+
+std::string WriteJUnitReport(const TTestResult& aResult, const std::string& aName) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
+                    EscapeXml(aName) + "\" tests=\"" + std::to_string(aResult.RunCount()) +
+                    "\" failures=\"" + std::to_string(aResult.FailureCount()) + "\" errors=\"" +
+                    std::to_string(aResult.ErrorCount()) + "\" time=\"" +
+                    FormatSeconds(aResult.TotalElapsedSeconds()) + "\" timestamp=\"" +
+                    FormatUtcTimestamp(aResult.StartTime()) + "\">\n";
+  for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {
+    AppendSuite(out, aResult, suite);
+  }
+  out += "</testsuites>\n";
+  return out;
+}

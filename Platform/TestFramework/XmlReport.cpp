@@ -1,0 +1,78 @@
+#include "Platform/TestFramework/XmlReport.h"
+
+#include "Platform/TestFramework/ReportSuites.h"
+#include "Platform/TestFramework/TestResult.h"
+#include "Platform/TestFramework/XmlText.h"
+
+namespace {
+const char* ResultText(TTestOutcome anOutcome) {
+  switch (anOutcome) {
+    case TTestOutcome::Passed: return "Passed";
+    case TTestOutcome::Failed: return "Failed";
+    case TTestOutcome::Error: return "Error";
+  }
+  return "Error";
+}
+
+void AppendElement(std::string& anOut, const char* anIndent, const char* aName,
+                   const std::string& aText) {
+  anOut += anIndent;
+  anOut += std::string("<") + aName + ">" + EscapeXml(aText, TXmlContext::Text) + "</" + aName + ">\n";
+}
+
+void AppendFailureDetails(std::string& anOut, const TTestFailure& aFailure) {
+  const char* indent = "        ";
+  AppendElement(anOut, indent, "ExceptionClass", aFailure.ExceptionClassName);
+  AppendElement(anOut, indent, "ExceptionMessage", aFailure.ExceptionMessage);
+  if (!aFailure.SourceUnitName.empty()) {
+    AppendElement(anOut, indent, "SourceUnitName", aFailure.SourceUnitName);
+    AppendElement(anOut, indent, "SourceMethodName", aFailure.SourceMethodName);
+    AppendElement(anOut, indent, "LineNumber", std::to_string(aFailure.LineNumber));
+  }
+  if (!aFailure.TearDownNote.empty()) {
+    AppendElement(anOut, indent, "TearDownNote", aFailure.TearDownNote);
+  }
+}
+
+void AppendTest(std::string& anOut, const TTestResult& aResult, const TTestRun& aRun) {
+  anOut += "      <Test Name=\"" + EscapeXml(aRun.TestName) + "\" Result=\"" +
+           ResultText(aRun.Outcome) + "\" ElapsedTime=\"" + FormatSeconds(aRun.ElapsedSeconds) +
+           "\"";
+  if (aRun.FailureIndex < 0) {
+    anOut += "/>\n";
+    return;
+  }
+  anOut += ">\n";
+  AppendFailureDetails(anOut, aResult.GetFailures()[static_cast<std::size_t>(aRun.FailureIndex)]);
+  anOut += "      </Test>\n";
+}
+
+void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRuns& aSuite) {
+  anOut += "    <TestSuite Name=\"" + EscapeXml(aSuite.SuiteName) + "\" NumberOfRunTests=\"" +
+           std::to_string(aSuite.Runs.size()) + "\" NumberOfErrors=\"" +
+           std::to_string(aSuite.ErrorCount) + "\" NumberOfFailures=\"" +
+           std::to_string(aSuite.FailureCount) + "\" ElapsedTime=\"" +
+           FormatSeconds(aSuite.ElapsedSeconds) + "\">\n";
+  for (const TTestRun* run : aSuite.Runs) {
+    AppendTest(anOut, aResult, *run);
+  }
+  anOut += "    </TestSuite>\n";
+}
+}  // namespace
+
+std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TestResults>\n";
+  const char* indent = "  ";
+  AppendElement(out, indent, "Title", aTitle);
+  AppendElement(out, indent, "DateTimeRan", FormatUtcTimestamp(aResult.StartTime()));
+  AppendElement(out, indent, "NumberOfRunTests", std::to_string(aResult.RunCount()));
+  AppendElement(out, indent, "NumberOfErrors", std::to_string(aResult.ErrorCount()));
+  AppendElement(out, indent, "NumberOfFailures", std::to_string(aResult.FailureCount()));
+  AppendElement(out, indent, "TotalElapsedTime", FormatSeconds(aResult.TotalElapsedSeconds()));
+  out += "  <TestListing>\n";
+  for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {
+    AppendSuite(out, aResult, suite);
+  }
+  out += "  </TestListing>\n</TestResults>\n";
+  return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The run as an XML document (what the runner window shows on its report page).
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <TestResults>
+//     <Title>...</Title>
+//     <DateTimeRan>2026-01-31 12:00:00</DateTimeRan>    (UTC)
+//     <NumberOfRunTests>5</NumberOfRunTests> <NumberOfErrors>0</NumberOfErrors>
+//     <NumberOfFailures>0</NumberOfFailures> <TotalElapsedTime>0.012</TotalElapsedTime>
+//     <TestListing>
+//       <TestSuite Name="TTestCaseExcel" NumberOfRunTests= NumberOfErrors= NumberOfFailures=
+//                  ElapsedTime=>
+//         <Test Name="TestHookUp" Result="Passed|Failed|Error" ElapsedTime="0.002">
+//           (not passed:) <ExceptionClass>, <ExceptionMessage>, <SourceUnitName>,
+//                         <SourceMethodName>, <LineNumber> (when known), <TearDownNote>
+//         </Test>
+//       </TestSuite>
+//     </TestListing>
+//   </TestResults>
+//
+// Suites appear in the order their first test ran. Times are seconds with a '.' whatever the
+// locale. Text is escaped; bytes that are not valid UTF-8 or not allowed in XML become U+FFFD.
+
+#include <string>
+
+class TTestResult;
+
+std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle = "All Tests");
