@@ -1,0 +1,67 @@
+#pragma once
+
+// Process-wide log of invoke lines. Lines are kept in memory while the log is active and
+// written to "Diagnostics.txt" when the program ends. Observers (the GUI runner) see every
+// line handed to LogMessage even while the file log is inactive.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+
+
+// The name of the file the log is saved to at shutdown, relative to the current directory.
+inline constexpr const char* DiagnosticsFileName = "Diagnostics.txt";
+
+// Module start-up: an empty list, active or not.
+void InitializeDiagnostics(bool anActive);
+
+// Module shutdown: saves the list to DiagnosticsFileName and empties it. Raises EFCreateError
+// naming the file when it cannot be written; the list is then kept.
+void FinalizeDiagnostics();
+
+// Writes every line followed by CR LF, bytes unconverted; an empty list gives an empty file.
+// Raises EFCreateError naming the file's name when the file cannot be written.
+void SaveDiagnostics(const std::filesystem::path& aFileName);
+
+// Appends aMsg when the log is active and hands it to every observer.
+void LogMessage(const std::string& aMsg);
+
+// True when QUILLMARK_DIAGNOSTICS is set to "1".
+bool DiagnosticsActiveFromEnvironment();
+
+void SetDiagnosticsActive(bool anActive);
+bool DiagnosticsActive();
+
+// The lines recorded so far, oldest first.
+const std::vector<std::string>& DiagnosticsLines();
+
+// True when a line handed to LogMessage would be seen by anyone: callers build lines only then.
+bool LogWanted();
+
+using DiagnosticsObserver = std::function<void(const std::string&)>;
+
+// Removes its observer when destroyed. Move-only.
+class DiagnosticsObserverToken {
+public:
+    DiagnosticsObserverToken() = default;
+    explicit DiagnosticsObserverToken(std::size_t anId) : FId(anId) {}
+    DiagnosticsObserverToken(DiagnosticsObserverToken&& anOther) noexcept;
+    DiagnosticsObserverToken& operator=(DiagnosticsObserverToken&& anOther) noexcept;
+    DiagnosticsObserverToken(const DiagnosticsObserverToken&) = delete;
+    DiagnosticsObserverToken& operator=(const DiagnosticsObserverToken&) = delete;
+    ~DiagnosticsObserverToken();
+
+    // Removes the observer now; the token is then empty.
+    void Reset();
+
+private:
+    std::size_t FId = 0; // 0: no observer
+};
+
+// Observers must not raise: they run inside every invoke.
+[[nodiscard]] DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver);
+
+

@@ -1,0 +1,297 @@
+#pragma once
+
+// A fake automation object for tests. It records what every Invoke received (member, flags,
+// locale, interface id, the arguments in slot order, the named arguments, which out pointers
+// were null) and answers with scripted HRESULTs, result values and exception records.
+// It counts its references so a test can show that every reference handed out was released.
+//
+//   auto object = RecordingDispatch::Create();
+//   object->AnswerFor(572, InvokeAnswer::ReturningObject(child.Get()));
+//   object->QueueAnswer(InvokeAnswer::Failing(DISP_E_MEMBERNOTFOUND)); // next call only
+//   ... calls ...
+//   EXPECT_EQ(object->LastCall().Flags, DISPATCH_PROPERTYGET);
+
+#include "Platform/Ole/Ole.h"
+
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmark::testing {
+
+// An owned copy of a VARIANT (VariantCopy in, VariantClear out).
+class RecordedVariant {
+public:
+    RecordedVariant() noexcept { VariantInit(&FValue); }
+    explicit RecordedVariant(const VARIANT& aValue)
+    {
+        VariantInit(&FValue);
+        if (FAILED(VariantCopy(&FValue, &aValue)))
+            throw std::runtime_error("RecordedVariant: VariantCopy failed");
+    }
+    RecordedVariant(const RecordedVariant& anOther) : RecordedVariant(anOther.FValue) {}
+    RecordedVariant(RecordedVariant&& anOther) noexcept : FValue(anOther.FValue)
+    {
+        VariantInit(&anOther.FValue);
+    }
+    RecordedVariant& operator=(RecordedVariant anOther) noexcept
+    {
+        std::swap(FValue, anOther.FValue);
+        return *this;
+    }
+    ~RecordedVariant() { VariantClear(&FValue); }
+
+    const VARIANT& Raw() const noexcept { return FValue; }
+    VARTYPE Type() const noexcept { return FValue.vt; }
+
+private:
+    VARIANT FValue;
+};
+
+// What one Invoke received.
+struct InvokeRecord {
+    DISPID DispId = 0;
+    IID Iid{};
+    LCID Locale = 0;
+    WORD Flags = 0;
+    UINT ArgCount = 0;
+    bool ArgsNull = true;                // rgvarg was null
+    std::vector<RecordedVariant> Args;   // copies of rgvarg, slot 0 first
+    UINT NamedArgCount = 0;
+    bool NamedArgsNull = true;           // rgdispidNamedArgs was null
+    std::vector<DISPID> NamedArgs;
+    bool ResultNull = true;              // pVarResult was null
+    bool ExcepInfoNull = true;           // pExcepInfo was null
+    bool ArgErrNull = true;              // puArgErr was null
+    VARTYPE ResultTypeOnEntry = VT_EMPTY; // vt of *pVarResult when Invoke was entered
+    bool ExcepInfoZeroOnEntry = true;    // every byte of *pExcepInfo zero when Invoke was entered
+};
+
+// How the fake answers one Invoke.
+struct InvokeAnswer {
+    HRESULT Result = S_OK;
+    bool HasValue = false;
+    RecordedVariant Value;            // copied into pVarResult (when not null), whatever Result is
+    bool FillsExcepInfo = false;      // fills *pExcepInfo (when not null) with the fields below
+    SCODE ExceptionSCode = 0;
+    WORD ExceptionCode = 0;
+    std::string ExceptionSource;      // ASCII; becomes a BSTR owned by the caller
+    std::string ExceptionDescription;
+    UINT ArgErr = 0;                  // written to *puArgErr (when not null)
+
+    static InvokeAnswer Ok() { return InvokeAnswer{}; }
+    static InvokeAnswer Failing(HRESULT aResult)
+    {
+        InvokeAnswer answer;
+        answer.Result = aResult;
+        return answer;
+    }
+    static InvokeAnswer Returning(const VARIANT& aValue)
+    {
+        InvokeAnswer answer;
+        answer.HasValue = true;
+        answer.Value = RecordedVariant(aValue);
+        return answer;
+    }
+    // VT_DISPATCH holding anObject; the answer keeps one reference while it lives.
+    static InvokeAnswer ReturningObject(IDispatch* anObject)
+    {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_DISPATCH;
+        value.pdispVal = anObject;
+        return Returning(value);
+    }
+    // VT_UNKNOWN holding anObject.
+    static InvokeAnswer ReturningUnknown(IUnknown* anObject)
+    {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_UNKNOWN;
+        value.punkVal = anObject;
+        return Returning(value);
+    }
+    // DISP_E_EXCEPTION with the exception record filled.
+    static InvokeAnswer RaisingException(SCODE anSCode, std::string aDescription = "Server error",
+                                         std::string aSource = "RecordingDispatch")
+    {
+        InvokeAnswer answer;
+        answer.Result = DISP_E_EXCEPTION;
+        answer.FillsExcepInfo = true;
+        answer.ExceptionSCode = anSCode;
+        answer.ExceptionDescription = std::move(aDescription);
+        answer.ExceptionSource = std::move(aSource);
+        return answer;
+    }
+};
+
+class RecordingDispatch final : public IDispatch {
+public:
+    // A new object with one reference, held by the returned pointer.
+    static quillmark::ole::ComPtr<RecordingDispatch> Create()
+    {
+        quillmark::ole::ComPtr<RecordingDispatch> object;
+        object.Attach(new RecordingDispatch());
+        return object;
+    }
+
+    RecordingDispatch(const RecordingDispatch&) = delete;
+    RecordingDispatch& operator=(const RecordingDispatch&) = delete;
+
+    // Answers are taken from the queue first (in call order), then from the standing answer
+    // of the member, then the default answer (S_OK, no value).
+    void SetDefaultAnswer(InvokeAnswer anAnswer) { FDefaultAnswer = std::move(anAnswer); }
+    void AnswerFor(DISPID aDispId, InvokeAnswer anAnswer) { FAnswersByDispId[aDispId] = std::move(anAnswer); }
+    void QueueAnswer(InvokeAnswer anAnswer) { FQueuedAnswers.push_back(std::move(anAnswer)); }
+    // When false, QueryInterface refuses IID_IDispatch (the object is then only an IUnknown).
+    void SetOffersDispatch(bool anOffers) { FOffersDispatch = anOffers; }
+
+    const std::vector<InvokeRecord>& Calls() const noexcept { return FCalls; }
+    const InvokeRecord& LastCall() const
+    {
+        if (FCalls.empty())
+            throw std::logic_error("RecordingDispatch: no call recorded");
+        return FCalls.back();
+    }
+    void ClearCalls() noexcept { FCalls.clear(); }
+    ULONG RefCount() const noexcept { return FRefCount; }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (ppvObject == nullptr)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        const bool wantsUnknown = std::memcmp(&riid, &IID_IUnknown, sizeof(IID)) == 0;
+        const bool wantsDispatch = std::memcmp(&riid, &IID_IDispatch, sizeof(IID)) == 0;
+        if (!wantsUnknown && !(wantsDispatch && FOffersDispatch))
+            return E_NOINTERFACE;
+        *ppvObject = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefCount; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG count = --FRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    // IDispatch
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override
+    {
+        if (pctinfo == nullptr)
+            return E_POINTER;
+        *pctinfo = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override
+    {
+        if (ppTInfo != nullptr)
+            *ppTInfo = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                     DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                     EXCEPINFO* pExcepInfo, UINT* puArgErr) override
+    {
+        FCalls.push_back(Record(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr));
+        const InvokeAnswer answer = NextAnswer(dispIdMember);
+        if (pVarResult != nullptr && answer.HasValue)
+            VariantCopy(pVarResult, &answer.Value.Raw());
+        if (pExcepInfo != nullptr && answer.FillsExcepInfo)
+            FillExcepInfo(*pExcepInfo, answer);
+        if (puArgErr != nullptr)
+            *puArgErr = answer.ArgErr;
+        return answer.Result;
+    }
+
+private:
+    RecordingDispatch() = default;
+    ~RecordingDispatch() = default;
+
+    static InvokeRecord Record(DISPID aDispId, REFIID anIid, LCID aLocale, WORD aFlags,
+                               const DISPPARAMS* aParams, const VARIANT* aResult,
+                               const EXCEPINFO* anExcepInfo, const UINT* anArgErr)
+    {
+        InvokeRecord record;
+        record.DispId = aDispId;
+        record.Iid = anIid;
+        record.Locale = aLocale;
+        record.Flags = aFlags;
+        if (aParams != nullptr) {
+            record.ArgCount = aParams->cArgs;
+            record.ArgsNull = aParams->rgvarg == nullptr;
+            for (UINT slot = 0; aParams->rgvarg != nullptr && slot < aParams->cArgs; ++slot)
+                record.Args.emplace_back(aParams->rgvarg[slot]);
+            record.NamedArgCount = aParams->cNamedArgs;
+            record.NamedArgsNull = aParams->rgdispidNamedArgs == nullptr;
+            for (UINT slot = 0; aParams->rgdispidNamedArgs != nullptr && slot < aParams->cNamedArgs; ++slot)
+                record.NamedArgs.push_back(aParams->rgdispidNamedArgs[slot]);
+        }
+        record.ResultNull = aResult == nullptr;
+        if (aResult != nullptr)
+            record.ResultTypeOnEntry = aResult->vt;
+        record.ExcepInfoNull = anExcepInfo == nullptr;
+        if (anExcepInfo != nullptr)
+            record.ExcepInfoZeroOnEntry = IsAllZero(*anExcepInfo);
+        record.ArgErrNull = anArgErr == nullptr;
+        return record;
+    }
+
+    static bool IsAllZero(const EXCEPINFO& anInfo)
+    {
+        const EXCEPINFO zero{};
+        return anInfo.wCode == zero.wCode && anInfo.wReserved == zero.wReserved &&
+               anInfo.bstrSource == nullptr && anInfo.bstrDescription == nullptr &&
+               anInfo.bstrHelpFile == nullptr && anInfo.dwHelpContext == 0 &&
+               anInfo.pvReserved == nullptr && anInfo.pfnDeferredFillIn == nullptr && anInfo.scode == 0;
+    }
+
+    static BSTR AsciiToBstr(const std::string& aText)
+    {
+        if (aText.empty())
+            return nullptr;
+        std::vector<OLECHAR> wide(aText.begin(), aText.end());
+        return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+
+    static void FillExcepInfo(EXCEPINFO& anInfo, const InvokeAnswer& anAnswer)
+    {
+        anInfo.wCode = anAnswer.ExceptionCode;
+        anInfo.scode = anAnswer.ExceptionSCode;
+        anInfo.bstrSource = AsciiToBstr(anAnswer.ExceptionSource);
+        anInfo.bstrDescription = AsciiToBstr(anAnswer.ExceptionDescription);
+    }
+
+    InvokeAnswer NextAnswer(DISPID aDispId)
+    {
+        if (!FQueuedAnswers.empty()) {
+            InvokeAnswer answer = std::move(FQueuedAnswers.front());
+            FQueuedAnswers.pop_front();
+            return answer;
+        }
+        const auto standing = FAnswersByDispId.find(aDispId);
+        return standing != FAnswersByDispId.end() ? standing->second : FDefaultAnswer;
+    }
+
+    ULONG FRefCount = 1;
+    bool FOffersDispatch = true;
+    InvokeAnswer FDefaultAnswer;
+    std::map<DISPID, InvokeAnswer> FAnswersByDispId;
+    std::deque<InvokeAnswer> FQueuedAnswers;
+    std::vector<InvokeRecord> FCalls;
+};
+
+} // namespace quillmark::testing
