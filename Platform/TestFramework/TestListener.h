@@ -7,6 +7,7 @@ struct TTestFailure;
 
 class ITestListener {
 public:
+  virtual ~ITestListener() = default;
   virtual void StartTest(TTest& aTest) = 0;
   virtual void EndTest(TTest& aTest) = 0;
   virtual void AddFailure(TTest& aTest, const TTestFailure& aFailure) = 0;
@@ -14,5 +15,6 @@ public:
 
 protected:
   ITestListener() = default;
-  ~ITestListener() = default;
+  ITestListener(const ITestListener&) = default;
+  ITestListener& operator=(const ITestListener&) = default;
 };

@@ -1,0 +1,36 @@
+#include "Platform/Runners/Console/ConsoleProgress.h"
+
+#include <ostream>
+
+#include "Platform/TestFramework/Test.h"
+#include "Platform/TestFramework/TestResult.h"
+#include "Platform/TestFramework/XmlText.h"
+
+namespace {
+const char* OutcomeWord(TTestOutcome anOutcome) {
+  switch (anOutcome) {
+    case TTestOutcome::Passed: return "passed";
+    case TTestOutcome::Failed: return "FAILED";
+    case TTestOutcome::Error: return "ERROR";
+  }
+  return "ERROR";
+}
+}  // namespace
+
+TConsoleProgress::TConsoleProgress(std::ostream& aStream, const TTestResult& aResult)
+    : FStream(aStream), FResult(aResult) {}
+
+void TConsoleProgress::StartTest(TTest&) {}
+
+void TConsoleProgress::EndTest(TTest& aTest) {
+  const TTestRun* run = FResult.FindRun(aTest);
+  if (run == nullptr) {
+    return;
+  }
+  FStream << run->TestSuiteName << '.' << run->TestName << " ... " << OutcomeWord(run->Outcome)
+          << " (" << FormatSeconds(run->ElapsedSeconds) << " s)" << std::endl;
+}
+
+void TConsoleProgress::AddFailure(TTest&, const TTestFailure&) {}
+
+void TConsoleProgress::AddError(TTest&, const TTestFailure&) {}

@@ -1,0 +1,46 @@
+#include "Platform/Runners/Console/PlainReport.h"
+
+#include "Platform/TestFramework/TestResult.h"
+#include "Platform/TestFramework/XmlText.h"
+
+namespace {
+const char* OutcomeWord(TTestOutcome anOutcome) {
+  switch (anOutcome) {
+    case TTestOutcome::Passed: return "passed";
+    case TTestOutcome::Failed: return "FAILED";
+    case TTestOutcome::Error: return "ERROR";
+  }
+  return "ERROR";
+}
+
+std::string DescribeFailure(int aNumber, const TTestFailure& aFailure) {
+  std::string text = std::to_string(aNumber) + ") " + (aFailure.IsFailure ? "Failure" : "Error") +
+                     ": " + aFailure.TestSuiteName + "." + aFailure.TestName + "\n   " +
+                     aFailure.ExceptionClassName + ": " + aFailure.ExceptionMessage + "\n";
+  if (!aFailure.SourceUnitName.empty()) {
+    text += "   at " + aFailure.SourceMethodName + " (" + aFailure.SourceUnitName + ":" +
+            std::to_string(aFailure.LineNumber) + ")\n";
+  }
+  if (!aFailure.TearDownNote.empty()) {
+    text += "   also " + aFailure.TearDownNote + "\n";
+  }
+  return text;
+}
+}  // namespace
+
+std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle) {
+  std::string out;
+  for (const TTestRun& run : aResult.GetRuns()) {
+    out += run.TestSuiteName + "." + run.TestName + ": " + OutcomeWord(run.Outcome) + " (" +
+           FormatSeconds(run.ElapsedSeconds) + " s)\n";
+  }
+  int number = 0;
+  for (const TTestFailure& failure : aResult.GetFailures()) {
+    out += "\n" + DescribeFailure(++number, failure);
+  }
+  out += "\n" + aTitle + ": " + std::to_string(aResult.RunCount()) + " run, " +
+         std::to_string(aResult.FailureCount()) + " failures, " +
+         std::to_string(aResult.ErrorCount()) + " errors (" +
+         FormatSeconds(aResult.TotalElapsedSeconds()) + " s)\n";
+  return out;
+}

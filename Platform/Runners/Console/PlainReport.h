@@ -1,0 +1,18 @@
+#pragma once
+// The plain-text report of a run: one line per test case, then each failure and error with
+// its class, message and (when known) where it was raised, then the totals:
+//
+//   TTestCaseExcel.TestHookUp: passed (0.004 s)
+//   TTestCaseExcel.TestRowFormatting: FAILED (0.003 s)
+//
+//   1) Failure: TTestCaseExcel.TestRowFormatting
+//      EAssertionFailedError: Row height is 60
+//      at TTestCaseExcel::TestRowFormatting (TestCaseExcel.cpp:140)
+//
+//   Quillmark Test Program: 5 run, 1 failures, 0 errors (0.021 s)
+
+#include <string>
+
+class TTestResult;
+
+std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle);
