@@ -1,0 +1,22 @@
+// TestQuillmark: the program with its runner window (the console runner where the build has
+// no window).
+
+#include "Source/TestQuillmark/ProgramShell.h"
+#include "Source/TestQuillmark/VersionInfo.h"
+
+#if QUILLMARK_HAS_GUI_RUNNER
+#include "Platform/Runners/Gui/GuiTestRunner.h"
+#else
+#include "Platform/Runners/Console/ConsoleTestRunner.h"
+#endif
+
+int main(int argc, char** argv) {
+  StartProgram();
+#if QUILLMARK_HAS_GUI_RUNNER
+  const int status = RunGuiTestRunner(argc, argv, ApplicationTitle);
+#else
+  const int status = RunConsoleTestRunner(
+      argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText()});
+#endif
+  return FinishProgram(status);
+}
