@@ -1,0 +1,92 @@
+#include "Platform/Ole/Internal/ModuleTable.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace quillmark::ole::detail {
+
+namespace {
+
+struct LoadedModule {
+  void* handle;
+  LPFNGETCLASSOBJECT getClassObject;
+  LPFNCANUNLOADNOW canUnloadNow;  // null when the module exports none
+};
+
+// A module's entry points come from dlsym as object pointers.
+template <class Function>
+Function EntryPoint(void* aHandle, const char* aName) {
+  void* symbol = dlsym(aHandle, aName);
+  Function function = nullptr;
+  static_assert(sizeof function == sizeof symbol);
+  std::memcpy(&function, &symbol, sizeof function);
+  return function;
+}
+
+class ModuleTable {
+ public:
+  static ModuleTable& Instance() {
+    static ModuleTable table;
+    return table;
+  }
+
+  HRESULT Find(const std::string& aPath, LPFNGETCLASSOBJECT& aGetClassObject) {
+    std::lock_guard lock(FMutex);
+    if (auto found = FModules.find(aPath); found != FModules.end()) {
+      aGetClassObject = found->second.getClassObject;
+      return S_OK;
+    }
+    void* handle = dlopen(aPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      return CO_E_DLLNOTFOUND;
+    }
+    const auto getClassObject = EntryPoint<LPFNGETCLASSOBJECT>(handle, "DllGetClassObject");
+    if (getClassObject == nullptr) {
+      dlclose(handle);
+      return CO_E_ERRORINDLL;
+    }
+    FModules.emplace(aPath, LoadedModule{handle, getClassObject,
+                                         EntryPoint<LPFNCANUNLOADNOW>(handle, "DllCanUnloadNow")});
+    aGetClassObject = getClassObject;
+    return S_OK;
+  }
+
+  void UnloadUnused() {
+    // Recursive: DllCanUnloadNow may itself come back into COM on this thread.
+    std::lock_guard lock(FMutex);
+    for (auto entry = FModules.begin(); entry != FModules.end();) {
+      const LoadedModule& module = entry->second;
+      if (module.canUnloadNow == nullptr || module.canUnloadNow() == S_OK) {
+        dlclose(module.handle);
+        entry = FModules.erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+  }
+
+ private:
+  std::recursive_mutex FMutex;
+  std::map<std::string, LoadedModule> FModules;
+};
+
+}  // namespace
+
+HRESULT GetClassObjectFromModule(const std::filesystem::path& aModule, REFCLSID aClsid,
+                                 REFIID anIid, void** anObject) {
+  LPFNGETCLASSOBJECT getClassObject = nullptr;
+  if (const HRESULT found = ModuleTable::Instance().Find(aModule.string(), getClassObject);
+      FAILED(found)) {
+    return found;
+  }
+  // Outside the lock: the module may create objects that activate others.
+  return getClassObject(aClsid, anIid, anObject);
+}
+
+void UnloadUnusedModules() { ModuleTable::Instance().UnloadUnused(); }
+
+}  // namespace quillmark::ole::detail

@@ -1,0 +1,88 @@
+// IUnknown, IDispatch and IClassFactory with the standard method order and
+// signatures, and the argument blocks of IDispatch::Invoke.
+#pragma once
+
+#include "Platform/Ole/Posix/BaseTypes.h"
+#include "Platform/Ole/Posix/Guid.h"
+#include "Platform/Ole/Posix/Variant.h"
+
+struct ITypeInfo;  // type libraries are not provided; only the pointer type is needed
+
+struct DISPPARAMS {
+  VARIANTARG* rgvarg;
+  DISPID* rgdispidNamedArgs;
+  UINT cArgs;
+  UINT cNamedArgs;
+};
+
+struct EXCEPINFO {
+  WORD wCode;
+  WORD wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  DWORD dwHelpContext;
+  PVOID pvReserved;
+  HRESULT(STDAPICALLTYPE* pfnDeferredFillIn)(EXCEPINFO*);
+  SCODE scode;
+};
+using LPEXCEPINFO = EXCEPINFO*;
+
+inline constexpr WORD DISPATCH_METHOD = 0x1;
+inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
+inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+inline constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
+
+inline constexpr DISPID DISPID_UNKNOWN = -1;
+inline constexpr DISPID DISPID_VALUE = 0;
+inline constexpr DISPID DISPID_PROPERTYPUT = -3;
+inline constexpr DISPID DISPID_NEWENUM = -4;
+inline constexpr DISPID DISPID_EVALUATE = -5;
+inline constexpr DISPID DISPID_CONSTRUCTOR = -6;
+inline constexpr DISPID DISPID_DESTRUCTOR = -7;
+inline constexpr DISPID DISPID_COLLECT = -8;
+
+// The destructors are protected and not virtual: objects are destroyed through
+// Release, and a virtual destructor would change the vtable layout.
+struct IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  IUnknown() = default;
+  IUnknown(const IUnknown&) = default;
+  IUnknown& operator=(const IUnknown&) = default;
+  ~IUnknown() = default;
+};
+using LPUNKNOWN = IUnknown*;
+
+struct IDispatch : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                                  LCID lcid, DISPID* rgDispId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                           DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                           EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+
+ protected:
+  IDispatch() = default;
+  IDispatch(const IDispatch&) = default;
+  IDispatch& operator=(const IDispatch&) = default;
+  ~IDispatch() = default;
+};
+using LPDISPATCH = IDispatch*;
+
+struct IClassFactory : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
+                                                   void** ppvObject) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
+
+ protected:
+  IClassFactory() = default;
+  IClassFactory(const IClassFactory&) = default;
+  IClassFactory& operator=(const IClassFactory&) = default;
+  ~IClassFactory() = default;
+};
+using LPCLASSFACTORY = IClassFactory*;

@@ -1,0 +1,164 @@
+// VARIANT storage: what a VARIANT owns (a BSTR, one interface reference) is
+// freed by VariantClear and duplicated by VariantCopy; what a VT_BYREF VARIANT
+// points at belongs to someone else and is never touched.
+#include <cstring>
+
+#include "Platform/Ole/ComBase.h"
+
+namespace {
+
+bool IsScalarOrOwnedKind(VARTYPE aBase) {
+  return (aBase <= VT_DECIMAL && aBase != VT_VARIANT) || (aBase >= VT_I1 && aBase <= VT_UINT);
+}
+
+bool IsReferableKind(VARTYPE aBase) {
+  return (aBase >= VT_I2 && aBase <= VT_DECIMAL) || (aBase >= VT_I1 && aBase <= VT_UINT);
+}
+
+// The kinds this layer can store. Arrays, vectors and records are not provided.
+bool IsSupportedType(VARTYPE aType) {
+  if ((aType & (VT_ARRAY | VT_VECTOR | VT_RESERVED)) != 0) {
+    return false;
+  }
+  const auto base = static_cast<VARTYPE>(aType & VT_TYPEMASK);
+  return (aType & VT_BYREF) != 0 ? IsReferableKind(base) : IsScalarOrOwnedKind(base);
+}
+
+std::size_t ReferencedSize(VARTYPE aBase) {
+  switch (aBase) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      return sizeof(void*);
+    default:  // VT_I8, VT_UI8, VT_R8, VT_CY, VT_DATE
+      return 8;
+  }
+}
+
+// A shallow VARIANT holding the value a VT_BYREF VARIANT points at.
+HRESULT Dereference(const VARIANT& aSource, VARIANT& aValue) {
+  const auto base = static_cast<VARTYPE>(aSource.vt & VT_TYPEMASK);
+  if (aSource.byref == nullptr) {
+    return E_INVALIDARG;
+  }
+  VariantInit(&aValue);
+  if (base == VT_VARIANT) {
+    if ((aSource.pvarVal->vt & VT_BYREF) != 0) {
+      return E_INVALIDARG;  // one level of indirection only, as COM allows
+    }
+    aValue = *aSource.pvarVal;
+    return S_OK;
+  }
+  if (base == VT_DECIMAL) {
+    aValue.decVal = *aSource.pdecVal;
+  } else {
+    std::memcpy(&aValue.llVal, aSource.byref, ReferencedSize(base));
+  }
+  aValue.vt = base;
+  return S_OK;
+}
+
+}  // namespace
+
+void VariantInit(VARIANTARG* pvarg) {
+  if (pvarg != nullptr) {
+    pvarg->vt = VT_EMPTY;
+    pvarg->wReserved1 = pvarg->wReserved2 = pvarg->wReserved3 = 0;
+  }
+}
+
+HRESULT VariantClear(VARIANTARG* pvarg) {
+  if (pvarg == nullptr) {
+    return E_INVALIDARG;
+  }
+  if (!IsSupportedType(pvarg->vt)) {
+    return DISP_E_BADVARTYPE;
+  }
+  switch (pvarg->vt) {
+    case VT_BSTR:
+      SysFreeString(pvarg->bstrVal);
+      break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      if (pvarg->punkVal != nullptr) {
+        pvarg->punkVal->Release();
+      }
+      break;
+    default:
+      break;
+  }
+  pvarg->vt = VT_EMPTY;
+  return S_OK;
+}
+
+HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
+  if (pvargDest == nullptr || pvargSrc == nullptr) {
+    return E_INVALIDARG;
+  }
+  if (pvargDest == pvargSrc) {
+    return S_OK;
+  }
+  if (!IsSupportedType(pvargSrc->vt)) {
+    return DISP_E_BADVARTYPE;
+  }
+  if (const HRESULT cleared = VariantClear(pvargDest); FAILED(cleared)) {
+    return cleared;
+  }
+  const VARIANT source = *pvargSrc;  // the source may be what the destination pointed into
+  if (source.vt == VT_BSTR && source.bstrVal != nullptr) {
+    BSTR duplicate = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source.bstrVal),
+                                           SysStringByteLen(source.bstrVal));
+    if (duplicate == nullptr) {
+      return E_OUTOFMEMORY;
+    }
+    *pvargDest = source;
+    pvargDest->bstrVal = duplicate;
+    return S_OK;
+  }
+  if ((source.vt == VT_DISPATCH || source.vt == VT_UNKNOWN) && source.punkVal != nullptr) {
+    source.punkVal->AddRef();
+  }
+  *pvargDest = source;
+  return S_OK;
+}
+
+HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc) {
+  if (pvarDest == nullptr || pvargSrc == nullptr) {
+    return E_INVALIDARG;
+  }
+  if ((pvargSrc->vt & VT_BYREF) == 0) {
+    return VariantCopy(pvarDest, pvargSrc);
+  }
+  if (!IsSupportedType(pvargSrc->vt)) {
+    return DISP_E_BADVARTYPE;
+  }
+  VARIANT value;
+  if (const HRESULT found = Dereference(*pvargSrc, value); FAILED(found)) {
+    return found;
+  }
+  if (pvarDest == pvargSrc) {
+    // Overwriting a reference in place: the referenced value is copied, nothing is freed.
+    VARIANT copy;
+    VariantInit(&copy);
+    const HRESULT copied = VariantCopy(&copy, &value);
+    if (SUCCEEDED(copied)) {
+      *pvarDest = copy;
+    }
+    return copied;
+  }
+  return VariantCopy(pvarDest, &value);
+}

@@ -1,0 +1,62 @@
+#include "Platform/Rtl/SafeFile.h"
+
+#include <string>
+#include <system_error>
+
+#include "Platform/Rtl/Exception.h"
+
+#ifdef _WIN32
+#include <cerrno>
+#include <cstdio>
+#else
+#include "Platform/Ole/AtomicFile.h"
+#endif
+
+namespace quillmark::rtl {
+
+namespace {
+
+[[noreturn]] void RaiseCreateError(const std::filesystem::path& aPath, const std::string& aReason) {
+  throw EFCreateError("Unable to create file \"" + aPath.string() + "\": " + aReason);
+}
+
+#ifdef _WIN32
+// Windows: the same steps through the C library; the rename replaces the target.
+std::error_code ReplaceFile(const std::filesystem::path& aPath, std::string_view aBytes) {
+  std::filesystem::path temporary = aPath;
+  temporary += ".tmp";
+  std::FILE* file = _wfopen(temporary.c_str(), L"wbc");  // 'c': fflush commits to disk
+  if (file == nullptr) {
+    return {errno, std::generic_category()};
+  }
+  const bool written = std::fwrite(aBytes.data(), 1, aBytes.size(), file) == aBytes.size() &&
+                       std::fflush(file) == 0;
+  const int writeError = written ? 0 : errno;
+  std::error_code ignored;
+  if (std::fclose(file) != 0 || !written) {
+    std::filesystem::remove(temporary, ignored);
+    return {writeError != 0 ? writeError : EIO, std::generic_category()};
+  }
+  std::error_code renameError;
+  std::filesystem::rename(temporary, aPath, renameError);
+  if (renameError) {
+    std::filesystem::remove(temporary, ignored);
+  }
+  return renameError;
+}
+#else
+std::error_code ReplaceFile(const std::filesystem::path& aPath, std::string_view aBytes) {
+  const int error = quillmark::ole::ReplaceFileAtomically(aPath, aBytes);
+  return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
+#endif
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aBytes) {
+  if (const std::error_code error = ReplaceFile(aPath, aBytes)) {
+    RaiseCreateError(aPath, error.message());
+  }
+}
+
+}  // namespace quillmark::rtl
