@@ -1,0 +1,153 @@
+// The console runner over a registry of the test's own: flags, selection, listing, progress
+// lines, reports, the report file and the exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Runners/Console/ConsoleTestRunner.h"
+#include "Platform/TestFramework/TestFramework.h"
+
+namespace {
+std::vector<std::string> gRan;
+
+class TGreenTests : public TTestCase {
+public:
+  void TestOne() { gRan.push_back("TGreenTests.TestOne"); }
+  void TestTwo() { gRan.push_back("TGreenTests.TestTwo"); }
+};
+QUILLMARK_PUBLISHED_TESTS(TGreenTests, TestOne, TestTwo)
+
+class TRedTests : public TTestCase {
+public:
+  void TestOne() {
+    gRan.push_back("TRedTests.TestOne");
+    AssertTrue("red is never green", false);
+  }
+};
+QUILLMARK_PUBLISHED_TESTS(TRedTests, TestOne)
+
+std::string ReadFile(const std::filesystem::path& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ConsoleRunnerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gRan.clear();
+    RegisterTest<TGreenTests>();
+    RegisterTest<TRedTests>();
+  }
+  void TearDown() override { ReleaseTestRegistry(); }
+
+  int Run(const std::vector<std::string>& anArgs) {
+    FOut.str("");
+    FErr.str("");
+    return RunConsoleTestRunner(anArgs, FInfo, FOut, FErr);
+  }
+
+  TConsoleRunnerInfo FInfo{"Runner", "Title of the run", "Runner 1.2.3\n"};
+  std::ostringstream FOut;
+  std::ostringstream FErr;
+};
+
+struct TUsageCase {
+  std::vector<std::string> Args;
+  const char* Message;
+};
+
+TEST_F(ConsoleRunnerTest, UsageErrorsExitWithTwoAndRunNothing) {
+  const TUsageCase cases[] = {
+      {{"--bogus"}, "unknown argument '--bogus'"},
+      {{"-n", "-n"}, "unknown argument '-n'"},  // only a first "-n" is the window's switch
+      {{"--format=pdf"}, "unknown report format 'pdf'"},
+      {{"--suite="}, "option --suite needs a value"},
+      {{"--suite=TBlueTests"}, "no suite named 'TBlueTests'"},
+      {{"--test=TestThree"}, "no test named 'TestThree'"},
+      {{"--list", "--test=TRedTests.TestTwo"}, "no test named 'TRedTests.TestTwo'"},
+  };
+  for (const TUsageCase& c : cases) {
+    EXPECT_EQ(Run(c.Args), 2) << c.Message;
+    EXPECT_NE(FErr.str().find(c.Message), std::string::npos) << FErr.str();
+    EXPECT_NE(FErr.str().find("Try 'Runner --help'"), std::string::npos);
+    EXPECT_EQ(FOut.str(), "");
+  }
+  EXPECT_TRUE(gRan.empty());
+}
+
+TEST_F(ConsoleRunnerTest, HelpAndVersionPrintAndRunNothing) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(FOut.str().rfind("Usage: Runner [options]\n", 0), 0u);
+  EXPECT_NE(FOut.str().find("--format=plain|xml|junit"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(FOut.str(), "Runner 1.2.3\n");
+  EXPECT_TRUE(gRan.empty());
+}
+
+TEST_F(ConsoleRunnerTest, ListPrintsTheSelectedTree) {
+  EXPECT_EQ(Run({"--list"}), 0);
+  EXPECT_EQ(FOut.str(),
+            "All Tests\n  TGreenTests\n    TestOne\n    TestTwo\n  TRedTests\n    TestOne\n");
+  EXPECT_EQ(Run({"--list", "--test=TGreenTests.TestTwo"}), 0);
+  EXPECT_EQ(FOut.str(), "All Tests\n  TGreenTests\n    TestTwo\n");
+  EXPECT_TRUE(gRan.empty());
+}
+
+TEST_F(ConsoleRunnerTest, FullRunReportsProgressAndExitsWithOneOnAFailure) {
+  EXPECT_EQ(Run({"--now"}), 1);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"TGreenTests.TestOne", "TGreenTests.TestTwo",
+                                            "TRedTests.TestOne"}));
+  const std::string progress = FErr.str();
+  EXPECT_NE(progress.find("TGreenTests.TestOne ... passed ("), std::string::npos);
+  EXPECT_NE(progress.find("TRedTests.TestOne ... FAILED ("), std::string::npos);
+  const std::string report = FOut.str();
+  EXPECT_NE(report.find("TGreenTests.TestTwo: passed ("), std::string::npos);
+  EXPECT_NE(report.find("1) Failure: TRedTests.TestOne\n   EAssertionFailedError: red is never "
+                        "green\n   at {anonymous}::TRedTests::TestOne (ConsoleRunnerTest.cpp:"),
+            std::string::npos);
+  EXPECT_NE(report.find("Title of the run: 3 run, 1 failures, 0 errors ("), std::string::npos);
+}
+
+TEST_F(ConsoleRunnerTest, SelectionRunsOnlyWhatIsNamedAndPassingExitsWithZero) {
+  EXPECT_EQ(Run({"--suite=TGreenTests"}), 0);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"TGreenTests.TestOne", "TGreenTests.TestTwo"}));
+  gRan.clear();
+  // A bare test name selects it in every suite; "SUITE.NAME" in one.
+  EXPECT_EQ(Run({"--test=TestOne"}), 1);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"TGreenTests.TestOne", "TRedTests.TestOne"}));
+  gRan.clear();
+  EXPECT_EQ(Run({"--test=TGreenTests.TestTwo", "--test=TGreenTests.TestOne"}), 0);
+  EXPECT_EQ(gRan, (std::vector<std::string>{"TGreenTests.TestOne", "TGreenTests.TestTwo"}));
+}
+
+TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
+  const std::filesystem::path dir = ::testing::TempDir() + "console-runner-report";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "report.xml";
+
+  EXPECT_EQ(Run({"--format=junit", "--output=" + file.string()}), 1);
+  EXPECT_EQ(FOut.str(), "");
+  const std::string junit = ReadFile(file);
+  EXPECT_EQ(junit.rfind("<?xml", 0), 0u);
+  EXPECT_NE(junit.find("<testsuites name=\"Title of the run\" tests=\"3\" failures=\"1\" "
+                       "errors=\"0\""),
+            std::string::npos);
+
+  EXPECT_EQ(Run({"--format=xml", "--suite=TGreenTests"}), 0);
+  EXPECT_NE(FOut.str().find("<Title>Title of the run</Title>"), std::string::npos);
+  EXPECT_NE(FOut.str().find("<NumberOfRunTests>2</NumberOfRunTests>"), std::string::npos);
+
+  // A report that cannot be written is said so, leaves no file, and fails the run.
+  const std::filesystem::path missing = dir / "no-such-folder" / "report.xml";
+  EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + missing.string()}), 1);
+  EXPECT_NE(FErr.str().find("The report could not be written: "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  std::filesystem::remove_all(dir);
+}
+}  // namespace
