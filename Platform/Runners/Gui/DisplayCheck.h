@@ -1,0 +1,30 @@
+#pragma once
+// Whether the runner window can be shown at all. Qt aborts the process when its platform plugin
+// finds no display; the runner asks first and explains instead.
+
+#include <functional>
+#include <string>
+
+// The environment variables that decide where Qt shows windows.
+struct TDisplayEnvironment {
+  std::string QpaPlatform;     // QT_QPA_PLATFORM, empty when unset
+  std::string Display;         // DISPLAY
+  std::string WaylandDisplay;  // WAYLAND_DISPLAY
+};
+
+TDisplayEnvironment ReadDisplayEnvironment();
+
+// True when an X server answers at aDisplayName (an X display name such as ":99").
+bool CanConnectToXDisplay(const std::string& aDisplayName);
+
+using TXDisplayProbe = std::function<bool(const std::string& aDisplayName)>;
+
+// Empty when a window can be shown; otherwise why not, as a short phrase ("DISPLAY is not set").
+// QT_QPA_PLATFORM may name several platforms separated by ';' (Qt tries them in turn) and give
+// options after ':'; a platform that needs no display server (offscreen, minimal, vnc, ...)
+// always counts as available.
+std::string MissingDisplayReason(const TDisplayEnvironment& anEnvironment,
+                                 const TXDisplayProbe& aCanConnectToX);
+
+// The one line written to standard error when no window can be shown.
+std::string NoDisplayMessage(const std::string& aProgramName, const std::string& aReason);

@@ -1,0 +1,10 @@
+#pragma once
+// The program's windowed runner: the program shell calls it after start-up and before shutdown.
+
+#include <string>
+
+// Creates the application object titled anApplicationTitle, shows the runner window over the
+// test registry and runs the event loop; returns 0 once the window is closed. A first argument
+// "--now" or "-n" runs every test as soon as the window shows. Where no window can be shown,
+// writes one line saying so to standard error and returns 1 without creating the application.
+int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle);

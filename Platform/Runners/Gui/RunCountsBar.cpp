@@ -1,0 +1,67 @@
+#include "Platform/Runners/Gui/RunCountsBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+const QColor PassColor(0x2e, 0xa0, 0x43);
+const QColor TroubleColor(0xd0, 0x30, 0x30);
+
+QLabel* AddCount(QHBoxLayout& aLayout, QWidget& aParent, const QString& anObjectName)
+{
+  auto* label = new QLabel(&aParent);
+  label->setObjectName(anObjectName);
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Failures: 0000")));
+  aLayout.addWidget(label);
+  return label;
+}
+
+}  // namespace
+
+TRunCountsBar::TRunCountsBar(QWidget* aParent) : QWidget(aParent)
+{
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FRuns = AddCount(*layout, *this, QStringLiteral("runsCount"));
+  FErrors = AddCount(*layout, *this, QStringLiteral("errorsCount"));
+  FFailures = AddCount(*layout, *this, QStringLiteral("failuresCount"));
+  FProgress = new QProgressBar(this);
+  FProgress->setObjectName(QStringLiteral("runProgress"));
+  FProgress->setTextVisible(true);
+  FProgress->setFormat(QStringLiteral("%v / %m"));
+  layout->addWidget(FProgress, 1);
+  Start(0);
+}
+
+void TRunCountsBar::Start(int aTotal)
+{
+  FTotal = aTotal;
+  FTrouble = false;
+  FProgress->setRange(0, aTotal > 0 ? aTotal : 1);
+  FProgress->setValue(0);
+  SetBarColor(PassColor);
+  Show(0, 0, 0);
+}
+
+void TRunCountsBar::Show(int aRuns, int anErrors, int aFailures)
+{
+  FRuns->setText(QStringLiteral("Runs: %1/%2").arg(aRuns).arg(FTotal));
+  FErrors->setText(QStringLiteral("Errors: %1").arg(anErrors));
+  FFailures->setText(QStringLiteral("Failures: %1").arg(aFailures));
+  FProgress->setValue(aRuns);
+  const bool trouble = anErrors > 0 || aFailures > 0;
+  if (trouble != FTrouble) {
+    FTrouble = trouble;
+    SetBarColor(trouble ? TroubleColor : PassColor);
+  }
+}
+
+void TRunCountsBar::SetBarColor(const QColor& aColor)
+{
+  // The chunk is painted with the palette's highlight colour.
+  QPalette palette = FProgress->palette();
+  palette.setColor(QPalette::Highlight, aColor);
+  FProgress->setPalette(palette);
+}

@@ -1,0 +1,93 @@
+#include "Platform/Runners/Gui/TreeRunListener.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTreeWidgetItem>
+
+#include "Platform/Runners/Gui/CallLineCapture.h"
+#include "Platform/Runners/Gui/RunCountsBar.h"
+#include "Platform/Runners/Gui/TestMarks.h"
+#include "Platform/Runners/Gui/TestTreeWidget.h"
+#include "Platform/TestFramework/Test.h"
+#include "Platform/TestFramework/TestResult.h"
+
+namespace {
+
+QString QualifiedName(const TTest& aTest)
+{
+  return QString::fromStdString(aTest.GetTestSuiteName() + "." + aTest.GetTestName());
+}
+
+TNodeMark MarkFor(TTestOutcome anOutcome)
+{
+  switch (anOutcome) {
+  case TTestOutcome::Passed: return TNodeMark::Passed;
+  case TTestOutcome::Failed: return TNodeMark::Failed;
+  case TTestOutcome::Error: return TNodeMark::Error;
+  }
+  return TNodeMark::None;
+}
+
+}  // namespace
+
+TTreeRunListener::TTreeRunListener(TTestResult& aResult, TTestTreeWidget& aTree,
+                                   TRunCountsBar& aCounts, QPlainTextEdit& aLog,
+                                   TCallLineCapture& aCalls)
+    : FResult(aResult), FTree(aTree), FCounts(aCounts), FLog(aLog), FCalls(aCalls)
+{
+  FClock.start();
+  FResult.AddListener(*this);
+}
+
+TTreeRunListener::~TTreeRunListener()
+{
+  FResult.RemoveListener(*this);
+}
+
+double TTreeRunListener::ElapsedSeconds() const
+{
+  return static_cast<double>(FClock.nsecsElapsed()) / 1e9;
+}
+
+void TTreeRunListener::StartTest(TTest& aTest)
+{
+  FFailure.reset();
+  if (QTreeWidgetItem* item = FTree.ItemFor(aTest)) {
+    SetMark(*item, TNodeMark::Running);
+    FTree.scrollToItem(item);
+  }
+  FLog.appendPlainText(QStringLiteral("Running %1 (%2 executed, %3 elapsed)")
+                           .arg(QualifiedName(aTest))
+                           .arg(FResult.RunCount())
+                           .arg(FormatSeconds(ElapsedSeconds())));
+  QCoreApplication::processEvents();
+  FCalls.BeginTest();
+}
+
+void TTreeRunListener::AddFailure(TTest&, const TTestFailure& aFailure)
+{
+  FFailure = aFailure;
+}
+
+void TTreeRunListener::AddError(TTest&, const TTestFailure& anError)
+{
+  FFailure = anError;
+}
+
+void TTreeRunListener::EndTest(TTest& aTest)
+{
+  const QStringList calls = FCalls.EndTest();
+  QTreeWidgetItem* item = FTree.ItemFor(aTest);
+  const TTestRun* run = FResult.FindRun(aTest);
+  if (item != nullptr && run != nullptr) {
+    SetMark(*item, MarkFor(run->Outcome), FormatSeconds(run->ElapsedSeconds));
+    if (FFailure)
+      AddFailureRows(*item, *FFailure);
+    AddCallRows(*item, calls);
+    // Details of a test in trouble open at once; a passed test's calls stay folded.
+    item->setExpanded(FFailure.has_value());
+    FTree.UpdateParentMarks();
+  }
+  FCounts.Show(FResult.RunCount(), FResult.ErrorCount(), FResult.FailureCount());
+  QCoreApplication::processEvents();
+}

@@ -1,0 +1,41 @@
+#include "tests/Platform/Runners/SampleTests.h"
+
+#include "Platform/Rtl/Exception.h"
+#include "Platform/TestFramework/PublishedTests.h"
+#include "Platform/TestFramework/TestRegistry.h"
+#include "Source/Diagnostics/Diagnostics.h"
+
+QUILLMARK_PUBLISHED_TESTS(TSampleTests, TestPasses, TestFailsAssertion, TestRaisesException)
+QUILLMARK_PUBLISHED_TESTS(TOtherSampleTests, TestAlone)
+
+std::function<void()> TSampleTests::DuringPassingTest;
+const std::string TSampleTests::PassingTestCall = "PutProperty DispID: 558 HRESULT: 0";
+
+void TSampleTests::TestPasses()
+{
+  LogMessage(PassingTestCall);
+  if (DuringPassingTest)
+    DuringPassingTest();
+  AssertTrue("always true", true);
+}
+
+void TSampleTests::TestFailsAssertion()
+{
+  AssertTrue("values differ", false);
+}
+
+void TSampleTests::TestRaisesException()
+{
+  throw Exception("server went away");
+}
+
+void TOtherSampleTests::TestAlone()
+{
+  AssertTrue("alone", 1 + 1 == 2);
+}
+
+void RegisterSampleTests()
+{
+  RegisterTest<TSampleTests>();
+  RegisterTest<TOtherSampleTests>();
+}
