@@ -10,6 +10,7 @@ namespace {
 
 constexpr int MarkRole = Qt::UserRole + 1;
 constexpr int DetailRole = Qt::UserRole + 2;
+constexpr int SecondsRole = Qt::UserRole + 3;
 
 QColor MarkColor(TNodeMark aMark)
 {
@@ -53,13 +54,26 @@ TNodeMark MarkOf(const QTreeWidgetItem& anItem)
   return mark.isValid() ? static_cast<TNodeMark>(mark.toInt()) : TNodeMark::None;
 }
 
-void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark, const QString& aDuration)
+void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark)
 {
   anItem.setData(NameColumn, MarkRole, static_cast<int>(aMark));
   anItem.setIcon(NameColumn, MarkIcon(aMark));
   anItem.setText(MarkColumn, MarkWord(aMark));
   anItem.setForeground(MarkColumn, MarkColor(aMark));
-  anItem.setText(DurationColumn, aDuration);
+  anItem.setData(NameColumn, SecondsRole, QVariant());
+  anItem.setText(DurationColumn, QString());
+}
+
+void SetSeconds(QTreeWidgetItem& anItem, double aSeconds)
+{
+  anItem.setData(NameColumn, SecondsRole, aSeconds);
+  anItem.setText(DurationColumn, FormatSeconds(aSeconds));
+}
+
+double SecondsOf(const QTreeWidgetItem& anItem)
+{
+  const QVariant seconds = anItem.data(NameColumn, SecondsRole);
+  return seconds.isValid() ? seconds.toDouble() : -1.0;
 }
 
 QString MarkWord(TNodeMark aMark)

@@ -16,8 +16,12 @@ enum class TNodeMark { None, Running, Passed, Failed, Error };
 enum TTreeColumn { NameColumn = 0, MarkColumn = 1, DurationColumn = 2, TreeColumnCount = 3 };
 
 TNodeMark MarkOf(const QTreeWidgetItem& anItem);
-// Sets the mark with its icon and word; aDuration goes beside it (empty clears it).
-void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark, const QString& aDuration = {});
+// Sets the mark with its icon and word, and clears the time beside it.
+void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark);
+// The time beside the mark: a test's elapsed time, or the sum of its children's for a parent.
+void SetSeconds(QTreeWidgetItem& anItem, double aSeconds);
+// The time set, or a negative value when none is.
+double SecondsOf(const QTreeWidgetItem& anItem);
 QString MarkWord(TNodeMark aMark);
 QIcon MarkIcon(TNodeMark aMark);
 // The mark a parent shows for children marked aFirst and aSecond: error over failure over pass.

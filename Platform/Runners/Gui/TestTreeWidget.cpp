@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <functional>
 
 #include "Platform/Runners/Gui/TestMarks.h"
@@ -189,18 +190,22 @@ void TTestTreeWidget::UpdateParentMarks()
   std::function<TNodeMark(QTreeWidgetItem&)> update = [&update](QTreeWidgetItem& anItem) {
     bool hasTestChildren = false;
     TNodeMark combined = TNodeMark::None;
+    double seconds = -1.0;
     for (int index = 0; index < anItem.childCount(); ++index) {
       QTreeWidgetItem& child = *anItem.child(index);
       if (IsDetailRow(child))
         continue;
       hasTestChildren = true;
-      const TNodeMark childMark = update(child);
-      combined = CombinedMark(combined, childMark);
+      combined = CombinedMark(combined, update(child));
+      if (const double childSeconds = SecondsOf(child); childSeconds >= 0.0)
+        seconds = std::max(seconds, 0.0) + childSeconds;
     }
     if (!hasTestChildren)
       return MarkOf(anItem);
     // The worst of its tests that ran: "passed" when every one of them passed.
     SetMark(anItem, combined);
+    if (seconds >= 0.0)
+      SetSeconds(anItem, seconds);
     return combined;
   };
   if (topLevelItemCount() != 0)

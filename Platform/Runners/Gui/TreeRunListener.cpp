@@ -80,7 +80,8 @@ void TTreeRunListener::EndTest(TTest& aTest)
   QTreeWidgetItem* item = FTree.ItemFor(aTest);
   const TTestRun* run = FResult.FindRun(aTest);
   if (item != nullptr && run != nullptr) {
-    SetMark(*item, MarkFor(run->Outcome), FormatSeconds(run->ElapsedSeconds));
+    SetMark(*item, MarkFor(run->Outcome));
+    SetSeconds(*item, run->ElapsedSeconds);
     if (FFailure)
       AddFailureRows(*item, *FFailure);
     AddCallRows(*item, calls);

@@ -148,6 +148,11 @@ TEST_F(RunnerWindowTest, RunMarksEachTestWithDetailsAndCounts)
   }
   EXPECT_EQ(MarkOf(Test(Other, "TestAlone")), TNodeMark::None);
   EXPECT_EQ(MarkOf(Suite(Sample)), TNodeMark::Error);
+  double sampleSeconds = 0.0;
+  for (const TTestRun& run : FWindow->LastResult()->GetRuns())
+    sampleSeconds += run.ElapsedSeconds;
+  EXPECT_DOUBLE_EQ(SecondsOf(Suite(Sample)), sampleSeconds);
+  EXPECT_LT(SecondsOf(Suite(Other)), 0.0);  // nothing of it ran
 
   const QStringList failure = DetailTexts(Test(Sample, "TestFailsAssertion"));
   ASSERT_GE(failure.size(), 3);
