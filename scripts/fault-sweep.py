@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""Fault sweep: the full five-test console run, once per Invoke position of a clean run and
+per fault kind, each in a fresh prefix (the server registered behind the fault-injecting
+module, drive_c/Donnees created) and a fresh working directory.
+
+Every run must finish (no crash, no hang, no sanitizer report), report the broken test with
+the class and message the client gives for that fault, run the other tests normally, write
+"Diagnostics.txt" with one line per call, and leave no live object in either module (the
+unload report the fault module writes into the prefix).
+
+Rule for the other tests: those before the broken test pass; those after it pass as well,
+except after `disconnected`, where every later test legitimately ends in a [SETUP] error with
+HResult = 80010108 (the server is gone for the rest of the process). A test that takes the
+other workbook path because a failed first SaveAs left no file still has to pass.
+
+  fault-sweep.py                        every kind, build/release; then the short form in
+                                        build/sanitize when that build exists
+  fault-sweep.py --kinds exception      the short form (ctest runs it with explicit paths)
+"""
+
+import argparse
+import concurrent.futures
+import dataclasses
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+KINDS = ["hresult", "exception", "wrongkind-bstr", "null", "empty", "disconnected"]
+SHORT_KIND = "exception"
+
+# DISPIDs whose results the client uses (the others' results are discarded or absent).
+DISPID_ADD = 181
+# Value reads by the target type the client converts them to; Value (6) is compared as a variant.
+VALUE_TARGETS = {99: "Int64", 104: "Int64", 96: "Boolean", 242: "Double", 272: "Double"}
+DISPID_VALUE = 6
+
+EXTERNAL = 'External software raised an exception, HResult = "80020009", Exception SCode = "{}"'
+CAST = "Could not convert variant of type ({}) into type ({})"
+NOT_ASSIGNED = "Automation object not assigned (DispID={})"
+UNHANDLED = "unknown and unhandled result from GetProperty"
+INVALID_CAST = "Invalid variant type cast"
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "UndefinedBehaviorSanitizer")
+OUTCOMES = ["survived", "crash", "hang", "sanitizer", "no-report", "wrong-broken-test",
+            "wrong-other-test", "exit-status", "diagnostics", "objects-left"]
+
+
+@dataclasses.dataclass
+class Programs:
+    console: Path
+    server: Path
+    wrapper: Path
+    regsvr: Path
+
+
+@dataclasses.dataclass
+class Expected:
+    """One test's expected end: status "pass", or "error"/"failure" with class and message
+    (message None: any message; prefixes [SETUP] and [TEARDOWN] are accepted)."""
+    status: str
+    kind: str = ""
+    message: str | None = None
+
+    def matches(self, result):
+        if self.status == "pass" or result["status"] == "pass":
+            return result["status"] == self.status
+        if result["status"] != self.status or result["type"] != self.kind:
+            return False
+        if self.message is None:
+            return bool(result["message"])
+        return result["message"] in (self.message, "[SETUP] " + self.message,
+                                     "[TEARDOWN] " + self.message)
+
+    def __str__(self):
+        if self.status == "pass":
+            return "pass"
+        return f"{self.status} {self.kind} {self.message or '<its assertion>'}"
+
+
+PASS = Expected("pass")
+
+
+# ---------------------------------------------------------------- one run
+
+def parse_report(text):
+    values, calls = {}, []
+    for line in text.splitlines():
+        if line.startswith("call="):
+            calls.append(dict(word.split("=", 1) for word in line.split()))
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            values.setdefault(key, []).append(value)
+    return {key: value if key == "instance" else value[-1] for key, value in values.items()}, calls
+
+
+def parse_junit(path):
+    results = []
+    for case in ElementTree.parse(path).getroot().iter("testcase"):
+        result = {"name": case.get("name"), "status": "pass", "type": "", "message": ""}
+        for status in ("failure", "error"):
+            element = case.find(status)
+            if element is not None:
+                result.update(status=status, type=element.get("type", ""),
+                              message=element.get("message", ""))
+        results.append(result)
+    return results
+
+
+def run_console(programs, kind, call, timeout, keep=False):
+    """Runs the console once with the fault planned; returns what a check needs."""
+    work = Path(tempfile.mkdtemp(prefix="quillmark-sweep-"))
+    try:
+        prefix, cwd = work / "prefix", work / "cwd"
+        (prefix / "drive_c" / "Donnees").mkdir(parents=True)
+        cwd.mkdir()
+        env = dict(os.environ, QUILLMARK_PREFIX=str(prefix), QUILLMARK_DIAGNOSTICS="1")
+        for module in (programs.server, programs.wrapper):
+            registered = subprocess.run([str(programs.regsvr), str(module)], env=env,
+                                        capture_output=True, text=True, timeout=timeout)
+            if registered.returncode != 0:
+                raise RuntimeError(f"registering {module} failed: {registered.stdout}{registered.stderr}")
+        plans = list(prefix.glob("registry/clsid/*/FaultPlan"))
+        if len(plans) != 1:
+            raise RuntimeError("the fault module wrote no plan at registration")
+        with open(plans[0], "a", encoding="ascii") as plan:
+            plan.write(f"kind={kind}\ncall={call}\n")
+
+        run = {"kind": kind, "call": call, "hang": False, "returncode": None, "stderr": "",
+               "junit": None, "diagnostics": None, "report": None, "calls": []}
+        try:
+            finished = subprocess.run([str(programs.console), "--format=junit", "--output=report.xml"],
+                                      cwd=cwd, env=env, capture_output=True, text=True,
+                                      errors="replace", timeout=timeout, stdin=subprocess.DEVNULL)
+            run["returncode"], run["stderr"] = finished.returncode, finished.stderr
+        except subprocess.TimeoutExpired as expired:
+            run["hang"] = True
+            run["stderr"] = expired.stderr.decode(errors="replace") if isinstance(expired.stderr, bytes) else (expired.stderr or "")
+            return run
+        if (cwd / "report.xml").exists():
+            try:
+                run["junit"] = parse_junit(cwd / "report.xml")
+            except ElementTree.ParseError:
+                run["junit"] = None
+        if (cwd / "Diagnostics.txt").exists():
+            run["diagnostics"] = (cwd / "Diagnostics.txt").read_bytes()
+        report = plans[0].parent / "FaultReport"
+        if report.exists():
+            run["report"], run["calls"] = parse_report(report.read_text(encoding="ascii"))
+        return run
+    finally:
+        if keep:
+            print(f"kept {work}", file=sys.stderr)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- the clean run
+
+@dataclasses.dataclass
+class CleanRun:
+    tests: list          # test names in run order
+    lines: list          # Diagnostics.txt lines, one per call
+    calls: list          # the unload report's call records
+    instances: list      # calls made before each test's application object was created
+
+    def test_of(self, call):
+        """Index of the test whose application object the call belongs to."""
+        index = 0
+        for position, before in enumerate(self.instances):
+            if before < call:
+                index = position
+        return index
+
+    def next_use(self, call):
+        """DISPID of the first later call, within the same test, on the object call gave out."""
+        record = self.calls[call - 1]
+        if record["new"] == "0":
+            return None
+        test = self.test_of(call)
+        for later in self.calls[call:]:
+            if self.test_of(int(later["call"])) != test:
+                return None
+            if later["object"] == record["new"]:
+                return int(later["dispid"])
+        return None
+
+
+def diagnostics_lines(data):
+    if not data:
+        return []
+    text = data.decode("utf-8", errors="replace")
+    return text.split("\r\n")[:-1] if text.endswith("\r\n") else text.split("\r\n")
+
+
+def clean_run(programs, timeout):
+    run = run_console(programs, "none", 0, timeout)
+    problems = []
+    if run["hang"] or run["returncode"] != 0:
+        problems.append(f"exit status {run['returncode']} (hang: {run['hang']})")
+    if not run["junit"] or any(result["status"] != "pass" for result in run["junit"]):
+        problems.append(f"not every test passed: {run['junit']}")
+    if run["report"] is None:
+        problems.append("no unload report")
+    lines = diagnostics_lines(run["diagnostics"])
+    if run["report"] is not None and len(lines) != int(run["report"]["calls"]):
+        problems.append(f"{len(lines)} log lines for {run['report']['calls']} calls")
+    if problems:
+        raise SystemExit("fault-sweep: the clean run is not clean: " + "; ".join(problems) +
+                         "\n" + run["stderr"][-4000:])
+    instances = [int(value) for value in run["report"]["instance"]]
+    return CleanRun([result["name"] for result in run["junit"]], lines, run["calls"], instances)
+
+
+# ---------------------------------------------------------------- expectations
+
+def expected_for_broken_test(clean, kind, call):
+    record = clean.calls[call - 1]
+    line = clean.lines[call - 1]
+    dispid = int(record["dispid"])
+    if kind == "hresult":
+        return Expected("error", "Exception", "HResult = 80004005")
+    if kind == "disconnected":
+        return Expected("error", "Exception", "HResult = 80010108")
+    if kind == "exception":
+        # Calls that pass no exception record show what the component's last record-passing
+        # call left there: zero, as every earlier call succeeded.
+        return Expected("error", "Exception",
+                        EXTERNAL.format("800A03EC" if record["excepinfo"] == "1" else "00000000"))
+    if record["result"] == "0":
+        return PASS  # a replaced result cannot show on a call that asks for none
+    name = {"wrongkind-bstr": "OleStr", "null": "Null", "empty": "Empty"}[kind]
+    if line.startswith("InvokeHelper"):
+        if dispid != DISPID_ADD:
+            return PASS  # a put or a procedure: the result is discarded
+        if kind == "empty":
+            return not_assigned(clean, call)
+        return Expected("error", "EVariantTypeCastError", CAST.format(name, "Dispatch"))
+    if line.startswith("Function GetProperty"):
+        if kind == "wrongkind-bstr":
+            return Expected("error", "EVariantError", INVALID_CAST)
+        if kind == "null" and dispid in VALUE_TARGETS:
+            return Expected("error", "EVariantTypeCastError", CAST.format("Null", VALUE_TARGETS[dispid]))
+        return Expected("failure", "EAssertionFailedError")  # read back as something else
+    # The reads of an object, and CallFunctionDisp without arguments.
+    if kind == "wrongkind-bstr":
+        return Expected("error", "Exception", UNHANDLED)
+    return not_assigned(clean, call)
+
+
+def not_assigned(clean, call):
+    """A null object is still wrapped; the wrapper's next use raises, or nothing uses it."""
+    used_by = clean.next_use(call)
+    return PASS if used_by is None else Expected("error", "Exception", NOT_ASSIGNED.format(used_by))
+
+
+def expected_results(clean, kind, call):
+    broken = clean.test_of(call)
+    expected = []
+    for index in range(len(clean.tests)):
+        if index < broken:
+            expected.append(PASS)
+        elif index == broken:
+            expected.append(expected_for_broken_test(clean, kind, call))
+        elif kind == "disconnected":
+            expected.append(Expected("error", "Exception", "[SETUP] HResult = 80010108"))
+        else:
+            expected.append(PASS)
+    return expected
+
+
+# ---------------------------------------------------------------- checking one run
+
+def check(clean, run):
+    """The outcome name and, unless survived, what went wrong."""
+    if run["hang"]:
+        return "hang", "no exit within the time limit"
+    if run["returncode"] is not None and run["returncode"] < 0:
+        return "crash", f"killed by signal {-run['returncode']}"
+    marks = [mark for mark in SANITIZER_MARKS if mark in run["stderr"]]
+    if marks:
+        return "sanitizer", marks[0]
+    if run["junit"] is None:
+        return "crash", f"no report written (exit status {run['returncode']})"
+    expected = expected_results(clean, run["kind"], run["call"])
+    broken = clean.test_of(run["call"])
+    results = run["junit"]
+    if [result["name"] for result in results] != clean.tests:
+        return "wrong-other-test", f"tests run: {[result['name'] for result in results]}"
+    for index, (want, got) in enumerate(zip(expected, results)):
+        if not want.matches(got):
+            outcome = "wrong-broken-test" if index == broken else "wrong-other-test"
+            return outcome, (f"{got['name']}: expected {want}, got {got['status']} {got['type']} "
+                             f"{got['message']}")
+    want_status = 0 if all(want.status == "pass" for want in expected) else 1
+    if run["returncode"] != want_status:
+        return "exit-status", f"exit status {run['returncode']}, expected {want_status}"
+    if run["diagnostics"] is None:
+        return "diagnostics", "no Diagnostics.txt"
+    report = run["report"]
+    if report is None:
+        return "no-report", "the fault module was not asked whether it may unload"
+    lines = diagnostics_lines(run["diagnostics"])
+    if len(lines) != int(report["calls"]):
+        return "diagnostics", f"{len(lines)} log lines for {report['calls']} calls"
+    alive = {key: report.get(key) for key in ("asked", "live-wrappers", "live-factories",
+                                              "server-locks", "inner-can-unload", "answer")}
+    if alive != {"asked": "1", "live-wrappers": "0", "live-factories": "0", "server-locks": "0",
+                 "inner-can-unload": "S_OK", "answer": "S_OK"}:
+        return "objects-left", " ".join(f"{key}={value}" for key, value in alive.items())
+    return "survived", ""
+
+
+# ---------------------------------------------------------------- the sweep
+
+def sweep(programs, kinds, jobs, timeout, label):
+    clean = clean_run(programs, timeout)
+    positions = range(1, len(clean.calls) + 1)
+    print(f"{label}: clean run of {len(clean.tests)} tests makes {len(clean.calls)} calls", flush=True)
+    tally = {kind: {outcome: 0 for outcome in OUTCOMES} for kind in kinds}
+    findings = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        futures = {pool.submit(run_console, programs, kind, call, timeout): (kind, call)
+                   for kind in kinds for call in positions}
+        for future in concurrent.futures.as_completed(futures):
+            kind, call = futures[future]
+            try:
+                outcome, detail = check(clean, future.result())
+            except RuntimeError as error:
+                outcome, detail = "crash", str(error)
+            tally[kind][outcome] += 1
+            if outcome != "survived":
+                findings.append((kind, call, outcome, detail, clean.lines[call - 1]))
+    print_table(label, tally, len(clean.calls))
+    for kind, call, outcome, detail, line in sorted(findings):
+        print(f"  {kind} @ {call} [{clean.tests[clean.test_of(call)]}] {line}\n      {outcome}: {detail}")
+    return not findings
+
+
+def print_table(label, tally, tried):
+    shown = [outcome for outcome in OUTCOMES[1:] if any(counts[outcome] for counts in tally.values())]
+    header = ["fault kind", "tried", "survived"] + shown
+    rows = [[kind, str(tried), str(counts["survived"])] + [str(counts[outcome]) for outcome in shown]
+            for kind, counts in tally.items()]
+    widths = [max(len(row[column]) for row in [header] + rows) for column in range(len(header))]
+    print(f"\n{label}")
+    for row in [header] + rows:
+        print("  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
+                        for column, (cell, width) in enumerate(zip(row, widths))))
+    total = sum(counts["survived"] for counts in tally.values())
+    print(f"positions tried: {tried * len(tally)}, positions survived: {total}\n", flush=True)
+
+
+def find_programs(build):
+    def one(pattern):
+        found = sorted(path for path in build.rglob(pattern) if "CMakeFiles" not in path.parts)
+        if not found:
+            raise SystemExit(f"fault-sweep: {pattern} not found in {build}; build it first")
+        return found[0]
+    return Programs(one("TestQuillmarkConsole"), one("libWorkbookServer.so"),
+                    one("libFaultInjectingServer.so"), one("quillmark-regsvr"))
+
+
+def main():
+    top = Path(__file__).resolve().parent.parent
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", type=Path, default=top / "build" / "release")
+    parser.add_argument("--sanitize-build", type=Path, default=top / "build" / "sanitize",
+                        help="also run the short form there when it exists")
+    parser.add_argument("--kinds", default="all", help="comma-separated kinds, or all")
+    parser.add_argument("--console", type=Path)
+    parser.add_argument("--server", type=Path)
+    parser.add_argument("--wrapper", type=Path)
+    parser.add_argument("--regsvr", type=Path)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds for one run")
+    parser.add_argument("--keep", metavar="KIND:CALL", help="run one position, keep its folders, show the result")
+    args = parser.parse_args()
+
+    kinds = KINDS if args.kinds == "all" else args.kinds.split(",")
+    unknown = [kind for kind in kinds if kind not in KINDS]
+    if unknown:
+        parser.error(f"unknown fault kind {unknown[0]}; kinds are {', '.join(KINDS)}")
+    explicit = [args.console, args.server, args.wrapper, args.regsvr]
+    if any(explicit) and not all(explicit):
+        parser.error("--console, --server, --wrapper and --regsvr go together")
+    programs = Programs(*explicit) if all(explicit) else find_programs(args.build)
+
+    if args.keep:
+        kind, call = args.keep.split(":")
+        clean = clean_run(programs, args.timeout)
+        run = run_console(programs, kind, int(call), args.timeout, keep=True)
+        print(check(clean, run), clean.lines[int(call) - 1], run["junit"], run["stderr"][-3000:], sep="\n")
+        return 0
+
+    survived = sweep(programs, kinds, args.jobs, args.timeout, f"fault sweep ({programs.console})")
+    if not all(explicit) and args.sanitize_build.is_dir():
+        os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        os.environ.setdefault("LSAN_OPTIONS", f"suppressions={top / 'tests' / 'lsan.supp'}")
+        survived = sweep(find_programs(args.sanitize_build), [SHORT_KIND], args.jobs, args.timeout,
+                         f"short form under sanitizers ({args.sanitize_build})") and survived
+    return 0 if survived else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
