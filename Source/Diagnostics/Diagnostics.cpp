@@ -1,0 +1,115 @@
+#include "Source/Diagnostics/Diagnostics.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+
+
+namespace {
+
+struct ObserverEntry {
+    std::size_t Id;
+    DiagnosticsObserver Callback;
+};
+
+struct DiagnosticsState {
+    std::vector<std::string> Lines;
+    bool Active = false;
+    std::vector<ObserverEntry> Observers;
+    std::size_t NextObserverId = 1;
+};
+
+// Function-local so the log exists before any other module's static initialisation uses it.
+DiagnosticsState& State()
+{
+    static DiagnosticsState state;
+    return state;
+}
+
+void RemoveObserver(std::size_t anId)
+{
+    auto& observers = State().Observers;
+    std::erase_if(observers, [anId](const ObserverEntry& anEntry) { return anEntry.Id == anId; });
+}
+
+void NotifyObservers(const std::string& aMsg)
+{
+    // A copy, so an observer may remove itself (or another) while being told.
+    const std::vector<ObserverEntry> observers = State().Observers;
+    for (const ObserverEntry& entry : observers)
+        entry.Callback(aMsg);
+}
+
+} // namespace
+
+void InitializeDiagnostics(bool anActive)
+{
+    State().Lines.clear();
+    State().Active = anActive;
+}
+
+void FinalizeDiagnostics()
+{
+    SaveDiagnostics(DiagnosticsFileName);
+    State().Lines.clear();
+}
+
+void LogMessage(const std::string& aMsg)
+{
+    DiagnosticsState& state = State();
+    if (state.Active)
+        state.Lines.push_back(aMsg);
+    if (!state.Observers.empty())
+        NotifyObservers(aMsg);
+}
+
+bool DiagnosticsActiveFromEnvironment()
+{
+    const char* value = std::getenv("QUILLMARK_DIAGNOSTICS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void SetDiagnosticsActive(bool anActive) { State().Active = anActive; }
+
+bool DiagnosticsActive() { return State().Active; }
+
+const std::vector<std::string>& DiagnosticsLines() { return State().Lines; }
+
+bool LogWanted()
+{
+    const DiagnosticsState& state = State();
+    return state.Active || !state.Observers.empty();
+}
+
+DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver)
+{
+    DiagnosticsState& state = State();
+    const std::size_t id = state.NextObserverId++;
+    state.Observers.push_back(ObserverEntry{id, std::move(anObserver)});
+    return DiagnosticsObserverToken(id);
+}
+
+DiagnosticsObserverToken::DiagnosticsObserverToken(DiagnosticsObserverToken&& anOther) noexcept
+    : FId(std::exchange(anOther.FId, 0))
+{
+}
+
+DiagnosticsObserverToken& DiagnosticsObserverToken::operator=(DiagnosticsObserverToken&& anOther) noexcept
+{
+    if (this != &anOther) {
+        Reset();
+        FId = std::exchange(anOther.FId, 0);
+    }
+    return *this;
+}
+
+DiagnosticsObserverToken::~DiagnosticsObserverToken() { Reset(); }
+
+void DiagnosticsObserverToken::Reset()
+{
+    if (FId != 0)
+        RemoveObserver(std::exchange(FId, 0));
+}
+
+
