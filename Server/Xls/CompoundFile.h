@@ -1,0 +1,20 @@
+#pragma once
+// The compound file container (a FAT file system inside one file) around an .xls workbook stream.
+
+#include <string>
+#include <string_view>
+
+namespace wbs::xls {
+
+// A compound file holding one stream named "Workbook" with the given content. Content shorter
+// than the small-stream cutoff (4096 bytes) is padded with zeros so that the stream lives in
+// ordinary sectors; readers stop at the workbook's EOF record and never see the padding.
+std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream);
+
+// The content of the "Workbook" stream of a compound file. Raises FileError for bytes that are no
+// compound file, a damaged or truncated one (sector chains that leave the file, loop, or end
+// early), and for a compound file without such a stream (naming the older "Book" stream of
+// Excel 5.0/95 files when that is what it holds).
+std::string ReadWorkbookStream(std::string_view aFile);
+
+} // namespace wbs::xls

@@ -1,0 +1,100 @@
+#include "Server/Xls/Palette.h"
+
+#include <limits>
+#include <set>
+
+namespace wbs::xls {
+namespace {
+
+constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
+
+// The eight fixed colours at indices 0 to 7.
+constexpr std::array<std::uint32_t, 8> kFixedColours = {
+    Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(255, 0, 0), Rgb(0, 255, 0),
+    Rgb(0, 0, 255), Rgb(255, 255, 0), Rgb(255, 0, 255), Rgb(0, 255, 255),
+};
+
+std::uint32_t Distance(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t total = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        total += static_cast<std::uint32_t>(d * d);
+    }
+    return total;
+}
+
+} // namespace
+
+const PaletteEntries& DefaultPalette() {
+    static const PaletteEntries entries = {
+        Rgb(0, 0, 0),       Rgb(255, 255, 255), Rgb(255, 0, 0),     Rgb(0, 255, 0),
+        Rgb(0, 0, 255),     Rgb(255, 255, 0),   Rgb(255, 0, 255),   Rgb(0, 255, 255),
+        Rgb(128, 0, 0),     Rgb(0, 128, 0),     Rgb(0, 0, 128),     Rgb(128, 128, 0),
+        Rgb(128, 0, 128),   Rgb(0, 128, 128),   Rgb(192, 192, 192), Rgb(128, 128, 128),
+        Rgb(153, 153, 255), Rgb(153, 51, 102),  Rgb(255, 255, 204), Rgb(204, 255, 255),
+        Rgb(102, 0, 102),   Rgb(255, 128, 128), Rgb(0, 102, 204),   Rgb(204, 204, 255),
+        Rgb(0, 0, 128),     Rgb(255, 0, 255),   Rgb(255, 255, 0),   Rgb(0, 255, 255),
+        Rgb(128, 0, 128),   Rgb(128, 0, 0),     Rgb(0, 128, 128),   Rgb(0, 0, 255),
+        Rgb(0, 204, 255),   Rgb(204, 255, 255), Rgb(204, 255, 204), Rgb(255, 255, 153),
+        Rgb(153, 204, 255), Rgb(255, 153, 204), Rgb(204, 153, 255), Rgb(255, 204, 153),
+        Rgb(51, 102, 255),  Rgb(51, 204, 204),  Rgb(153, 204, 0),   Rgb(255, 204, 0),
+        Rgb(255, 153, 0),   Rgb(255, 102, 0),   Rgb(102, 102, 153), Rgb(150, 150, 150),
+        Rgb(0, 51, 102),    Rgb(51, 153, 102),  Rgb(0, 51, 0),      Rgb(51, 51, 0),
+        Rgb(153, 51, 0),    Rgb(153, 51, 102),  Rgb(51, 51, 153),   Rgb(51, 51, 51),
+    };
+    return entries;
+}
+
+WorkbookPalette::WorkbookPalette(const std::vector<std::uint32_t>& aColours) : FEntries(DefaultPalette()) {
+    std::vector<bool> taken(kPaletteSize, false);
+    std::vector<std::uint32_t> homeless;
+    std::set<std::uint32_t> seen;
+    for (const std::uint32_t colour : aColours) {
+        if (!seen.insert(colour).second) continue;
+        std::size_t slot = kPaletteSize;
+        for (std::size_t i = 0; i < kPaletteSize && slot == kPaletteSize; ++i)
+            if (!taken[i] && FEntries[i] == colour) slot = i;
+        if (slot == kPaletteSize) {
+            homeless.push_back(colour);
+            continue;
+        }
+        taken[slot] = true;
+        FIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + slot);
+    }
+    // Colours the default palette lacks take over entries from the end, which hold the least used
+    // defaults; the first entries (black, white, the primaries) stay for other programs' sake.
+    std::size_t next = kPaletteSize;
+    for (const std::uint32_t colour : homeless) {
+        while (next > 0 && taken[next - 1]) --next;
+        if (next == 0) break;
+        --next;
+        taken[next] = true;
+        FEntries[next] = colour;
+        FIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + next);
+    }
+}
+
+std::uint16_t WorkbookPalette::Nearest(std::uint32_t aColour) const {
+    std::size_t best = 0;
+    std::uint32_t bestDistance = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t i = 0; i < kPaletteSize; ++i) {
+        const std::uint32_t d = Distance(FEntries[i], aColour);
+        if (d < bestDistance) bestDistance = d, best = i;
+    }
+    return static_cast<std::uint16_t>(kFirstPaletteIndex + best);
+}
+
+std::uint16_t WorkbookPalette::IndexOf(std::uint32_t aColour) const {
+    const auto found = FIndex.find(aColour);
+    return found != FIndex.end() ? found->second : Nearest(aColour);
+}
+
+std::uint32_t ColourOfIndex(const PaletteEntries& aEntries, std::uint16_t aIndex, bool aForFont) {
+    if (aIndex < kFirstPaletteIndex) return kFixedColours[aIndex];
+    if (aIndex < kFirstPaletteIndex + kPaletteSize) return aEntries[aIndex - kFirstPaletteIndex];
+    if (aIndex == kSystemText || aIndex == kAutomaticFont) return Rgb(0, 0, 0);
+    if (aIndex == kSystemBackground) return Rgb(255, 255, 255);
+    return aForFont ? Rgb(0, 0, 0) : Rgb(255, 255, 255); // other system colours: the usual ones
+}
+
+} // namespace wbs::xls

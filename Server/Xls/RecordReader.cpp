@@ -1,0 +1,159 @@
+#include "Server/Xls/RecordReader.h"
+
+#include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/FileError.h"
+#include "Server/Xls/RecordIds.h"
+#include "Server/Xls/Utf16.h"
+
+#include <cstdio>
+
+namespace wbs::xls {
+namespace {
+
+std::string Hex4(unsigned aValue) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", aValue & 0xFFFF);
+    return text;
+}
+
+} // namespace
+
+bool RecordStream::Next(Record& aRecord) {
+    if (FPos >= FStream.size()) return false;
+    auto readBody = [&](std::uint16_t& aId) {
+        if (FStream.size() - FPos < 4)
+            throw FileError("the file is damaged or truncated: a record header at offset " + std::to_string(FPos) + " is cut short");
+        aId = GetU16(FStream, FPos);
+        const std::size_t length = GetU16(FStream, FPos + 2);
+        if (FStream.size() - FPos - 4 < length)
+            throw FileError("the file is damaged or truncated: record 0x" + Hex4(aId) + " at offset " + std::to_string(FPos) +
+                            " runs past the end of the workbook stream");
+        const std::string_view body = FStream.substr(FPos + 4, length);
+        FPos += 4 + length;
+        return body;
+    };
+    aRecord.offset = FPos;
+    aRecord.segments.clear();
+    aRecord.segments.push_back(readBody(aRecord.id));
+    while (FStream.size() - FPos >= 4 && GetU16(FStream, FPos) == rec::kContinue) {
+        std::uint16_t id = 0;
+        aRecord.segments.push_back(readBody(id));
+    }
+    return true;
+}
+
+void RecordCursor::Fail(const std::string& aWhat) const {
+    throw FileError("the file is damaged: record 0x" + Hex4(FRecord.id) + " at offset " + std::to_string(FRecord.offset) + " " + aWhat);
+}
+
+RecordCursor::RecordCursor(const Record& aRecord) : FRecord(aRecord) {
+    for (std::size_t i = 1; i < aRecord.segments.size(); ++i) FTail += aRecord.segments[i].size();
+}
+
+bool RecordCursor::NextSegment() {
+    if (FSegment + 1 >= FRecord.segments.size()) return false;
+    ++FSegment;
+    FPos = 0;
+    FTail -= Current().size();
+    return true;
+}
+
+// Moves to a following segment if this one is used up; fails when the bytes are not there.
+void RecordCursor::Need(std::size_t aCount) {
+    while (FPos >= Current().size() && FSegment + 1 < FRecord.segments.size()) NextSegment();
+    if (Remaining() < aCount) Fail("is shorter than its content");
+}
+
+std::size_t RecordCursor::Remaining() const { return Current().size() - FPos + FTail; }
+
+std::uint8_t RecordCursor::U8() {
+    Need(1);
+    return GetU8(Current(), FPos++);
+}
+
+std::uint16_t RecordCursor::U16() {
+    Need(2);
+    if (Current().size() - FPos >= 2) {
+        FPos += 2;
+        return GetU16(Current(), FPos - 2);
+    }
+    const std::uint8_t low = U8();
+    return static_cast<std::uint16_t>(low | (U8() << 8));
+}
+
+std::uint32_t RecordCursor::U32() {
+    const std::uint32_t low = U16();
+    return low | (static_cast<std::uint32_t>(U16()) << 16);
+}
+
+double RecordCursor::F64() {
+    Need(8);
+    if (Current().size() - FPos >= 8) {
+        FPos += 8;
+        return GetF64(Current(), FPos - 8);
+    }
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(U8()));
+    return GetF64(bytes, 0);
+}
+
+void RecordCursor::Skip(std::size_t aCount) {
+    Need(aCount);
+    while (aCount > 0) {
+        if (FPos >= Current().size()) NextSegment();
+        const std::size_t step = std::min(aCount, Current().size() - FPos);
+        FPos += step;
+        aCount -= step;
+    }
+}
+
+std::string_view RecordCursor::Bytes(std::size_t aCount) {
+    Need(aCount);
+    if (Current().size() - FPos < aCount) Fail("splits a structure across a continuation");
+    FPos += aCount;
+    return Current().substr(FPos - aCount, aCount);
+}
+
+std::string RecordCursor::String(int aCountBytes) {
+    const std::size_t count = aCountBytes == 1 ? U8() : U16();
+    return Characters(count, U8());
+}
+
+std::string RecordCursor::Characters(std::size_t aCount, std::uint8_t aOptions) {
+    const std::size_t richRuns = (aOptions & 0x08) ? U16() : 0;
+    const std::size_t extSize = (aOptions & 0x04) ? U32() : 0;
+    bool wide = (aOptions & 0x01) != 0;
+    std::u16string units;
+    units.reserve(aCount);
+    bool allNarrow = true;
+    std::string narrow;
+    while (units.size() + narrow.size() < aCount) {
+        if (FPos >= Current().size()) {
+            // Characters continue in the next segment, which begins with a fresh option byte.
+            if (!NextSegment()) Fail("ends inside a string");
+            if (Current().empty()) continue;
+            wide = (GetU8(Current(), FPos++) & 0x01) != 0;
+            continue;
+        }
+        if (wide) {
+            if (Current().size() - FPos < 2) Fail("splits a character across a continuation");
+            if (allNarrow) {
+                for (const char c : narrow) units.push_back(static_cast<std::uint8_t>(c));
+                narrow.clear();
+                allNarrow = false;
+            }
+            units.push_back(static_cast<char16_t>(GetU16(Current(), FPos)));
+            FPos += 2;
+        } else if (allNarrow) {
+            const std::size_t take = std::min(aCount - narrow.size(), Current().size() - FPos);
+            narrow.append(Current().substr(FPos, take));
+            FPos += take;
+        } else {
+            units.push_back(GetU8(Current(), FPos++));
+        }
+    }
+    Skip(richRuns * 4 + extSize);
+    return allNarrow ? Latin1ToUtf8(narrow) : Utf16ToUtf8(units);
+}
+
+} // namespace wbs::xls

@@ -1,0 +1,61 @@
+#pragma once
+// Reading a BIFF8 record stream: each record together with the CONTINUE records that follow it,
+// and a cursor over that body which crosses the continuation boundaries the way the writer splits.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wbs::xls {
+
+struct Record {
+    std::uint16_t id = 0;
+    std::size_t offset = 0;                  // stream position of the record header
+    std::vector<std::string_view> segments;  // the body, then each CONTINUE body
+};
+
+class RecordStream {
+public:
+    RecordStream(std::string_view aStream, std::size_t aOffset) : FStream(aStream), FPos(aOffset) {}
+
+    // The next record, or false at the end of the stream. Raises FileError for a record cut short.
+    bool Next(Record& aRecord);
+
+private:
+    std::string_view FStream;
+    std::size_t FPos;
+};
+
+class RecordCursor {
+public:
+    explicit RecordCursor(const Record& aRecord);
+
+    std::uint8_t U8();
+    std::uint16_t U16();
+    std::uint32_t U32();
+    double F64();
+    void Skip(std::size_t aCount);
+    std::size_t Remaining() const;
+    // Bytes that must lie in one segment (a token array, for instance).
+    std::string_view Bytes(std::size_t aCount);
+
+    // A Unicode string with a 1- or 2-byte character count, as UTF-8.
+    std::string String(int aCountBytes);
+    // The characters of a string whose count and option byte were already read.
+    std::string Characters(std::size_t aCount, std::uint8_t aOptions);
+
+    [[noreturn]] void Fail(const std::string& aWhat) const;
+
+private:
+    const Record& FRecord;
+    std::size_t FSegment = 0;
+    std::size_t FPos = 0;
+    std::size_t FTail = 0; // bytes in the segments after the current one
+
+    std::string_view Current() const { return FRecord.segments[FSegment]; }
+    bool NextSegment();
+    void Need(std::size_t aCount);
+};
+
+} // namespace wbs::xls

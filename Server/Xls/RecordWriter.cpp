@@ -1,0 +1,87 @@
+#include "Server/Xls/RecordWriter.h"
+
+#include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/RecordIds.h"
+
+#include <algorithm>
+
+namespace wbs::xls {
+
+FileString MakeFileString(std::u16string aUnits) {
+    const bool wide = std::any_of(aUnits.begin(), aUnits.end(), [](char16_t c) { return c > 0xFF; });
+    return FileString{std::move(aUnits), wide};
+}
+
+namespace {
+
+void PutChars(std::string& aOut, std::u16string_view aUnits, bool aWide) {
+    if (aWide) {
+        for (const char16_t c : aUnits) PutU16(aOut, c);
+    } else {
+        for (const char16_t c : aUnits) PutU8(aOut, static_cast<std::uint8_t>(c));
+    }
+}
+
+void PutHeader(std::string& aOut, const FileString& aText, int aCountBytes) {
+    if (aCountBytes == 1) PutU8(aOut, static_cast<std::uint8_t>(aText.units.size()));
+    else PutU16(aOut, static_cast<std::uint16_t>(aText.units.size()));
+    PutU8(aOut, aText.wide ? 1 : 0);
+}
+
+} // namespace
+
+void PutFileString(std::string& aOut, const FileString& aText, int aCountBytes) {
+    PutHeader(aOut, aText, aCountBytes);
+    PutChars(aOut, aText.units, aText.wide);
+}
+
+void RecordWriter::Record(std::uint16_t aId, std::string_view aBody) {
+    std::uint16_t id = aId;
+    do {
+        const std::size_t part = std::min(aBody.size(), rec::kMaxRecordBody);
+        PutU16(FBytes, id);
+        PutU16(FBytes, static_cast<std::uint16_t>(part));
+        FBytes.append(aBody.substr(0, part));
+        aBody.remove_prefix(part);
+        id = rec::kContinue;
+    } while (!aBody.empty());
+}
+
+std::size_t ContinuedRecord::Room() const { return rec::kMaxRecordBody - FSegments.back().size(); }
+
+void ContinuedRecord::AppendWhole(std::string_view aBytes) {
+    if (aBytes.size() > Room()) FSegments.emplace_back();
+    FSegments.back().append(aBytes);
+}
+
+std::pair<std::size_t, std::size_t> ContinuedRecord::AppendString(const FileString& aText, int aCountBytes) {
+    std::string header;
+    PutHeader(header, aText, aCountBytes);
+    // Keep at least one character with the header, as the header may not end a segment alone.
+    const std::size_t unit = aText.wide ? 2 : 1;
+    if (header.size() + (aText.units.empty() ? 0 : unit) > Room()) FSegments.emplace_back();
+    const std::pair<std::size_t, std::size_t> start{FSegments.size() - 1, FSegments.back().size()};
+    FSegments.back().append(header);
+    std::u16string_view rest = aText.units;
+    while (!rest.empty()) {
+        if (Room() < unit) {
+            FSegments.emplace_back();
+            PutU8(FSegments.back(), aText.wide ? 1 : 0);
+        }
+        const std::size_t count = std::min(rest.size(), Room() / unit);
+        PutChars(FSegments.back(), rest.substr(0, count), aText.wide);
+        rest.remove_prefix(count);
+    }
+    return start;
+}
+
+std::vector<std::size_t> ContinuedRecord::WriteTo(RecordWriter& aWriter, std::uint16_t aId) const {
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < FSegments.size(); ++i) {
+        positions.push_back(aWriter.Position());
+        aWriter.Record(i == 0 ? aId : rec::kContinue, FSegments[i]);
+    }
+    return positions;
+}
+
+} // namespace wbs::xls

@@ -1,0 +1,80 @@
+// Saving and loading .xls files: the byte form comes from WriteXls/ReadXls; this part adds the
+// file system and names the file in every message.
+
+#include "Server/Xls/XlsFile.h"
+
+#include "Platform/Rtl/Exception.h"
+#include "Platform/Rtl/SafeFile.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace wbs {
+namespace {
+
+std::string DisplayName(const std::filesystem::path& aPath, std::string_view aDisplayName) {
+    return aDisplayName.empty() ? aPath.string() : std::string(aDisplayName);
+}
+
+std::string LowerFirst(std::string aText) {
+    if (!aText.empty()) aText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(aText[0])));
+    return aText;
+}
+
+// The reason part of the atomic writer's "Unable to create file "<path>": <reason>".
+std::string ReasonOf(const std::string& aMessage) {
+    const std::size_t separator = aMessage.rfind("\": ");
+    return LowerFirst(separator == std::string::npos ? aMessage : aMessage.substr(separator + 3));
+}
+
+// A reason for a path that cannot be written, found before trying, in the user's terms.
+std::string FolderProblem(const std::filesystem::path& aPath) {
+    std::error_code error;
+    const std::filesystem::path folder = aPath.parent_path().empty() ? std::filesystem::path(".") : aPath.parent_path();
+    const auto status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "the folder does not exist";
+    if (!error && status.type() != std::filesystem::file_type::directory) return "the folder is not a folder but a file";
+    if (std::filesystem::is_directory(aPath, error)) return "a folder of that name exists";
+    return {};
+}
+
+} // namespace
+
+void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook, std::string_view aDisplayName) {
+    const std::string name = DisplayName(aPath, aDisplayName);
+    std::string bytes;
+    try {
+        bytes = WriteXls(aWorkbook);
+    } catch (const FileError& e) {
+        throw FileError("Cannot save \"" + name + "\": " + e.what());
+    }
+    if (const std::string problem = FolderProblem(aPath); !problem.empty())
+        throw FileError("Cannot save \"" + name + "\": " + problem);
+    try {
+        WriteFileAtomically(aPath, bytes);
+    } catch (const EFCreateError& e) {
+        throw FileError("Cannot save \"" + name + "\": " + ReasonOf(e.Message()));
+    }
+}
+
+WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aDisplayName) {
+    const std::string name = DisplayName(aPath, aDisplayName);
+    std::error_code error;
+    if (!std::filesystem::exists(aPath, error)) throw FileError("Cannot open \"" + name + "\": the file does not exist");
+    if (std::filesystem::is_directory(aPath, error)) throw FileError("Cannot open \"" + name + "\": it is a folder, not a file");
+    std::ifstream in(aPath, std::ios::binary);
+    std::ostringstream content;
+    if (!in || !(content << in.rdbuf()) || in.bad()) {
+        // An empty file makes the stream insertion fail too: ReadXls gives its own reason for that.
+        if (!in.is_open()) throw FileError("Cannot open \"" + name + "\": the file cannot be read");
+    }
+    try {
+        return ReadXls(content.view());
+    } catch (const FileError& e) {
+        throw FileError("Cannot open \"" + name + "\": " + e.what());
+    }
+}
+
+} // namespace wbs
