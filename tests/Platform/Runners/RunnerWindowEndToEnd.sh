@@ -64,9 +64,10 @@ for _ in $(seq 600); do
 done
 [[ $quiet -ge 5 ]] || fail "the program did not become idle"
 
-"$xtool" grab "$work/runner.png" || fail "no screenshot"
-[[ -s $work/runner.png ]] || fail "empty screenshot"
-[[ -n $copy_to ]] && cp "$work/runner.png" "$copy_to"
+"$xtool" grab "$work/screen.png" 2>/dev/null || fail "no screenshot"
+"$xtool" grab "$work/runner.png" "Test Runner" 2>/dev/null || fail "no screenshot of the window"
+[[ -s $work/screen.png && -s $work/runner.png ]] || fail "empty screenshot"
+if [[ -n $copy_to ]]; then cp "$work/runner.png" "$copy_to"; fi
 
 "$xtool" close "Test Runner" || fail "could not ask the window to close"
 for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done

@@ -2,7 +2,8 @@
 //   quillmark-xtool find TEXT    prints the title of every window whose title contains TEXT;
 //                                exit status 1 when there is none
 //   quillmark-xtool close TEXT   asks those windows to close (WM_DELETE_WINDOW, as a close box)
-//   quillmark-xtool grab FILE    saves the whole screen as a PNG
+//   quillmark-xtool grab FILE [TEXT]  saves the whole screen, or the first window whose title
+//                                contains TEXT, as a PNG
 // The display is the one DISPLAY names.
 
 #include <QGuiApplication>
@@ -138,12 +139,24 @@ int Close(const TXConnection& anX, const std::string& aText)
   return found.empty() ? 1 : 0;
 }
 
-int Grab(int argc, char** argv, const char* aFileName)
+int Grab(char** argv, const char* aFileName, const char* aTitleText)
 {
+  WId window = 0;  // the root window: the whole screen
+  if (aTitleText != nullptr) {
+    const TXConnection x;
+    const std::vector<TWindowTitle> found = x.IsOpen() ? FindWindows(x, aTitleText)
+                                                       : std::vector<TWindowTitle>{};
+    if (found.empty()) {
+      std::cerr << "quillmark-xtool: no window titled like \"" << aTitleText << "\"\n";
+      return 1;
+    }
+    window = found.front().Window;
+  }
   qputenv("QT_QPA_PLATFORM", "xcb");
-  QGuiApplication application(argc, argv);
+  int qtArgc = 1;  // Qt sees the program name only
+  QGuiApplication application(qtArgc, argv);
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr || !screen->grabWindow(0).save(QString::fromLocal8Bit(aFileName), "PNG")) {
+  if (screen == nullptr || !screen->grabWindow(window).save(QString::fromLocal8Bit(aFileName), "PNG")) {
     std::cerr << "quillmark-xtool: cannot grab the screen into " << aFileName << '\n';
     return 1;
   }
@@ -154,13 +167,13 @@ int Grab(int argc, char** argv, const char* aFileName)
 
 int main(int argc, char** argv)
 {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "grab" && (argc == 3 || argc == 4))
+    return Grab(argv, argv[2], argc == 4 ? argv[3] : nullptr);
   if (argc != 3) {
-    std::cerr << "usage: quillmark-xtool find|close TEXT | grab FILE\n";
+    std::cerr << "usage: quillmark-xtool find|close TEXT | grab FILE [TEXT]\n";
     return 2;
   }
-  const std::string command = argv[1];
-  if (command == "grab")
-    return Grab(argc, argv, argv[2]);
   TXConnection x;
   if (!x.IsOpen()) {
     std::cerr << "quillmark-xtool: cannot connect to the X display\n";
