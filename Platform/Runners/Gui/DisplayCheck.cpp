@@ -60,6 +60,19 @@ TDisplayEnvironment ReadDisplayEnvironment()
           EnvironmentValue("WAYLAND_DISPLAY")};
 }
 
+TDisplayEnvironment WithCommandLineOptions(TDisplayEnvironment anEnvironment, int argc,
+                                           const char* const* argv)
+{
+  for (int index = 1; index + 1 < argc; ++index) {
+    const std::string option = argv[index];
+    if (option == "-platform" || option == "--platform")
+      anEnvironment.QpaPlatform = argv[++index];
+    else if (option == "-display" || option == "--display")
+      anEnvironment.Display = argv[++index];
+  }
+  return anEnvironment;
+}
+
 bool CanConnectToXDisplay(const std::string& aDisplayName)
 {
   std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(

@@ -14,6 +14,12 @@ struct TDisplayEnvironment {
 
 TDisplayEnvironment ReadDisplayEnvironment();
 
+// anEnvironment with Qt's own command-line options applied, as Qt will apply them:
+// "-platform NAME" replaces QT_QPA_PLATFORM, "-display NAME" replaces DISPLAY (both also with
+// two dashes). argv[0] is the program name.
+TDisplayEnvironment WithCommandLineOptions(TDisplayEnvironment anEnvironment, int argc,
+                                           const char* const* argv);
+
 // True when an X server answers at aDisplayName (an X display name such as ":99").
 bool CanConnectToXDisplay(const std::string& aDisplayName);
 

@@ -32,7 +32,8 @@ std::string ProgramName(int argc, char** argv)
 
 int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle)
 {
-  const std::string missing = MissingDisplayReason(ReadDisplayEnvironment(), CanConnectToXDisplay);
+  const std::string missing = MissingDisplayReason(
+      WithCommandLineOptions(ReadDisplayEnvironment(), argc, argv), CanConnectToXDisplay);
   if (!missing.empty()) {
     std::cerr << NoDisplayMessage(ProgramName(argc, argv), missing) << std::endl;
     return NoDisplayExitCode;

@@ -264,10 +264,14 @@ void TGUITestRunner::RunTestCases(const std::vector<TTestCase*>& aTests)
 {
   if (FRunning)
     return;
-  SetRunning(true);
   // Whatever happens in the run, the commands come back.
-  const std::unique_ptr<TGUITestRunner, void (*)(TGUITestRunner*)> idleAgain(
-      this, [](TGUITestRunner* aRunner) { aRunner->SetRunning(false); });
+  struct TRunningScope {
+    explicit TRunningScope(TGUITestRunner& aRunner) : FRunner(aRunner) { FRunner.SetRunning(true); }
+    ~TRunningScope() { FRunner.SetRunning(false); }
+    TRunningScope(const TRunningScope&) = delete;
+    TRunningScope& operator=(const TRunningScope&) = delete;
+    TGUITestRunner& FRunner;
+  } running(*this);
 
   FResult = std::make_unique<TTestResult>();
   FTree->ClearMarks();

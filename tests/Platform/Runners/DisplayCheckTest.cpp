@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Platform/Runners/Gui/DisplayCheck.h"
 
@@ -44,6 +45,28 @@ TEST(DisplayCheckTest, DecidesFromThePlatformAndTheDisplayVariables)
     if (!probed.empty()) {
       EXPECT_EQ(probed, env.Display);
     }
+  }
+}
+
+TEST(DisplayCheckTest, QtCommandLineOptionsOverrideTheEnvironment)
+{
+  const TDisplayEnvironment environment{"xcb", ":1", ""};
+  const struct {
+    std::vector<const char*> Arguments;
+    std::string Platform;
+    std::string Display;
+  } cases[] = {
+      {{"TestQuillmark"}, "xcb", ":1"},
+      {{"TestQuillmark", "--now", "-platform", "offscreen"}, "offscreen", ":1"},
+      {{"TestQuillmark", "--platform", "minimal", "-display", ":7"}, "minimal", ":7"},
+      {{"TestQuillmark", "--display", ":8"}, "xcb", ":8"},
+      {{"TestQuillmark", "-platform"}, "xcb", ":1"},  // no value: Qt ignores it too
+  };
+  for (const auto& row : cases) {
+    const TDisplayEnvironment applied = WithCommandLineOptions(
+        environment, static_cast<int>(row.Arguments.size()), row.Arguments.data());
+    EXPECT_EQ(applied.QpaPlatform, row.Platform) << row.Arguments.size();
+    EXPECT_EQ(applied.Display, row.Display) << row.Arguments.size();
   }
 }
 
