@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ struct TProtocolCase {
   const char* ClassName;  // of the recorded exception; "" when passed
   const char* Message;
 };
+
+void PrintTo(const TProtocolCase& aCase, std::ostream* aStream) { *aStream << aCase.Name; }
 
 const std::vector<std::string> kAllSteps{"SetUp", "Method", "TearDown"};
 const std::vector<std::string> kSetUpOnly{"SetUp"};

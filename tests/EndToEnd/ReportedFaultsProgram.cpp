@@ -1,0 +1,42 @@
+// The test program with one more test class of the tests' own, registered beside
+// TTestCaseExcel: a passing test, a false assertion, and exceptions from the client, so the
+// reports can be checked against faults that the real tests do not produce.
+
+#include "Platform/Runners/Console/ConsoleTestRunner.h"
+#include "Platform/TestFramework/TestFramework.h"
+#include "Source/ExcelUtilities/ExcelUtilities.h"
+#include "Source/TestQuillmark/ProgramShell.h"
+#include "Source/TestQuillmark/VersionInfo.h"
+
+namespace {
+class TReportedFaults : public TTestCase {
+public:
+  void TestPasses() { AssertTrue("never shown", true); }
+
+  void TestFailingAssertion() { AssertTrue("value read back is <11> & not \"10\"", false); }
+
+  // The class registry knows no such ProgID: the client raises EOleSysError.
+  void TestUnknownServer() {
+    TExcelApplication application(nullptr);
+    application.SetServerName("Quillmark.NoSuchServer");
+    application.SetActive(true);
+  }
+
+  // The server refuses to open a file that is not there: the client raises Exception.
+  void TestServerRefusal() {
+    TExcelApplication application(nullptr);
+    application.SetActive(true);
+    application.GetWorkbooks()->Open("c:\\Donnees\\no such file.xls");
+  }
+};
+QUILLMARK_PUBLISHED_TESTS(TReportedFaults, TestPasses, TestFailingAssertion, TestUnknownServer,
+                          TestServerRefusal)
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartProgram();
+  RegisterTest<TReportedFaults>();
+  const int status = RunConsoleTestRunner(
+      argc, argv, TConsoleRunnerInfo{"ReportedFaultsProgram", ApplicationTitle, VersionText()});
+  return FinishProgram(status);
+}
