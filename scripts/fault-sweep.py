@@ -205,6 +205,8 @@ def clean_run(programs, timeout):
         problems.append(f"not every test passed: {run['junit']}")
     if run["report"] is None:
         problems.append("no unload report")
+    elif objects_left(run["report"]):
+        problems.append("objects left: " + objects_left(run["report"]))
     lines = diagnostics_lines(run["diagnostics"])
     if run["report"] is not None and len(lines) != int(run["report"]["calls"]):
         problems.append(f"{len(lines)} log lines for {run['report']['calls']} calls")
@@ -306,12 +308,20 @@ def check(clean, run):
     lines = diagnostics_lines(run["diagnostics"])
     if len(lines) != int(report["calls"]):
         return "diagnostics", f"{len(lines)} log lines for {report['calls']} calls"
+    left = objects_left(report)
+    if left:
+        return "objects-left", left
+    return "survived", ""
+
+
+def objects_left(report):
+    """What the unload report says is still alive, or "" when nothing is."""
     alive = {key: report.get(key) for key in ("asked", "live-wrappers", "live-factories",
                                               "server-locks", "inner-can-unload", "answer")}
-    if alive != {"asked": "1", "live-wrappers": "0", "live-factories": "0", "server-locks": "0",
+    if alive == {"asked": "1", "live-wrappers": "0", "live-factories": "0", "server-locks": "0",
                  "inner-can-unload": "S_OK", "answer": "S_OK"}:
-        return "objects-left", " ".join(f"{key}={value}" for key, value in alive.items())
-    return "survived", ""
+        return ""
+    return " ".join(f"{key}={value}" for key, value in alive.items())
 
 
 # ---------------------------------------------------------------- the sweep
