@@ -1,0 +1,331 @@
+#include "Source/ExcelUtilities/VariantConversions.h"
+
+#include "Platform/Rtl/Exception.h"
+#include "Source/ExcelUtilities/NumberText.h"
+#include "Source/ExcelUtilities/RegionalSettings.h"
+#include "Source/ExcelUtilities/VarToStr.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const char* PlainTypeName(VARTYPE aType) noexcept
+{
+    static constexpr std::array<const char*, 22> names{
+        "Empty", "Null", "Smallint", "Integer", "Single", "Double", "Currency", "Date",
+        "OleStr", "Dispatch", "Error", "Boolean", "Variant", "Unknown", "Decimal", nullptr,
+        "ShortInt", "Byte", "Word", "DWord", "Int64", "QWord"};
+    if (aType < names.size())
+        return names[aType];
+    switch (aType) {
+    case VT_INT:
+        return "Int";
+    case VT_UINT:
+        return "UInt";
+    default:
+        return nullptr;
+    }
+}
+
+[[noreturn]] void RaiseOverflow(VARTYPE aSource, const char* aTargetName)
+{
+    throw EVariantError("Value of type (" + VarTypeName(aSource) + ") is out of the range of type (" +
+                            aTargetName + ")",
+                        DISP_E_OVERFLOW);
+}
+
+std::int64_t RoundHalfEven(double aValue, VARTYPE aSource)
+{
+    const double rounded = std::nearbyint(aValue); // default rounding mode: a half to even
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        RaiseOverflow(aSource, "Int64");
+    return static_cast<std::int64_t>(rounded);
+}
+
+// A currency amount (ten-thousandths) rounded to the nearest integer, a half to even.
+std::int64_t RoundCurrency(std::int64_t anAmount)
+{
+    std::int64_t whole = anAmount / 10000;
+    const std::int64_t rest = anAmount % 10000;
+    if (rest > 5000 || (rest == 5000 && whole % 2 != 0))
+        ++whole;
+    else if (rest < -5000 || (rest == -5000 && whole % 2 != 0))
+        --whole;
+    return whole;
+}
+
+std::string BstrToText(const VARIANT& aValue) { return BstrToAnsi(aValue.bstrVal); }
+
+// The integer reading shared by the 32-bit rules, before the range is checked.
+std::int64_t ReadInteger(const VARIANT& aValue)
+{
+    switch (aValue.vt) {
+    case VT_EMPTY:
+        return 0;
+    case VT_NULL:
+        RaiseVariantTypeCast(VT_NULL, "Int64");
+    case VT_I1:
+        return aValue.cVal;
+    case VT_I2:
+        return aValue.iVal;
+    case VT_I4:
+        return aValue.lVal;
+    case VT_INT:
+        return aValue.intVal;
+    case VT_UI1:
+        return aValue.bVal;
+    case VT_UI2:
+        return aValue.uiVal;
+    case VT_UI4:
+        return aValue.ulVal;
+    case VT_UINT:
+        return aValue.uintVal;
+    case VT_I8:
+        return aValue.llVal;
+    case VT_UI8:
+        if (aValue.ullVal > static_cast<ULONGLONG>(std::numeric_limits<std::int64_t>::max()))
+            RaiseOverflow(VT_UI8, "Int64");
+        return static_cast<std::int64_t>(aValue.ullVal);
+    case VT_R4:
+        return RoundHalfEven(aValue.fltVal, VT_R4);
+    case VT_R8:
+        return RoundHalfEven(aValue.dblVal, VT_R8);
+    case VT_DATE:
+        return RoundHalfEven(aValue.date, VT_DATE);
+    case VT_CY:
+        return RoundCurrency(aValue.cyVal.int64);
+    case VT_BOOL:
+        return aValue.boolVal; // left open by the rules: the stored 16-bit value
+    case VT_BSTR: {
+        const std::optional<std::int64_t> number = ParseIntegerText(BstrToText(aValue));
+        if (!number)
+            RaiseVariantTypeMismatch();
+        return *number;
+    }
+    default:
+        RaiseVariantTypeMismatch();
+    }
+}
+
+std::string UpperCased(std::string aText)
+{
+    for (char& c : aText)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return aText;
+}
+
+} // namespace
+
+std::string VarTypeName(VARTYPE aType)
+{
+    std::string prefix;
+    if ((aType & VT_ARRAY) != 0)
+        prefix += "Array of ";
+    if ((aType & VT_BYREF) != 0)
+        prefix += "Byref ";
+    const VARTYPE base = aType & VT_TYPEMASK;
+    if (const char* name = PlainTypeName(base))
+        return prefix + name;
+    return prefix + "VarType(" + std::to_string(base) + ")";
+}
+
+void RaiseVariantTypeCast(VARTYPE aSource, const char* aTargetName)
+{
+    throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeName(aSource) + ") into type (" +
+                                    aTargetName + ")",
+                                DISP_E_TYPEMISMATCH);
+}
+
+void RaiseVariantTypeMismatch() { throw EVariantError("Invalid variant type cast", DISP_E_TYPEMISMATCH); }
+
+bool IsIntegerKind(VARTYPE aType) noexcept
+{
+    switch (aType) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+VARIANT DereferencedView(const VARIANT& aValue) noexcept
+{
+    if ((aValue.vt & VT_BYREF) == 0 || (aValue.vt & VT_ARRAY) != 0 || aValue.byref == nullptr)
+        return aValue;
+    const VARTYPE base = aValue.vt & VT_TYPEMASK;
+    if (base == VT_VARIANT)
+        return DereferencedView(*aValue.pvarVal);
+    VARIANT view;
+    VariantInit(&view);
+    view.vt = base;
+    switch (base) {
+    case VT_I1: view.cVal = *aValue.pcVal; break;
+    case VT_I2: view.iVal = *aValue.piVal; break;
+    case VT_I4: view.lVal = *aValue.plVal; break;
+    case VT_INT: view.intVal = *aValue.pintVal; break;
+    case VT_UI1: view.bVal = *aValue.pbVal; break;
+    case VT_UI2: view.uiVal = *aValue.puiVal; break;
+    case VT_UI4: view.ulVal = *aValue.pulVal; break;
+    case VT_UINT: view.uintVal = *aValue.puintVal; break;
+    case VT_I8: view.llVal = *aValue.pllVal; break;
+    case VT_UI8: view.ullVal = *aValue.pullVal; break;
+    case VT_R4: view.fltVal = *aValue.pfltVal; break;
+    case VT_R8: view.dblVal = *aValue.pdblVal; break;
+    case VT_CY: view.cyVal = *aValue.pcyVal; break;
+    case VT_DATE: view.date = *aValue.pdate; break;
+    case VT_BOOL: view.boolVal = *aValue.pboolVal; break;
+    case VT_ERROR: view.scode = *aValue.pscode; break;
+    case VT_BSTR: view.bstrVal = *aValue.pbstrVal; break;
+    case VT_DISPATCH: view.pdispVal = *aValue.ppdispVal; break;
+    case VT_UNKNOWN: view.punkVal = *aValue.ppunkVal; break;
+    default: return aValue;
+    }
+    return view;
+}
+
+std::int32_t ToInt32(const Variant& aValue)
+{
+    const VARIANT value = DereferencedView(aValue.Raw());
+    // An unsigned 32-bit value keeps its 32 bits.
+    if (value.vt == VT_UI4)
+        return static_cast<std::int32_t>(value.ulVal);
+    if (value.vt == VT_UINT)
+        return static_cast<std::int32_t>(value.uintVal);
+    const std::int64_t number = ReadInteger(value);
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+        RaiseOverflow(value.vt, "Integer");
+    return static_cast<std::int32_t>(number);
+}
+
+std::uint32_t ToUInt32(const Variant& aValue)
+{
+    const VARIANT value = DereferencedView(aValue.Raw());
+    const std::int64_t number = ReadInteger(value);
+    // Negative values are the signed reading of the same bits (a colour sent as VT_I4).
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::uint32_t>::max())
+        RaiseOverflow(value.vt, "DWord");
+    return static_cast<std::uint32_t>(number);
+}
+
+bool ToBoolean(const Variant& aValue)
+{
+    const VARIANT value = DereferencedView(aValue.Raw());
+    switch (value.vt) {
+    case VT_EMPTY:
+        return false;
+    case VT_NULL:
+        RaiseVariantTypeCast(VT_NULL, "Boolean");
+    case VT_BOOL:
+        return value.boolVal != 0;
+    case VT_R4:
+        return value.fltVal != 0;
+    case VT_R8:
+        return value.dblVal != 0;
+    case VT_DATE:
+        return value.date != 0;
+    case VT_CY:
+        return value.cyVal.int64 != 0;
+    case VT_UI8:
+        return value.ullVal != 0;
+    case VT_BSTR: {
+        const std::string text = UpperCased(BstrToText(value));
+        if (const std::optional<double> number =
+                ParseDecimalText(text, RegionalDecimalSeparator(), RegionalThousandSeparator()))
+            return *number != 0;
+        if (text == "TRUE")
+            return true;
+        if (text == "FALSE")
+            return false;
+        RaiseVariantTypeMismatch();
+    }
+    default:
+        if (IsIntegerKind(value.vt))
+            return ReadInteger(value) != 0;
+        RaiseVariantTypeMismatch();
+    }
+}
+
+double ToDouble(const Variant& aValue)
+{
+    const VARIANT value = DereferencedView(aValue.Raw());
+    switch (value.vt) {
+    case VT_EMPTY:
+        return 0;
+    case VT_NULL:
+        RaiseVariantTypeCast(VT_NULL, "Double");
+    case VT_R4:
+        return value.fltVal;
+    case VT_R8:
+        return value.dblVal;
+    case VT_DATE:
+        return value.date;
+    case VT_CY:
+        return static_cast<double>(value.cyVal.int64) / 10000.0;
+    case VT_UI8:
+        return static_cast<double>(value.ullVal);
+    case VT_BOOL:
+        return value.boolVal; // left open by the rules: the stored 16-bit value
+    case VT_BSTR: {
+        const std::optional<double> number =
+            ParseDecimalText(BstrToText(value), RegionalDecimalSeparator(), RegionalThousandSeparator());
+        if (!number)
+            RaiseVariantTypeMismatch();
+        return *number;
+    }
+    default:
+        if (IsIntegerKind(value.vt))
+            return static_cast<double>(ReadInteger(value));
+        RaiseVariantTypeMismatch();
+    }
+}
+
+float ToSingle(const Variant& aValue)
+{
+    const double number = ToDouble(aValue);
+    if (std::isfinite(number) && std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+        RaiseOverflow(aValue.Type(), "Single");
+    return static_cast<float>(number);
+}
+
+std::string ToByteString(const Variant& aValue)
+{
+    if (DereferencedView(aValue.Raw()).vt == VT_NULL)
+        RaiseVariantTypeCast(VT_NULL, "String");
+    return VarToStr(aValue);
+}
+
+quillmark::ole::ComPtr<IDispatch> ToDispatch(const Variant& aValue)
+{
+    const VARIANT value = DereferencedView(aValue.Raw());
+    switch (value.vt) {
+    case VT_EMPTY:
+        return nullptr;
+    case VT_DISPATCH:
+        return quillmark::ole::ComPtr<IDispatch>(value.pdispVal); // one more reference
+    case VT_UNKNOWN: {
+        if (value.punkVal == nullptr)
+            return nullptr;
+        quillmark::ole::ComPtr<IDispatch> object;
+        if (FAILED(value.punkVal->QueryInterface(IID_IDispatch, object.ReleaseAndGetVoidAddressOf())) || !object)
+            RaiseVariantTypeCast(VT_UNKNOWN, "Dispatch");
+        return object;
+    }
+    default:
+        RaiseVariantTypeCast(value.vt, "Dispatch");
+    }
+}
