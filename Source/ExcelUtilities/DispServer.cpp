@@ -40,9 +40,9 @@ TDispServer::TDispServer(TComponent* AnOwner) : TDispComponent(AnOwner) {}
 
 TDispServer::~TDispServer()
 {
+    // Quit first, while every wrapper still holds its reference; the dispatch component's
+    // destruction then frees the wrappers before this component's own reference.
     QuitFromDestructor();
-    // The wrappers go before this component's own reference, as the owned tree was made.
-    DestroyComponents();
 }
 
 void TDispServer::QuitFromDestructor() noexcept
