@@ -1,0 +1,302 @@
+#include "Server/Calc/FormulaEngine.h"
+
+#include <ixion/address.hpp>
+#include <ixion/cell.hpp>
+#include <ixion/formula.hpp>
+#include <ixion/formula_name_resolver.hpp>
+#include <ixion/formula_opcode.hpp>
+#include <ixion/formula_result.hpp>
+#include <ixion/exceptions.hpp>
+#include <ixion/formula_tokens.hpp>
+#include <ixion/matrix.hpp>
+#include <ixion/model_context.hpp>
+
+#include <cmath>
+#include <exception>
+#include <map>
+#include <utility>
+
+namespace wbs {
+namespace {
+
+using ixion::formula_error_t;
+
+// libixion has no codes for #N/A and #NUM!; cells holding them get these private codes, which
+// libixion passes on as its general error. Calculate() traces that back to the referenced cell.
+constexpr auto kNotAvailable = static_cast<formula_error_t>(200);
+constexpr auto kNumberError = static_cast<formula_error_t>(201);
+
+ixion::abs_address_t ToIxion(const SheetCellAddress& aCell)
+{
+    return ixion::abs_address_t(static_cast<ixion::sheet_t>(aCell.sheet), static_cast<ixion::row_t>(aCell.cell.row),
+                                static_cast<ixion::col_t>(aCell.cell.column));
+}
+
+SheetCellAddress FromIxion(const ixion::abs_address_t& aPos)
+{
+    return SheetCellAddress{static_cast<std::uint32_t>(aPos.sheet),
+                            CellAddress{static_cast<std::uint32_t>(aPos.row), static_cast<std::uint32_t>(aPos.column)}};
+}
+
+formula_error_t ToIxionError(CellError anError)
+{
+    switch (anError) {
+    case CellError::Null: return formula_error_t::no_range_intersection;
+    case CellError::Div0: return formula_error_t::division_by_zero;
+    case CellError::Value: return formula_error_t::invalid_value_type;
+    case CellError::Ref: return formula_error_t::ref_result_not_available;
+    case CellError::Name: return formula_error_t::name_not_found;
+    case CellError::Num: return kNumberError;
+    case CellError::NA: return kNotAvailable;
+    }
+    return formula_error_t::general_error;
+}
+
+CellError FromIxionError(formula_error_t anError)
+{
+    if (anError == kNotAvailable)
+        return CellError::NA;
+    if (anError == kNumberError)
+        return CellError::Num;
+    switch (anError) {
+    case formula_error_t::division_by_zero: return CellError::Div0;
+    case formula_error_t::ref_result_not_available: return CellError::Ref;
+    case formula_error_t::name_not_found: return CellError::Name;
+    case formula_error_t::no_range_intersection:
+    case formula_error_t::no_error: return CellError::Null; // libixion's empty intersection
+    default: return CellError::Value;
+    }
+}
+
+ixion::formula_result ToIxionResult(const CellValue& aValue)
+{
+    if (const double* number = std::get_if<double>(&aValue))
+        return ixion::formula_result(*number);
+    if (const std::string* text = std::get_if<std::string>(&aValue))
+        return ixion::formula_result(*text);
+    if (const bool* flag = std::get_if<bool>(&aValue))
+        return ixion::formula_result(*flag ? 1.0 : 0.0);
+    if (const CellError* error = std::get_if<CellError>(&aValue))
+        return ixion::formula_result(ToIxionError(*error));
+    return ixion::formula_result(0.0);
+}
+
+CellValue FromIxionResult(const ixion::formula_result& aResult)
+{
+    switch (aResult.get_type()) {
+    case ixion::formula_result::result_type::value: {
+        const double number = aResult.get_value();
+        if (!std::isfinite(number))
+            return CellError::Num;
+        return number;
+    }
+    case ixion::formula_result::result_type::string: return aResult.get_string();
+    case ixion::formula_result::result_type::error: return FromIxionError(aResult.get_error());
+    case ixion::formula_result::result_type::matrix: break;
+    }
+    return CellError::Value; // a range where one value is expected
+}
+
+} // namespace
+
+struct FormulaEngine::Impl {
+    ixion::model_context context{ixion::rc_size_t(kMaxRows, kMaxColumns)};
+    std::unique_ptr<ixion::formula_name_resolver> resolver =
+        ixion::formula_name_resolver::get(ixion::formula_name_resolver_t::excel_a1, &context);
+    ixion::abs_range_set_t modifiedCells;
+    ixion::abs_range_set_t newFormulaCells;
+    // Formula cells whose result is fixed rather than calculated: error constants, and formulas
+    // that did not parse.
+    std::map<SheetCellAddress, CellValue> fixedResults;
+    // The cells whose latest value is #N/A or #NUM!, to trace libixion's general error back.
+    std::map<SheetCellAddress, CellError> privateErrors;
+
+    void ClearCell(const ixion::abs_address_t& aPos)
+    {
+        if (context.get_celltype(aPos) == ixion::celltype_t::formula)
+            ixion::unregister_formula_cell(context, aPos);
+        fixedResults.erase(FromIxion(aPos));
+        privateErrors.erase(FromIxion(aPos));
+    }
+
+    void MarkChanged(const ixion::abs_address_t& aPos, bool aFormula)
+    {
+        modifiedCells.insert(ixion::abs_range_t(aPos));
+        if (aFormula)
+            newFormulaCells.insert(ixion::abs_range_t(aPos));
+    }
+
+    void PlaceFormula(const ixion::abs_address_t& aPos, ixion::formula_tokens_t aTokens, const CellValue& aResult)
+    {
+        ixion::formula_tokens_store_ptr_t store = ixion::formula_tokens_store::create();
+        store->get() = std::move(aTokens);
+        ixion::formula_cell* cell = context.set_formula_cell(aPos, store, ToIxionResult(aResult));
+        ixion::register_formula_cell(context, aPos, cell);
+        NoteResult(FromIxion(aPos), aResult);
+    }
+
+    // A formula cell whose result is given rather than calculated.
+    void PlaceFixedResult(const ixion::abs_address_t& aPos, std::string_view aText, const CellValue& aResult)
+    {
+        PlaceFormula(aPos, ixion::create_formula_error_tokens(context, aText, aText), aResult);
+        fixedResults[FromIxion(aPos)] = aResult;
+    }
+
+    void PlaceConstant(const ixion::abs_address_t& aPos, const CellValue& aValue)
+    {
+        ClearCell(aPos);
+        if (std::holds_alternative<std::monostate>(aValue))
+            context.empty_cell(aPos);
+        else if (const double* number = std::get_if<double>(&aValue))
+            context.set_numeric_cell(aPos, *number);
+        else if (const std::string* text = std::get_if<std::string>(&aValue))
+            context.set_string_cell(aPos, *text);
+        else if (const bool* flag = std::get_if<bool>(&aValue))
+            context.set_boolean_cell(aPos, *flag);
+        else if (std::holds_alternative<CellError>(aValue))
+            PlaceFixedResult(aPos, "#ERROR", aValue);
+    }
+
+    // A formula that does not parse keeps aUnparsedResult.
+    void PlaceParsedFormula(const ixion::abs_address_t& aPos, std::string_view aFormula, const CellValue& aResult,
+                            const CellValue& anUnparsedResult)
+    {
+        ClearCell(aPos);
+        ixion::formula_tokens_t tokens;
+        try {
+            tokens = ixion::parse_formula_string(context, aPos, *resolver, aFormula);
+        } catch (const std::exception&) {
+            PlaceFixedResult(aPos, aFormula, anUnparsedResult);
+            return;
+        }
+        PlaceFormula(aPos, std::move(tokens), aResult);
+    }
+
+    std::vector<ixion::abs_address_t> FormulaCellsIn(const std::vector<ixion::abs_range_t>& aRanges)
+    {
+        std::vector<ixion::abs_address_t> cells;
+        for (const ixion::abs_range_t& range : aRanges)
+            for (ixion::row_t row = range.first.row; row <= range.last.row; ++row)
+                for (ixion::col_t column = range.first.column; column <= range.last.column; ++column) {
+                    const ixion::abs_address_t pos(range.first.sheet, row, column);
+                    if (context.get_formula_cell(pos) != nullptr)
+                        cells.push_back(pos);
+                }
+        return cells;
+    }
+
+    // libixion reports #N/A and #NUM! of a referenced cell as its general error; find the cell.
+    CellError TracePrivateError(const ixion::formula_cell& aCell, const ixion::abs_address_t& aPos) const
+    {
+        for (const ixion::formula_token* token : aCell.get_ref_tokens(context, aPos)) {
+            if (token->get_opcode() != ixion::fop_single_ref)
+                continue;
+            const auto found = privateErrors.find(FromIxion(token->get_single_ref().to_abs(aPos)));
+            if (found != privateErrors.end())
+                return found->second;
+        }
+        return CellError::Value;
+    }
+
+    CellValue Evaluate(ixion::formula_cell& aCell, const ixion::abs_address_t& aPos)
+    {
+        const auto fixed = fixedResults.find(FromIxion(aPos));
+        if (fixed != fixedResults.end()) {
+            aCell.set_result_cache(ToIxionResult(fixed->second));
+            return fixed->second;
+        }
+        try {
+            aCell.interpret(context, aPos);
+            const ixion::formula_result result =
+                aCell.get_result_cache(ixion::formula_result_wait_policy_t::throw_exception);
+            if (result.get_type() == ixion::formula_result::result_type::error &&
+                result.get_error() == formula_error_t::general_error) {
+                const CellError traced = TracePrivateError(aCell, aPos);
+                aCell.set_result_cache(ixion::formula_result(ToIxionError(traced)));
+                return traced;
+            }
+            return FromIxionResult(result);
+        } catch (const ixion::not_implemented_error&) {
+            aCell.set_result_cache(ixion::formula_result(formula_error_t::name_not_found));
+            return CellError::Name;
+        } catch (const std::exception&) {
+            aCell.set_result_cache(ixion::formula_result(formula_error_t::invalid_value_type));
+            return CellError::Value;
+        }
+    }
+
+    void NoteResult(const SheetCellAddress& aCell, const CellValue& aValue)
+    {
+        const CellError* error = std::get_if<CellError>(&aValue);
+        if (error != nullptr && (*error == CellError::NA || *error == CellError::Num))
+            privateErrors[aCell] = *error;
+        else
+            privateErrors.erase(aCell);
+    }
+};
+
+FormulaEngine::FormulaEngine() : mImpl(std::make_unique<Impl>()) {}
+
+FormulaEngine::~FormulaEngine() = default;
+
+void FormulaEngine::AppendSheet(const std::string& aName)
+{
+    mImpl->context.append_sheet(aName);
+}
+
+void FormulaEngine::SetConstant(const SheetCellAddress& aCell, const CellValue& aValue)
+{
+    const ixion::abs_address_t pos = ToIxion(aCell);
+    mImpl->PlaceConstant(pos, aValue);
+    mImpl->MarkChanged(pos, std::holds_alternative<CellError>(aValue));
+}
+
+void FormulaEngine::SetFormula(const SheetCellAddress& aCell, std::string_view aFormula)
+{
+    const ixion::abs_address_t pos = ToIxion(aCell);
+    mImpl->PlaceParsedFormula(pos, aFormula, CellValue{}, CellError::Name);
+    mImpl->MarkChanged(pos, true);
+}
+
+void FormulaEngine::LoadConstant(const SheetCellAddress& aCell, const CellValue& aValue)
+{
+    mImpl->PlaceConstant(ToIxion(aCell), aValue);
+}
+
+void FormulaEngine::LoadFormula(const SheetCellAddress& aCell, std::string_view aFormula, const CellValue& aCachedResult)
+{
+    mImpl->PlaceParsedFormula(ToIxion(aCell), aFormula, aCachedResult, aCachedResult);
+}
+
+bool FormulaEngine::HasPendingChanges() const
+{
+    return !mImpl->modifiedCells.empty() || !mImpl->newFormulaCells.empty();
+}
+
+std::vector<CalculatedCell> FormulaEngine::Calculate()
+{
+    std::vector<CalculatedCell> results;
+    if (!HasPendingChanges())
+        return results;
+    const std::vector<ixion::abs_range_t> sorted =
+        ixion::query_and_sort_dirty_cells(mImpl->context, mImpl->modifiedCells, &mImpl->newFormulaCells);
+    mImpl->modifiedCells.clear();
+    mImpl->newFormulaCells.clear();
+
+    const std::vector<ixion::abs_address_t> cells = mImpl->FormulaCellsIn(sorted);
+    // The same three passes libixion's own calculation makes, but one cell at a time so that an
+    // error in one formula cannot leave the others uncalculated.
+    for (const ixion::abs_address_t& pos : cells)
+        mImpl->context.get_formula_cell(pos)->reset();
+    for (const ixion::abs_address_t& pos : cells)
+        mImpl->context.get_formula_cell(pos)->check_circular(mImpl->context, pos);
+    results.reserve(cells.size());
+    for (const ixion::abs_address_t& pos : cells) {
+        CalculatedCell calculated{FromIxion(pos), mImpl->Evaluate(*mImpl->context.get_formula_cell(pos), pos)};
+        mImpl->NoteResult(calculated.where, calculated.result);
+        results.push_back(std::move(calculated));
+    }
+    return results;
+}
+
+} // namespace wbs

@@ -1,0 +1,18 @@
+#pragma once
+// Application: the root object a client creates. Quit ends it: its workbooks close unsaved and
+// every object it gave out is disconnected.
+
+#include "Server/Model/ModelObject.h"
+
+namespace wbs {
+
+class ApplicationObject final : public ModelObject {
+public:
+    ApplicationObject();
+
+private:
+    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
+              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+};
+
+} // namespace wbs

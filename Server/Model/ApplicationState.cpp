@@ -1,0 +1,55 @@
+#include "Server/Model/ApplicationState.h"
+
+#include "Server/Model/WorkbookStorage.h"
+
+#include <algorithm>
+
+namespace wbs {
+
+ApplicationState::ApplicationState() : defaultFilePath(DefaultFilePath()) {}
+
+void ApplicationState::Quit()
+{
+    mQuit = true;
+    for (const auto& workbook : mWorkbooks)
+        workbook->Close();
+    mWorkbooks.clear();
+}
+
+std::shared_ptr<WorkbookDocument> ApplicationState::Adopt(std::shared_ptr<WorkbookDocument> aWorkbook)
+{
+    mWorkbooks.push_back(aWorkbook);
+    return aWorkbook;
+}
+
+std::shared_ptr<WorkbookDocument> ApplicationState::AddBlankWorkbook()
+{
+    return Adopt(std::make_shared<WorkbookDocument>("Book" + std::to_string(mNextBlankNumber++)));
+}
+
+std::shared_ptr<WorkbookDocument> ApplicationState::AddWorkbookFromTemplate(const std::string& aWindowsName)
+{
+    WorkbookData content = LoadWorkbookFile(aWindowsName);
+    const std::string stem = StemOf(FileNamePart(aWindowsName));
+    unsigned& number = mNextTemplateNumber[stem];
+    const std::string name = stem + std::to_string(++number);
+    return Adopt(std::make_shared<WorkbookDocument>(std::move(content), name));
+}
+
+std::shared_ptr<WorkbookDocument> ApplicationState::OpenWorkbook(const std::string& aWindowsName)
+{
+    for (const auto& workbook : mWorkbooks)
+        if (!workbook->FullName().empty() && SameFile(workbook->FullName(), aWindowsName))
+            return workbook;
+    auto workbook = std::make_shared<WorkbookDocument>(LoadWorkbookFile(aWindowsName), FileNamePart(aWindowsName));
+    workbook->SetFile(aWindowsName, FileNamePart(aWindowsName));
+    return Adopt(std::move(workbook));
+}
+
+void ApplicationState::CloseWorkbook(const std::shared_ptr<WorkbookDocument>& aWorkbook)
+{
+    aWorkbook->Close();
+    std::erase(mWorkbooks, aWorkbook);
+}
+
+} // namespace wbs

@@ -1,0 +1,44 @@
+#pragma once
+// What one running application holds: its open workbooks, the numbering of new ones, its
+// settings, and whether it has quit. Every object handed out by the application shares it.
+
+#include "Server/Model/WorkbookDocument.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wbs {
+
+class ApplicationState {
+public:
+    ApplicationState();
+
+    bool HasQuit() const { return mQuit; }
+    // Closes every workbook without saving; the application answers nothing afterwards.
+    void Quit();
+
+    bool visible = false;
+    bool displayAlerts = true;
+    std::string defaultFilePath;
+
+    const std::vector<std::shared_ptr<WorkbookDocument>>& Workbooks() const { return mWorkbooks; }
+    // "Book1", "Book2", ...
+    std::shared_ptr<WorkbookDocument> AddBlankWorkbook();
+    // A new, never saved workbook with the content of the file, named "test1", "test2", ...
+    std::shared_ptr<WorkbookDocument> AddWorkbookFromTemplate(const std::string& aWindowsName);
+    // The file itself, opened for editing (the open workbook when it is open already).
+    std::shared_ptr<WorkbookDocument> OpenWorkbook(const std::string& aWindowsName);
+    void CloseWorkbook(const std::shared_ptr<WorkbookDocument>& aWorkbook);
+
+private:
+    std::shared_ptr<WorkbookDocument> Adopt(std::shared_ptr<WorkbookDocument> aWorkbook);
+
+    bool mQuit = false;
+    unsigned mNextBlankNumber = 1;
+    std::map<std::string, unsigned> mNextTemplateNumber; // by the template's file stem
+    std::vector<std::shared_ptr<WorkbookDocument>> mWorkbooks;
+};
+
+} // namespace wbs

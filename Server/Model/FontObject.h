@@ -1,0 +1,24 @@
+#pragma once
+// Font: the font of a range's cells. A property whose cells differ reads VT_NULL.
+
+#include "Server/Model/CellArea.h"
+#include "Server/Model/ModelObject.h"
+
+namespace wbs {
+
+class FontObject final : public ModelObject {
+public:
+    FontObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
+               std::uint32_t aSheet, CellArea anArea);
+
+private:
+    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
+              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Get(DISPID aMember, quillmark::ole::UniqueVariant& aResult) const;
+    void Put(DISPID aMember, const dispatch::InvokeArguments& anArguments);
+
+    std::uint32_t mSheet;
+    CellArea mArea;
+};
+
+} // namespace wbs

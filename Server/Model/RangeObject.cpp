@@ -1,0 +1,330 @@
+#include "Server/Model/RangeObject.h"
+
+#include "Server/Dispatch/InvokeError.h"
+#include "Server/Dispatch/ResultValue.h"
+#include "Server/Model/CellText.h"
+#include "Server/Model/CellVariant.h"
+#include "Server/Model/Dimensions.h"
+#include "Server/Model/DispIds.h"
+#include "Server/Model/FontObject.h"
+#include "Server/Model/InteriorObject.h"
+
+#include <optional>
+
+namespace wbs {
+namespace {
+
+using dispatch::kGet;
+using dispatch::kMethod;
+using dispatch::kPut;
+using dispatch::Member;
+using quillmark::ole::UniqueVariant;
+
+constexpr Member kRangeMembers[] = {
+    {"_Default", dispid::kDefault, kGet | kPut},
+    {"Value", dispid::kValue, kGet | kPut},
+    {"Value2", dispid::kValue2, kGet | kPut},
+    {"Formula", dispid::kFormula, kGet | kPut},
+    {"Text", dispid::kText, kGet},
+    {"Column", dispid::kColumn, kGet},
+    {"Row", dispid::kRow, kGet},
+    {"Count", dispid::kCount, kGet},
+    {"Height", dispid::kHeight, kGet},
+    {"Width", dispid::kWidth, kGet},
+    {"ColumnWidth", dispid::kColumnWidth, kGet | kPut},
+    {"RowHeight", dispid::kRowHeight, kGet | kPut},
+    {"Font", dispid::kFont, kGet},
+    {"Interior", dispid::kInterior, kGet},
+    {"Cells", dispid::kCells, kGet},
+    {"Item", dispid::kItem, kGet},
+    {"Rows", dispid::kRows, kGet},
+    {"Columns", dispid::kColumns, kGet},
+    {"Address", dispid::kAddress, kGet},
+    {"Select", dispid::kSelect, kMethod},
+};
+
+// Larger changes would make millions of cells; the application itself refuses far less.
+constexpr std::uint64_t kMaxChangedCells = std::uint64_t{1} << 20;
+
+std::string ColumnLetters(std::uint32_t aColumn)
+{
+    std::string letters;
+    for (std::uint32_t number = aColumn + 1; number > 0; number = (number - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (number - 1) % 26));
+    return letters;
+}
+
+std::string AbsoluteCell(std::uint32_t aRow, std::uint32_t aColumn)
+{
+    return "$" + ColumnLetters(aColumn) + "$" + std::to_string(aRow + 1);
+}
+
+// One value for all, or nothing when they differ.
+template <class T>
+class CommonValue {
+public:
+    void Add(const T& aValue)
+    {
+        if (!mSeen) {
+            mValue = aValue;
+            mSeen = true;
+        } else if (!(mValue == aValue)) {
+            mMixed = true;
+        }
+    }
+    std::optional<T> Result() const { return mSeen && !mMixed ? std::optional<T>(mValue) : std::nullopt; }
+
+private:
+    T mValue{};
+    bool mSeen = false;
+    bool mMixed = false;
+};
+
+// A 1-based position (row or column) relative to a range's first, checked against the sheet.
+std::uint32_t Offset(std::uint32_t aFirst, LONG anIndex, std::uint32_t aLimit)
+{
+    const std::int64_t position = std::int64_t{aFirst} + anIndex - 1;
+    if (position < 0 || position >= aLimit)
+        throw dispatch::Refusal();
+    return static_cast<std::uint32_t>(position);
+}
+
+} // namespace
+
+std::string AbsoluteAddress(const CellArea& anArea)
+{
+    const std::string first = AbsoluteCell(anArea.firstRow, anArea.firstColumn);
+    if (anArea.IsSingleCell())
+        return first;
+    return first + ":" + AbsoluteCell(anArea.lastRow, anArea.lastColumn);
+}
+
+void CheckChangeSize(const CellArea& anArea)
+{
+    if (anArea.CellCount() > kMaxChangedCells)
+        throw dispatch::Refusal();
+}
+
+RangeObject::RangeObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
+                         std::uint32_t aSheet, CellArea anArea, RangeCounting aCounting)
+    : ModelObject(kRangeMembers, "Range", std::move(anApplication), std::move(aWorkbook)),
+      mSheet(aSheet), mArea(anArea), mCounting(aCounting)
+{
+}
+
+void RangeObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
+                       const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+{
+    switch (aMember.id) {
+    case dispid::kDefault:
+    case dispid::kValue:
+    case dispid::kValue2:
+    case dispid::kFormula:
+        // Range.Value takes an optional data type; nothing else takes arguments here.
+        anArguments.ExpectAtMost(aMember.id == dispid::kValue ? 1 : 0);
+        if (anAccess == kPut)
+            return PutValue(anArguments); // a formula written is typed in, as a value is
+        return aMember.id == dispid::kFormula ? GetFormula(aResult) : GetValue(aResult);
+    case dispid::kColumnWidth:
+        anArguments.ExpectAtMost(0);
+        return anAccess == kPut ? PutColumnWidth(anArguments) : GetColumnWidth(aResult);
+    case dispid::kRowHeight:
+        anArguments.ExpectAtMost(0);
+        return anAccess == kPut ? PutRowHeight(anArguments) : GetRowHeight(aResult);
+    case dispid::kCells:
+    case dispid::kItem:
+    case dispid::kRows:
+    case dispid::kColumns: {
+        const PickedArea picked = PickByMember(aMember.id, mArea, anArguments);
+        return dispatch::SetObject(aResult, dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet,
+                                                                              picked.area, picked.counting));
+    }
+    default: break;
+    }
+    anArguments.ExpectAtMost(0);
+    switch (aMember.id) {
+    case dispid::kText: return GetText(aResult);
+    case dispid::kColumn: return dispatch::SetNumber(aResult, mArea.firstColumn + 1.0);
+    case dispid::kRow: return dispatch::SetNumber(aResult, mArea.firstRow + 1.0);
+    case dispid::kCount: return dispatch::SetNumber(aResult, static_cast<double>(Count()));
+    case dispid::kHeight: return dispatch::SetNumber(aResult, HeightPoints());
+    case dispid::kWidth: return dispatch::SetNumber(aResult, WidthPoints());
+    case dispid::kFont: return dispatch::SetObject(aResult, dispatch::MakeObject<FontObject>(mApplication, mWorkbook, mSheet, mArea));
+    case dispid::kInterior:
+        return dispatch::SetObject(aResult, dispatch::MakeObject<InteriorObject>(mApplication, mWorkbook, mSheet, mArea));
+    case dispid::kAddress: return dispatch::SetText(aResult, AbsoluteAddress(mArea));
+    case dispid::kSelect: return dispatch::SetBool(aResult, true);
+    default: throw dispatch::DispatchFault(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+void RangeObject::GetValue(UniqueVariant& aResult)
+{
+    // A value of several cells would be an array, which this platform's VARIANTs do not carry.
+    if (!mArea.IsSingleCell())
+        throw dispatch::Refusal();
+    SetCellResult(aResult, mWorkbook->Value(mSheet, mArea.TopLeft()));
+}
+
+void RangeObject::PutValue(const dispatch::InvokeArguments& anArguments)
+{
+    const VARIANT value = anArguments.NewValue();
+    const std::optional<CellInput> input = InputFromVariant(value);
+    if (!input)
+        throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, 0);
+    CheckChangeSize(mArea);
+    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
+        for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+            mWorkbook->Enter(mSheet, CellAddress{row, column}, *input);
+}
+
+void RangeObject::GetFormula(UniqueVariant& aResult)
+{
+    if (!mArea.IsSingleCell())
+        throw dispatch::Refusal();
+    dispatch::SetText(aResult, mWorkbook->Formula(mSheet, mArea.TopLeft()));
+}
+
+void RangeObject::GetText(UniqueVariant& aResult)
+{
+    CommonValue<std::string> text;
+    CheckChangeSize(mArea); // reading the text of every cell of a huge range is refused alike
+    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
+        for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+            text.Add(DisplayText(mWorkbook->Value(mSheet, CellAddress{row, column})));
+    if (const auto common = text.Result())
+        dispatch::SetText(aResult, *common);
+    else
+        dispatch::SetNull(aResult);
+}
+
+void RangeObject::GetColumnWidth(UniqueVariant& aResult) const
+{
+    CommonValue<double> width;
+    for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+        width.Add(mWorkbook->ColumnWidth(mSheet, column));
+    if (const auto common = width.Result())
+        dispatch::SetNumber(aResult, *common);
+    else
+        dispatch::SetNull(aResult);
+}
+
+void RangeObject::PutColumnWidth(const dispatch::InvokeArguments& anArguments)
+{
+    const double width = anArguments.NewDouble();
+    if (!IsValidColumnWidth(width))
+        throw dispatch::Refusal();
+    for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+        mWorkbook->SetColumnWidth(mSheet, column, SnapColumnWidth(width));
+}
+
+void RangeObject::GetRowHeight(UniqueVariant& aResult) const
+{
+    CommonValue<double> height;
+    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
+        height.Add(mWorkbook->RowHeight(mSheet, row));
+    if (const auto common = height.Result())
+        dispatch::SetNumber(aResult, *common);
+    else
+        dispatch::SetNull(aResult);
+}
+
+void RangeObject::PutRowHeight(const dispatch::InvokeArguments& anArguments)
+{
+    const double height = anArguments.NewDouble();
+    if (!IsValidRowHeight(height))
+        throw dispatch::Refusal();
+    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
+        mWorkbook->SetRowHeight(mSheet, row, SnapRowHeight(height));
+}
+
+double RangeObject::WidthPoints() const
+{
+    double points = 0;
+    for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+        points += ColumnWidthPoints(mWorkbook->ColumnWidth(mSheet, column));
+    return points;
+}
+
+double RangeObject::HeightPoints() const
+{
+    double points = 0;
+    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
+        points += mWorkbook->RowHeight(mSheet, row);
+    return points;
+}
+
+std::uint64_t RangeObject::Count() const
+{
+    switch (mCounting) {
+    case RangeCounting::Rows: return mArea.RowCount();
+    case RangeCounting::Columns: return mArea.ColumnCount();
+    case RangeCounting::Cells: break;
+    }
+    return mArea.CellCount();
+}
+
+PickedArea PickCells(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+{
+    anArguments.ExpectAtMost(2);
+    const std::optional<LONG> row = anArguments.OptionalLong(0);
+    const std::optional<LONG> column = anArguments.OptionalLong(1);
+    if (!row && !column)
+        return {anArea, RangeCounting::Cells};
+    if (!column)
+        return PickItem(anArea, anArguments);
+    if (!row)
+        throw dispatch::DispatchFault(DISP_E_PARAMNOTOPTIONAL);
+    return {CellArea::Single(Offset(anArea.firstRow, *row, kMaxRows), Offset(anArea.firstColumn, *column, kMaxColumns)),
+            RangeCounting::Cells};
+}
+
+PickedArea PickItem(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+{
+    anArguments.ExpectAtMost(2);
+    const LONG index = anArguments.RequiredLong(0);
+    if (const std::optional<LONG> column = anArguments.OptionalLong(1))
+        return {CellArea::Single(Offset(anArea.firstRow, index, kMaxRows), Offset(anArea.firstColumn, *column, kMaxColumns)),
+                RangeCounting::Cells};
+    // One index counts through the range's cells left to right, then down.
+    if (index < 1)
+        throw dispatch::Refusal();
+    const std::uint64_t position = static_cast<std::uint64_t>(index) - 1;
+    const std::uint64_t row = anArea.firstRow + position / anArea.ColumnCount();
+    const std::uint64_t column = anArea.firstColumn + position % anArea.ColumnCount();
+    if (row >= kMaxRows)
+        throw dispatch::Refusal();
+    return {CellArea::Single(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), RangeCounting::Cells};
+}
+
+PickedArea PickRows(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+{
+    anArguments.ExpectAtMost(1);
+    const std::optional<LONG> index = anArguments.OptionalLong(0);
+    if (!index)
+        return {anArea, RangeCounting::Rows};
+    const std::uint32_t row = Offset(anArea.firstRow, *index, kMaxRows);
+    return {CellArea{row, anArea.firstColumn, row, anArea.lastColumn}, RangeCounting::Rows};
+}
+
+PickedArea PickColumns(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+{
+    anArguments.ExpectAtMost(1);
+    const std::optional<LONG> index = anArguments.OptionalLong(0);
+    if (!index)
+        return {anArea, RangeCounting::Columns};
+    const std::uint32_t column = Offset(anArea.firstColumn, *index, kMaxColumns);
+    return {CellArea{anArea.firstRow, column, anArea.lastRow, column}, RangeCounting::Columns};
+}
+
+PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+{
+    switch (aMember) {
+    case dispid::kRows: return PickRows(anArea, anArguments);
+    case dispid::kColumns: return PickColumns(anArea, anArguments);
+    case dispid::kItem: return PickItem(anArea, anArguments);
+    default: return PickCells(anArea, anArguments);
+    }
+}
+
+} // namespace wbs

@@ -1,0 +1,58 @@
+#pragma once
+// Range: a rectangle of cells on one worksheet. Its values, formulas and texts, its size and
+// place, the widths of its columns and heights of its rows, and its Font and Interior.
+
+#include "Server/Model/CellArea.h"
+#include "Server/Model/ModelObject.h"
+
+namespace wbs {
+
+// How Count counts: the cells, or the rows or columns the range was asked for as.
+enum class RangeCounting { Cells, Rows, Columns };
+
+class RangeObject final : public ModelObject {
+public:
+    RangeObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
+                std::uint32_t aSheet, CellArea anArea, RangeCounting aCounting = RangeCounting::Cells);
+
+private:
+    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
+              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+
+    void GetValue(quillmark::ole::UniqueVariant& aResult);
+    void PutValue(const dispatch::InvokeArguments& anArguments);
+    void GetFormula(quillmark::ole::UniqueVariant& aResult);
+    void GetText(quillmark::ole::UniqueVariant& aResult);
+    void GetColumnWidth(quillmark::ole::UniqueVariant& aResult) const;
+    void PutColumnWidth(const dispatch::InvokeArguments& anArguments);
+    void GetRowHeight(quillmark::ole::UniqueVariant& aResult) const;
+    void PutRowHeight(const dispatch::InvokeArguments& anArguments);
+    double WidthPoints() const;
+    double HeightPoints() const;
+    std::uint64_t Count() const;
+
+    std::uint32_t mSheet;
+    CellArea mArea;
+    RangeCounting mCounting;
+};
+
+// The part of a range that Cells(row, column), Item(index), Rows(index) and Columns(index) pick,
+// positions 1-based and relative to the range's first cell; without arguments the range itself.
+struct PickedArea {
+    CellArea area;
+    RangeCounting counting = RangeCounting::Cells;
+};
+PickedArea PickCells(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+PickedArea PickItem(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+PickedArea PickRows(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+PickedArea PickColumns(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+// Which of the above a DISPID (Cells, Item, Rows, Columns) names.
+PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+
+// The address of a range in A1 form with absolute references ("$A$1", "$A$1:$B$3").
+std::string AbsoluteAddress(const CellArea& anArea);
+
+// Refuses a change of more cells than the server changes in one call.
+void CheckChangeSize(const CellArea& anArea);
+
+} // namespace wbs

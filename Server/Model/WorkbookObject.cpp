@@ -1,0 +1,103 @@
+#include "Server/Model/WorkbookObject.h"
+
+#include "Server/Dispatch/InvokeError.h"
+#include "Server/Dispatch/ResultValue.h"
+#include "Server/Model/DispIds.h"
+#include "Server/Model/SheetsObject.h"
+#include "Server/Model/WorkbookStorage.h"
+
+namespace wbs {
+namespace {
+
+using dispatch::kGet;
+using dispatch::kMethod;
+using dispatch::kPut;
+using dispatch::Member;
+using quillmark::ole::UniqueVariant;
+
+constexpr Member kWorkbookMembers[] = {
+    {"Sheets", dispid::kSheets, kGet},
+    {"Worksheets", dispid::kWorksheets, kGet},
+    {"Save", dispid::kSave, kMethod},
+    {"SaveAs", dispid::kSaveAs, kMethod},
+    {"Close", dispid::kClose, kMethod},
+    {"Name", dispid::kName, kGet},
+    {"FullName", dispid::kFullName, kGet},
+    {"Path", dispid::kPath, kGet},
+    {"Saved", dispid::kSaved, kGet | kPut},
+};
+
+// SaveAs takes the file name and eleven optional settings this server does not use.
+constexpr UINT kSaveAsArguments = 12;
+
+} // namespace
+
+WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook)
+    : ModelObject(kWorkbookMembers, "Workbook", std::move(anApplication), std::move(aWorkbook))
+{
+}
+
+void WorkbookObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
+                          const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+{
+    switch (aMember.id) {
+    case dispid::kSaveAs:
+        anArguments.ExpectAtMost(kSaveAsArguments);
+        return SaveAs(anArguments.RequiredText(0));
+    case dispid::kClose: return Close(anArguments);
+    default: break;
+    }
+    anArguments.ExpectAtMost(0);
+    switch (aMember.id) {
+    case dispid::kSheets:
+    case dispid::kWorksheets:
+        return dispatch::SetObject(aResult, dispatch::MakeObject<SheetsObject>(mApplication, mWorkbook));
+    case dispid::kSave: return Save();
+    case dispid::kName: return dispatch::SetText(aResult, mWorkbook->Name());
+    case dispid::kFullName:
+        return dispatch::SetText(aResult, mWorkbook->FullName().empty() ? mWorkbook->Name() : mWorkbook->FullName());
+    case dispid::kPath: return dispatch::SetText(aResult, FolderPart(mWorkbook->FullName()));
+    case dispid::kSaved:
+        if (anAccess == kPut)
+            return mWorkbook->SetSaved(anArguments.NewBool());
+        return dispatch::SetBool(aResult, mWorkbook->Saved());
+    default: throw dispatch::DispatchFault(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+void WorkbookObject::SaveAs(const std::string& aFileName)
+{
+    SaveWorkbookFile(aFileName, mWorkbook->DataForSaving());
+    mWorkbook->SetFile(aFileName, FileNamePart(aFileName));
+    mWorkbook->SetSaved(true);
+}
+
+void WorkbookObject::Save()
+{
+    if (!mWorkbook->FullName().empty()) {
+        SaveWorkbookFile(mWorkbook->FullName(), mWorkbook->DataForSaving());
+    } else {
+        // A workbook never saved goes, under its own name, to the default folder.
+        const std::string fileName = mWorkbook->Name() + ".xls";
+        const std::string fullName = JoinWindowsPath(mApplication->defaultFilePath, fileName);
+        SaveWorkbookFile(fullName, mWorkbook->DataForSaving(), true);
+        mWorkbook->SetFile(fullName, fileName);
+    }
+    mWorkbook->SetSaved(true);
+}
+
+void WorkbookObject::Close(const dispatch::InvokeArguments& anArguments)
+{
+    anArguments.ExpectAtMost(3);
+    const std::optional<bool> saveChanges = anArguments.OptionalBool(0);
+    const std::optional<std::string> fileName = anArguments.OptionalText(1);
+    if (saveChanges.value_or(false)) {
+        if (fileName && !fileName->empty())
+            SaveAs(*fileName);
+        else
+            Save();
+    }
+    mApplication->CloseWorkbook(mWorkbook);
+}
+
+} // namespace wbs

@@ -1,0 +1,20 @@
+#pragma once
+// Workbook: one open workbook; its sheets, its name and file, saving and closing.
+
+#include "Server/Model/ModelObject.h"
+
+namespace wbs {
+
+class WorkbookObject final : public ModelObject {
+public:
+    WorkbookObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook);
+
+private:
+    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
+              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Save();
+    void SaveAs(const std::string& aFileName);
+    void Close(const dispatch::InvokeArguments& anArguments);
+};
+
+} // namespace wbs

@@ -1,0 +1,31 @@
+#pragma once
+// Workbook files by the Windows names clients give ("c:\Donnees\test.xls"), mapped into the
+// prefix. Failures are refusals whose description names the file and the reason.
+
+#include "Server/Model/WorkbookData.h"
+
+#include <string>
+#include <string_view>
+
+namespace wbs {
+
+// "C:\Users\<user>\Documents", where a workbook never saved goes.
+std::string DefaultFilePath();
+
+// The last component of a Windows name ("test.xls"), its folder ("c:\Donnees") and the file
+// name without its extension ("test").
+std::string FileNamePart(std::string_view aWindowsName);
+std::string FolderPart(std::string_view aWindowsName);
+std::string StemOf(std::string_view aFileName);
+// aFolder + "\" + aFileName.
+std::string JoinWindowsPath(std::string_view aFolder, std::string_view aFileName);
+
+// Writes the workbook atomically; an earlier file survives a failure. With aCreateFolder the
+// folder is made first, as a user profile's Documents folder exists on a real system.
+void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbook, bool aCreateFolder = false);
+WorkbookData LoadWorkbookFile(std::string_view aWindowsName);
+
+// Whether both names lead to the same file.
+bool SameFile(std::string_view aLeft, std::string_view aRight);
+
+} // namespace wbs

@@ -1,0 +1,49 @@
+#include "Server/Model/WorksheetObject.h"
+
+#include "Server/Dispatch/InvokeError.h"
+#include "Server/Dispatch/ResultValue.h"
+#include "Server/Model/DispIds.h"
+#include "Server/Model/RangeObject.h"
+
+namespace wbs {
+namespace {
+
+using dispatch::kGet;
+using dispatch::Member;
+using quillmark::ole::UniqueVariant;
+
+constexpr Member kWorksheetMembers[] = {
+    {"Cells", dispid::kCells, kGet},
+    {"Rows", dispid::kRows, kGet},
+    {"Columns", dispid::kColumns, kGet},
+    {"Name", dispid::kName, kGet},
+    {"Index", dispid::kIndex, kGet},
+};
+
+} // namespace
+
+WorksheetObject::WorksheetObject(std::shared_ptr<ApplicationState> anApplication,
+                                 std::shared_ptr<WorkbookDocument> aWorkbook, std::uint32_t aSheet)
+    : ModelObject(kWorksheetMembers, "Worksheet", std::move(anApplication), std::move(aWorkbook)), mSheet(aSheet)
+{
+}
+
+void WorksheetObject::Call(const Member& aMember, dispatch::MemberAccess, const dispatch::InvokeArguments& anArguments,
+                           UniqueVariant& aResult)
+{
+    switch (aMember.id) {
+    case dispid::kName:
+        anArguments.ExpectAtMost(0);
+        return dispatch::SetText(aResult, mWorkbook->SheetName(mSheet));
+    case dispid::kIndex:
+        anArguments.ExpectAtMost(0);
+        return dispatch::SetLong(aResult, static_cast<LONG>(mSheet + 1));
+    default: break;
+    }
+    // Cells, Rows and Columns pick from the sheet's whole range as a range's members do.
+    const PickedArea picked = PickByMember(aMember.id, CellArea::WholeSheet(), anArguments);
+    dispatch::SetObject(aResult,
+                        dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area, picked.counting));
+}
+
+} // namespace wbs

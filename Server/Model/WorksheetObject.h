@@ -1,0 +1,20 @@
+#pragma once
+// Worksheet: one sheet of a workbook; its cells, rows and columns as ranges, and its name.
+
+#include "Server/Model/ModelObject.h"
+
+namespace wbs {
+
+class WorksheetObject final : public ModelObject {
+public:
+    WorksheetObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
+                    std::uint32_t aSheet);
+
+private:
+    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
+              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+
+    std::uint32_t mSheet;
+};
+
+} // namespace wbs
