@@ -118,18 +118,30 @@ TEST_F(EndToEndTest, ActiveLogHoldsExactlyTheInvokeLinesOfTheRunInOrder) {
   for (std::size_t i = 0; i < firstTest.size(); ++i) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(firstTest[i]))) << i << ": " << lines[i];
   }
-  // Five tests, each opened by Visible and closed by Quit, nothing between them.
+  // Every call of the run, in order, as the tests make them: the first SetUp creates and saves
+  // the file, the four after it open it (Add with the file name).
+  const std::vector<std::string> setUpWithFile{"558", "572", "181", "485", "170"};
+  std::vector<std::string> expected{"558", "572", "181", "1925", "485", "170", "302"};
+  const std::vector<std::vector<std::string>> methods{
+      // Cells, Value :=, Value; Cells, Formula :=, Value; Interior, Color :=; Interior, Color;
+      // Cells, Value :=; Save
+      {"238", "6", "6", "238", "261", "6", "129", "99", "129", "99", "238", "6", "283"},
+      // Per cell: Cells, Value :=, then Font, Bold/Size/Color :=, Font, read back
+      {"238", "6", "146", "96", "146", "96", "238", "6", "146", "104", "146", "104", "238", "6",
+       "146", "99", "146", "99"},
+      {"238", "242", "242"},  // Cells, ColumnWidth :=, ColumnWidth
+      {"238", "272", "272"},  // Cells, RowHeight :=, RowHeight
+  };
+  for (const std::vector<std::string>& method : methods) {
+    expected.insert(expected.end(), setUpWithFile.begin(), setUpWithFile.end());
+    expected.insert(expected.end(), method.begin(), method.end());
+    expected.push_back("302");
+  }
   std::vector<std::string> dispIds;
   for (const std::string& line : lines) {
     dispIds.push_back(DispIdOf(line));
   }
-  EXPECT_EQ(std::count(dispIds.begin(), dispIds.end(), "558"), 5);
-  EXPECT_EQ(std::count(dispIds.begin(), dispIds.end(), "302"), 5);
-  EXPECT_EQ(dispIds.front(), "558");
-  EXPECT_EQ(dispIds.back(), "302");
-  for (std::size_t i = 1; i < dispIds.size(); ++i) {
-    EXPECT_EQ(dispIds[i] == "558", dispIds[i - 1] == "302") << "line " << i;
-  }
+  EXPECT_EQ(dispIds, expected);
 }
 
 TEST_F(EndToEndTest, InactiveLogWritesAZeroLengthFileReplacingAnEarlierOne) {
