@@ -63,8 +63,8 @@ using HMODULE = void*;
 #define FALSE 0
 #endif
 
-inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 #define OLESTR(str) u##str
 

@@ -8,28 +8,28 @@
 #include "Platform/Ole/Posix/Interfaces.h"
 #include "Platform/Ole/Posix/Variant.h"
 
-inline constexpr UINT CP_ACP = 0;
-inline constexpr UINT CP_OEMCP = 1;
-inline constexpr UINT CP_MACCP = 2;
-inline constexpr UINT CP_THREAD_ACP = 3;
-inline constexpr UINT CP_UTF7 = 65000;
-inline constexpr UINT CP_UTF8 = 65001;
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_MACCP = 2;
+constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_UTF7 = 65000;
+constexpr UINT CP_UTF8 = 65001;
 
-inline constexpr DWORD MB_PRECOMPOSED = 0x01;
-inline constexpr DWORD MB_COMPOSITE = 0x02;
-inline constexpr DWORD MB_USEGLYPHCHARS = 0x04;
-inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
-inline constexpr DWORD WC_DISCARDNS = 0x10;
-inline constexpr DWORD WC_SEPCHARS = 0x20;
-inline constexpr DWORD WC_DEFAULTCHAR = 0x40;
-inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
-inline constexpr DWORD WC_COMPOSITECHECK = 0x200;
-inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
+constexpr DWORD MB_PRECOMPOSED = 0x01;
+constexpr DWORD MB_COMPOSITE = 0x02;
+constexpr DWORD MB_USEGLYPHCHARS = 0x04;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
+constexpr DWORD WC_DISCARDNS = 0x10;
+constexpr DWORD WC_SEPCHARS = 0x20;
+constexpr DWORD WC_DEFAULTCHAR = 0x40;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+constexpr DWORD WC_COMPOSITECHECK = 0x200;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 
-inline constexpr LCID LOCALE_NEUTRAL = 0x0000;
-inline constexpr LCID LOCALE_INVARIANT = 0x007F;
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
-inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCID LOCALE_NEUTRAL = 0x0000;
+constexpr LCID LOCALE_INVARIANT = 0x007F;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 
 enum CLSCTX {
   CLSCTX_INPROC_SERVER = 0x1,

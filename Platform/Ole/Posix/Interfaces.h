@@ -28,19 +28,19 @@ struct EXCEPINFO {
 };
 using LPEXCEPINFO = EXCEPINFO*;
 
-inline constexpr WORD DISPATCH_METHOD = 0x1;
-inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
-inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
-inline constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
+constexpr WORD DISPATCH_METHOD = 0x1;
+constexpr WORD DISPATCH_PROPERTYGET = 0x2;
+constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
 
-inline constexpr DISPID DISPID_UNKNOWN = -1;
-inline constexpr DISPID DISPID_VALUE = 0;
-inline constexpr DISPID DISPID_PROPERTYPUT = -3;
-inline constexpr DISPID DISPID_NEWENUM = -4;
-inline constexpr DISPID DISPID_EVALUATE = -5;
-inline constexpr DISPID DISPID_CONSTRUCTOR = -6;
-inline constexpr DISPID DISPID_DESTRUCTOR = -7;
-inline constexpr DISPID DISPID_COLLECT = -8;
+constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID DISPID_VALUE = 0;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
+constexpr DISPID DISPID_NEWENUM = -4;
+constexpr DISPID DISPID_EVALUATE = -5;
+constexpr DISPID DISPID_CONSTRUCTOR = -6;
+constexpr DISPID DISPID_DESTRUCTOR = -7;
+constexpr DISPID DISPID_COLLECT = -8;
 
 // The destructors are protected and not virtual: objects are destroyed through
 // Release, and a virtual destructor would change the vtable layout.
