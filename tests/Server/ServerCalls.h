@@ -54,6 +54,14 @@ public:
     static Arg Missing() { return Error(DISP_E_PARAMNOTFOUND); }
     static Arg Empty() { return Arg(); }
     static Arg Null() { Arg arg; arg.V().vt = VT_NULL; return arg; }
+    static Arg Object(IDispatch* anObject)
+    {
+        Arg arg;
+        anObject->AddRef();
+        arg.V().vt = VT_DISPATCH;
+        arg.V().pdispVal = anObject;
+        return arg;
+    }
     static Arg Of(VARTYPE aType) { Arg arg; arg.V().vt = aType; return arg; }
 
     VARIANT& Get() { return V(); }
