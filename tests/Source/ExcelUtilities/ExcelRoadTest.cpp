@@ -20,12 +20,9 @@ constexpr ULONG Blue = 16711680; // 00BBGGRR: blue 255
 
 class ExcelRoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::filesystem::exists(quillmark::test::ServerPrefix::ModulePath()))
-            << "build the WorkbookServer target first";
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    }
+    // FPrefix has registered the server module already (it fails naming the module when
+    // that is not built).
+    void SetUp() override { ASSERT_EQ(CoInitialize(nullptr), S_OK); }
     void TearDown() override { CoUninitialize(); }
 
     // S_OK when the loaded server module has no live object left.

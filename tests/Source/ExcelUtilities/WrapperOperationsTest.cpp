@@ -144,7 +144,7 @@ struct OperationCase {
     const char* Id;
     const char* Member; // the published property or method served; "" for the others
     Access Kind;
-    bool ReturnsObject; // the fake answers with itself, which the new wrapper must hold
+    bool ReturnsObject; // the fake answers with another object, which the new wrapper must hold
     InvokeAnswer Answer;
     // Makes the call and checks its result; aServer is the object the fake answers with.
     std::function<void(Wrappers&, IDispatch* aServer)> Call;
@@ -293,6 +293,7 @@ void PrintTo(const OperationCase& aCase, std::ostream* aStream)
 class WrapperOperation : public ::testing::TestWithParam<OperationCase> {
 protected:
     ComPtr<RecordingDispatch> FServer = RecordingDispatch::Create();
+    ComPtr<RecordingDispatch> FAnswered = RecordingDispatch::Create();
 };
 
 } // namespace
@@ -300,11 +301,13 @@ protected:
 TEST_P(WrapperOperation, MakesExactlyOneInvokeWithItsDispIdFlagsAndArguments)
 {
     const OperationCase& row = GetParam();
-    FServer->SetDefaultAnswer(row.ReturnsObject ? InvokeAnswer::ReturningObject(FServer.Get()) : row.Answer);
+    FServer->SetDefaultAnswer(row.ReturnsObject ? InvokeAnswer::ReturningObject(FAnswered.Get()) : row.Answer);
+    const ULONG answeredReferences = FAnswered->RefCount();
     {
         Wrappers wrappers(FServer.Get());
-        row.Call(wrappers, FServer.Get());
+        row.Call(wrappers, FAnswered.Get());
     }
+    EXPECT_EQ(FAnswered->RefCount(), answeredReferences) << "the wrapper's reference went with it";
     ASSERT_EQ(FServer->Calls().size(), 1u);
     const auto& call = FServer->LastCall();
     EXPECT_EQ(call.DispId, row.DispId);
@@ -329,7 +332,7 @@ TEST_P(WrapperOperation, FailedInvokePropagatesAndCreatesNoWrapper)
     {
         Wrappers wrappers(FServer.Get());
         try {
-            row.Call(wrappers, FServer.Get());
+            row.Call(wrappers, FAnswered.Get());
             ADD_FAILURE() << "no exception";
         } catch (const Exception& anError) {
             EXPECT_EQ(anError.Message(), "HResult = 80020003");
