@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Fault sweep: the full five-test console run, once per Invoke position of a clean run and
 per fault kind, each in a fresh prefix (the server registered behind the fault-injecting
 module, drive_c/Donnees created) and a fresh working directory.
@@ -6,7 +6,10 @@ module, drive_c/Donnees created) and a fresh working directory.
 Every run must finish (no crash, no hang, no sanitizer report), report the broken test with
 the class and message the client gives for that fault, run the other tests normally, write
 "Diagnostics.txt" with one line per call, and leave no live object in either module (the
-unload report the fault module writes into the prefix).
+unload report the fault module writes into the prefix). The log must also show the fault:
+the calls before it logged as in the clean run, the broken call's line carrying the faulted
+HRESULT in that operation's own format. Every workbook file left in the prefix must be whole
+(read back with xlrd).
 
 Rule for the other tests: those before the broken test pass; those after it pass as well,
 except after `disconnected`, where every later test legitimately ends in a [SETUP] error with
@@ -22,6 +25,7 @@ import argparse
 import concurrent.futures
 import dataclasses
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -46,7 +50,15 @@ INVALID_CAST = "Invalid variant type cast"
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer")
 OUTCOMES = ["survived", "crash", "hang", "sanitizer", "no-report", "wrong-broken-test",
-            "wrong-other-test", "exit-status", "diagnostics", "objects-left"]
+            "wrong-other-test", "exit-status", "diagnostics", "wrong-log-line", "damaged-file",
+            "objects-left"]
+FAULT_HRESULTS = {"hresult": 0x80004005, "exception": 0x80020009, "disconnected": 0x80010108}
+HRESULT_FIELD = re.compile(r"HResult =(-?[0-9A-F]+)")
+
+try:
+    import xlrd
+except ImportError:  # Debian's python3-xlrd, in scripts/packages.txt
+    xlrd = None
 
 
 @dataclasses.dataclass
@@ -130,7 +142,7 @@ def run_console(programs, kind, call, timeout, keep=False):
             plan.write(f"kind={kind}\ncall={call}\n")
 
         run = {"kind": kind, "call": call, "hang": False, "returncode": None, "stderr": "",
-               "junit": None, "diagnostics": None, "report": None, "calls": []}
+               "junit": None, "diagnostics": None, "report": None, "calls": [], "workbooks": ""}
         try:
             finished = subprocess.run([str(programs.console), "--format=junit", "--output=report.xml"],
                                       cwd=cwd, env=env, capture_output=True, text=True,
@@ -147,6 +159,7 @@ def run_console(programs, kind, call, timeout, keep=False):
                 run["junit"] = None
         if (cwd / "Diagnostics.txt").exists():
             run["diagnostics"] = (cwd / "Diagnostics.txt").read_bytes()
+        run["workbooks"] = check_workbooks(prefix)
         report = plans[0].parent / "FaultReport"
         if report.exists():
             run["report"], run["calls"] = parse_report(report.read_text(encoding="ascii"))
@@ -156,6 +169,20 @@ def run_console(programs, kind, call, timeout, keep=False):
             print(f"kept {work}", file=sys.stderr)
         else:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def check_workbooks(prefix):
+    """"" when every .xls file under the prefix's drives reads back whole, else what failed."""
+    if xlrd is None:
+        return ""
+    for path in sorted(prefix.glob("drive_*/**/*.xls")):
+        try:
+            book = xlrd.open_workbook(str(path))
+            if not book.sheet_names():
+                return f"{path.name}: no sheet"
+        except Exception as error:  # xlrd raises several kinds for a damaged file
+            return f"{path.relative_to(prefix)}: {error}"
+    return ""
 
 
 # ---------------------------------------------------------------- the clean run
@@ -308,10 +335,46 @@ def check(clean, run):
     lines = diagnostics_lines(run["diagnostics"])
     if len(lines) != int(report["calls"]):
         return "diagnostics", f"{len(lines)} log lines for {report['calls']} calls"
+    wrong_line = check_log(clean, run["kind"], run["call"], lines)
+    if wrong_line:
+        return "wrong-log-line", wrong_line
+    if run["workbooks"]:
+        return "damaged-file", run["workbooks"]
     left = objects_left(report)
     if left:
         return "objects-left", left
     return "survived", ""
+
+
+def with_hresult(line, code):
+    """The clean line with its HRESULT field replaced, kept in the field's own format:
+    signed decimal, or zero-filled upper-case hexadecimal of the same width."""
+    def replace(match):
+        field = match.group(1)
+        if field in ("0",) or field.startswith("-") or len(field) not in (12, 16):
+            return "HResult =" + str(code - (1 << 32) if code >= 1 << 31 else code)
+        return "HResult =" + format(code, "0{}X".format(len(field)))
+    return HRESULT_FIELD.sub(replace, line, count=1)
+
+
+def check_log(clean, kind, call, lines):
+    """"" when the calls before the fault logged as in the clean run and the faulted calls
+    show the fault's HRESULT."""
+    if lines[:call - 1] != clean.lines[:call - 1]:
+        first = next(index for index, (got, want) in enumerate(zip(lines, clean.lines)) if got != want)
+        return f"line {first + 1} differs from the clean run: {lines[first]!r}"
+    code = FAULT_HRESULTS.get(kind)
+    if code is None:
+        return ""  # a replaced result leaves the HRESULT as the server gave it
+    expected = with_hresult(clean.lines[call - 1], code)
+    if lines[call - 1] != expected:
+        return f"line {call}: {lines[call - 1]!r}, expected {expected!r}"
+    if kind == "disconnected":
+        for number, line in enumerate(lines[call:], start=call + 1):
+            match = HRESULT_FIELD.search(line)
+            if match is None or with_hresult(line, code) != line:
+                return f"line {number} after the disconnection: {line!r}"
+    return ""
 
 
 def objects_left(report):
