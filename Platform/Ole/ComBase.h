@@ -10,7 +10,14 @@
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
-#include <olectl.h>
+// Not <olectl.h>: its stock-property macros (DISPID_FONT, DISPID_TEXT, ...) would
+// replace the client's own member constants. The two codes it has that servers use:
+#ifndef SELFREG_E_TYPELIB
+#define SELFREG_E_TYPELIB static_cast<HRESULT>(0x80040200L)
+#endif
+#ifndef SELFREG_E_CLASS
+#define SELFREG_E_CLASS static_cast<HRESULT>(0x80040201L)
+#endif
 #else
 #include "Platform/Ole/Posix/BaseTypes.h"
 #include "Platform/Ole/Posix/ErrorCodes.h"
