@@ -192,12 +192,13 @@ private:
         std::vector<std::uint32_t> ids;
         for (std::size_t i = 0; i < kHeaderDifatEntries && ids.size() < count; ++i) ids.push_back(GetU32(FFile, 76 + 4 * i));
         std::uint32_t next = GetU32(FFile, 68);
-        std::size_t visited = 0;
+        std::vector<bool> seen(SectorCount(), false);
         const std::size_t perSector = FSectorSize / 4;
         while (ids.size() < count) {
             if (next == kEndOfChain || next == kFreeSector) Damaged("the list of FAT sectors ends early");
-            if (++visited > SectorCount()) Damaged("the list of FAT sectors loops");
             const std::string_view sector = Sector(next, "DIFAT");
+            if (seen[next]) Damaged("the list of FAT sectors loops");
+            seen[next] = true;
             if (sector.size() < FSectorSize) Damaged("a DIFAT sector is cut short");
             for (std::size_t i = 0; i + 1 < perSector && ids.size() < count; ++i) ids.push_back(GetU32(sector, 4 * i));
             next = GetU32(sector, FSectorSize - 4);
@@ -220,10 +221,12 @@ private:
         std::string out;
         if (aSize) out.reserve(std::min(*aSize, FFile.size()));
         std::uint32_t id = aStart;
-        std::size_t steps = 0;
+        // A chain that meets a sector twice loops: reading on would repeat data silently.
+        std::vector<bool> seen(aTable.size(), false);
         while (id != kEndOfChain && (!aSize || out.size() < *aSize)) {
             if (id >= aTable.size()) Damaged(std::string("the ") + aWhat + " chain points outside the allocation table");
-            if (++steps > aTable.size()) Damaged(std::string("the ") + aWhat + " chain loops");
+            if (seen[id]) Damaged(std::string("the ") + aWhat + " chain loops");
+            seen[id] = true;
             const std::string_view data = aSector(id);
             if (data.size() < aUnit && (!aSize || out.size() + data.size() < *aSize))
                 Damaged(std::string("the ") + aWhat + " stream is cut short");
