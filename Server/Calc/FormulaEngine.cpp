@@ -1,5 +1,7 @@
 #include "Server/Calc/FormulaEngine.h"
 
+#include "Server/Calc/FormulaSyntax.h"
+
 #include <ixion/address.hpp>
 #include <ixion/cell.hpp>
 #include <ixion/formula.hpp>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace wbs {
@@ -162,9 +165,14 @@ struct FormulaEngine::Impl {
                             const CellValue& anUnparsedResult)
     {
         ClearCell(aPos);
+        const std::optional<std::string> prepared = FormulaForEngine(aFormula);
+        if (!prepared) {
+            PlaceFixedResult(aPos, aFormula, anUnparsedResult);
+            return;
+        }
         ixion::formula_tokens_t tokens;
         try {
-            tokens = ixion::parse_formula_string(context, aPos, *resolver, aFormula);
+            tokens = ixion::parse_formula_string(context, aPos, *resolver, *prepared);
         } catch (const std::exception&) {
             PlaceFixedResult(aPos, aFormula, anUnparsedResult);
             return;
