@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +19,9 @@ inline std::string ReadWholeFile(const std::filesystem::path& aPath) {
   if (!in) {
     throw std::runtime_error("cannot read " + aPath.string());
   }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
 }
 
 class TProgramSandbox {

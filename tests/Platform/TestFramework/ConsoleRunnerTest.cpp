@@ -33,7 +33,9 @@ QUILLMARK_PUBLISHED_TESTS(TRedTests, TestOne)
 
 std::string ReadFile(const std::filesystem::path& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
 }
 
 class ConsoleRunnerTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,9 @@ using TModuleEntry = HRESULT (*)();
 
 std::string ReadFile(const std::filesystem::path& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
 }
 
 // The server module as COM loads it (dlopen gives the same handle back), for its registration
