@@ -461,6 +461,9 @@ def main():
     if any(explicit) and not all(explicit):
         parser.error("--console, --server, --wrapper and --regsvr go together")
     programs = Programs(*explicit) if all(explicit) else find_programs(args.build)
+    missing = [str(path) for path in dataclasses.astuple(programs) if not Path(path).is_file()]
+    if missing:
+        parser.error("not built: " + ", ".join(missing))
 
     if args.keep:
         kind, call = args.keep.split(":")
