@@ -21,7 +21,7 @@ namespace {
 }
 
 #ifdef _WIN32
-// Windows: the same steps through the C library; the rename replaces the target.
+// Windows: the same steps through the C library; MoveFileEx replaces the target.
 std::error_code ReplaceFile(const std::filesystem::path& aPath, std::string_view aBytes) {
   std::filesystem::path temporary = aPath;
   temporary += ".tmp";
@@ -37,12 +37,12 @@ std::error_code ReplaceFile(const std::filesystem::path& aPath, std::string_view
     std::filesystem::remove(temporary, ignored);
     return {writeError != 0 ? writeError : EIO, std::generic_category()};
   }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, aPath, renameError);
-  if (renameError) {
+  if (MoveFileExW(temporary.c_str(), aPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    const std::error_code renameError(static_cast<int>(GetLastError()), std::system_category());
     std::filesystem::remove(temporary, ignored);
+    return renameError;
   }
-  return renameError;
+  return {};
 }
 #else
 std::error_code ReplaceFile(const std::filesystem::path& aPath, std::string_view aBytes) {

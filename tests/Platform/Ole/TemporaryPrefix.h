@@ -45,9 +45,14 @@ class TemporaryPrefix {
     std::ofstream(file, std::ios::binary) << aContent;
   }
 
+  // The whole file; empty when it cannot be read.
   static std::string Read(const std::filesystem::path& aFile) {
-    std::ifstream stream(aFile, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    std::ifstream stream(aFile, std::ios::binary | std::ios::ate);
+    const std::streamoff size = stream ? static_cast<std::streamoff>(stream.tellg()) : 0;
+    std::string content(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    stream.seekg(0);
+    stream.read(content.data(), static_cast<std::streamsize>(content.size()));
+    return content;
   }
 
  private:
