@@ -2,6 +2,8 @@
 
 #include "tests/Server/ServerFixture.h"
 
+#include "Platform/Rtl/FileNames.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -59,6 +61,112 @@ TEST_F(WorkbookFilesTest, AFailedSaveAnswersAnExceptionNamingTheFileAndKeepsTheE
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
     EXPECT_NE(failed.description.find("test.xls"), std::string::npos) << failed.description;
     EXPECT_EQ(Contents(file), before);
+}
+
+TEST_F(WorkbookFilesTest, NewWorkbooksAreNumberedAndHoldOneSheet)
+{
+    EXPECT_EQ(TextOf(workbook.Get(), id::Name), "Book1");
+    EXPECT_EQ(TextOf(workbook.Get(), id::FullName), "Book1");
+    EXPECT_EQ(TextOf(workbook.Get(), id::Path), "");
+    const ComPtr<IDispatch> second = CallObject(workbooks.Get(), id::Add);
+    EXPECT_EQ(TextOf(second.Get(), id::Name), "Book2");
+    const ComPtr<IDispatch> sheets = GetObject(second.Get(), id::Sheets);
+    EXPECT_EQ(Get(sheets.Get(), id::Count).value->dblVal, 1.0);
+    EXPECT_EQ(TextOf(GetObject(sheets.Get(), id::Item, {Arg::I4(1)}).Get(), id::Name), "Sheet1");
+    EXPECT_TRUE(GetObject(sheets.Get(), id::Item, {Arg::Str("SHEET1")})) << "sheet names ignore case";
+    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 2.0);
+    EXPECT_EQ(TextOf(GetObject(workbooks.Get(), id::Item, {Arg::Str("Book2")}).Get(), id::Name), "Book2");
+}
+
+TEST_F(WorkbookFilesTest, SavingANeverSavedWorkbookWritesItToTheDocumentsFolder)
+{
+    const std::string folder = TextOf(app.Get(), id::DefaultFilePath);
+    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(7)).hr, S_OK);
+    EXPECT_EQ(Get(workbook.Get(), id::Saved).value->boolVal, VARIANT_FALSE);
+    const Answer saved = Call(workbook.Get(), id::Save);
+    ASSERT_EQ(saved.hr, S_OK) << saved.description;
+    EXPECT_EQ(Get(workbook.Get(), id::Saved).value->boolVal, VARIANT_TRUE);
+    EXPECT_EQ(TextOf(workbook.Get(), id::FullName), folder + "\\Book1.xls");
+    EXPECT_EQ(TextOf(workbook.Get(), id::Path), folder);
+    const std::filesystem::path file = quillmark::rtl::MapFileName(folder + "\\Book1.xls");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_TRUE(file.string().starts_with(Prefix().Directory().string()));
+
+    // A second save goes to the same file.
+    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(8)).hr, S_OK);
+    ASSERT_EQ(Call(workbook.Get(), id::Save).hr, S_OK);
+    const ComPtr<IDispatch> reopened = CallObject(workbooks.Get(), id::Add, {Arg::Str(folder + "\\Book1.xls")});
+    const ComPtr<IDispatch> a1 = GetObject(SheetOf(reopened.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)});
+    EXPECT_EQ(Get(a1.Get(), id::Value).value->dblVal, 8.0);
+}
+
+TEST_F(WorkbookFilesTest, AWorkbookBasedOnAFileIsSavedApartAndLeavesTheFileAsItWas)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
+    const std::filesystem::path file = Prefix().DonneesFolder() / "test.xls";
+    const std::string before = Contents(file);
+    const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("C:\\DONNEES\\Test.xls")});
+    ASSERT_TRUE(based);
+    EXPECT_EQ(TextOf(based.Get(), id::Name), "Test1");
+    ASSERT_EQ(Put(GetObject(SheetOf(based.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value,
+                  Arg::I4(10)).hr,
+              S_OK);
+    ASSERT_EQ(Call(based.Get(), id::Save).hr, S_OK);
+    EXPECT_EQ(Contents(file), before);
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        quillmark::rtl::MapFileName(TextOf(app.Get(), id::DefaultFilePath) + "\\Test1.xls")));
+}
+
+TEST_F(WorkbookFilesTest, AFileThatCannotBeReadIsRefusedWithItsNameAndNothingIsAdded)
+{
+    {
+        std::ofstream notAWorkbook(Prefix().DonneesFolder() / "notes.xls");
+        notAWorkbook << "just some text";
+    }
+    const struct {
+        const char* name;
+        const char* expectedStart;
+    } cases[] = {
+        {"c:\\Donnees\\missing.xls", "Cannot open \"c:\\Donnees\\missing.xls\""},
+        {"c:\\Donnees\\notes.xls", "Cannot open \"c:\\Donnees\\notes.xls\""},
+    };
+    for (const auto& entry : cases) {
+        for (DISPID member : {id::Add, id::Open}) {
+            const Answer refused = Call(workbooks.Get(), member, {Arg::Str(entry.name)});
+            EXPECT_EQ(refused.hr, DISP_E_EXCEPTION) << entry.name;
+            EXPECT_TRUE(refused.description.starts_with(entry.expectedStart)) << refused.description;
+        }
+    }
+    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 1.0);
+}
+
+TEST_F(WorkbookFilesTest, OpenEditsTheFileItselfAndCloseForgetsTheWorkbook)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
+    ASSERT_EQ(Call(workbook.Get(), id::Close).hr, S_OK);
+    EXPECT_EQ(Get(workbook.Get(), id::Name).hr, RPC_E_DISCONNECTED) << "a closed workbook's objects are gone";
+    EXPECT_EQ(Get(sheet.Get(), id::Name).hr, RPC_E_DISCONNECTED);
+    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 0.0);
+
+    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), id::Open, {Arg::Str("c:\\Donnees\\test.xls")});
+    EXPECT_EQ(TextOf(opened.Get(), id::Name), "test.xls");
+    EXPECT_EQ(TextOf(opened.Get(), id::Path), "c:\\Donnees");
+    ASSERT_EQ(Put(GetObject(SheetOf(opened.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value,
+                  Arg::I4(3)).hr,
+              S_OK);
+    ASSERT_EQ(Call(opened.Get(), id::Close, {Arg::Bool(true)}).hr, S_OK) << "close, saving the changes";
+    const ComPtr<IDispatch> again = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\test.xls")});
+    const ComPtr<IDispatch> a1 = GetObject(SheetOf(again.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)});
+    EXPECT_EQ(Get(a1.Get(), id::Value).value->dblVal, 3.0);
+}
+
+TEST_F(WorkbookFilesTest, QuitClosesWithoutSaving)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
+    const std::string before = Contents(Prefix().DonneesFolder() / "test.xls");
+    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(99)).hr, S_OK);
+    ASSERT_EQ(Call(app.Get(), id::Quit).hr, S_OK);
+    EXPECT_EQ(Contents(Prefix().DonneesFolder() / "test.xls"), before);
 }
 
 } // namespace
