@@ -4,6 +4,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "Platform/Rtl/Exception.h"
+#include "Platform/TestFramework/ActiveException.h"
 #include "Platform/TestFramework/TestRegistry.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/TestCaseExcel/TestCaseExcel.h"
@@ -13,15 +14,21 @@ namespace {
 // Whether StartProgram's CoInitialize succeeded, so shutdown balances it.
 bool gComInitialized = false;
 
+// Call inside a catch block.
+void ReportUnhandledException() {
+  const TTestFailure described = DescribeActiveException("");
+  std::cerr << "An unhandled exception occurred: " << described.ExceptionClassName << ": "
+            << described.ExceptionMessage << std::endl;
+}
+
 // The log is saved before anything else is finalised; a failure is the process's unhandled
 // error: reported, then shutdown goes on.
 bool SaveDiagnosticsLog() {
   try {
     FinalizeDiagnostics();
     return true;
-  } catch (const Exception& e) {
-    std::cerr << "An unhandled exception occurred: " << e.ClassName() << ": " << e.Message()
-              << std::endl;
+  } catch (...) {
+    ReportUnhandledException();
     return false;
   }
 }
@@ -40,7 +47,19 @@ int FinishProgram(int aRunnerStatus) {
     gComInitialized = false;
   }
   ReleaseTestRegistry();
-  return logSaved ? aRunnerStatus : kExitLogNotSaved;
+  return logSaved ? aRunnerStatus : kExitUnhandledError;
+}
+
+int RunProgram(const std::function<int()>& aRunner) {
+  StartProgram();
+  int status = kExitUnhandledError;
+  try {
+    status = aRunner();
+  } catch (...) {
+    ReportUnhandledException();
+    status = kExitUnhandledError;
+  }
+  return FinishProgram(status);
 }
 
 std::string VersionText() {

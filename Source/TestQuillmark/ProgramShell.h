@@ -2,6 +2,7 @@
 // Start-up and shutdown of the test program, shared by TestQuillmark and TestQuillmarkConsole,
 // as explicit calls in the order the program relies on.
 
+#include <functional>
 #include <string>
 
 // COM for the main thread (single-threaded apartment), then the diagnostics log (active when
@@ -9,11 +10,17 @@
 void StartProgram();
 
 // The log saved to "Diagnostics.txt" in the current directory first, then COM uninitialised,
-// then the test registry released. Returns aRunnerStatus, or 217 when the log could not be
-// saved: that error is reported on standard error and everything else is still finalised.
+// then the test registry released. Returns aRunnerStatus, or kExitUnhandledError when the log
+// could not be saved: that error is reported on standard error and everything else is still finalised.
 int FinishProgram(int aRunnerStatus);
+
+// The whole program around aRunner: StartProgram, aRunner (its result is the exit status),
+// FinishProgram. An exception escaping aRunner is the process's unhandled error: reported on
+// standard error, shutdown still done, exit status 217.
+int RunProgram(const std::function<int()>& aRunner);
 
 // What --version prints: title, description, file and product versions, one a line.
 std::string VersionText();
 
-inline constexpr int kExitLogNotSaved = 217;
+// The exit status of a process that ended on an unhandled error.
+inline constexpr int kExitUnhandledError = 217;

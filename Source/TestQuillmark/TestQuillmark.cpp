@@ -11,12 +11,12 @@
 #endif
 
 int main(int argc, char** argv) {
-  StartProgram();
+  return RunProgram([argc, argv] {
 #if QUILLMARK_HAS_GUI_RUNNER
-  const int status = RunGuiTestRunner(argc, argv, ApplicationTitle);
+    return RunGuiTestRunner(argc, argv, ApplicationTitle);
 #else
-  const int status = RunConsoleTestRunner(
-      argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText()});
+    return RunConsoleTestRunner(
+        argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText()});
 #endif
-  return FinishProgram(status);
+  });
 }

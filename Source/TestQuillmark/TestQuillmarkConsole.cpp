@@ -5,8 +5,8 @@
 #include "Source/TestQuillmark/VersionInfo.h"
 
 int main(int argc, char** argv) {
-  StartProgram();
-  const int status = RunConsoleTestRunner(
-      argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText()});
-  return FinishProgram(status);
+  return RunProgram([argc, argv] {
+    return RunConsoleTestRunner(
+        argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText()});
+  });
 }

@@ -229,6 +229,20 @@ TEST_F(EndToEndTest, UnwritableLogStillReportsTheRunAndExitsWith217) {
   }
 }
 
+TEST_F(EndToEndTest, ErrorEscapingTheRunnerIsReportedAndShutdownStillRuns) {
+  const TProgramSandbox sandbox = MakeSandbox();
+  const TChildResult run =
+      sandbox.Run(kReportedFaults, {"--raise-after-run", "--test=TReportedFaults.TestPasses"});
+  EXPECT_EQ(run.ExitCode, 217);
+  EXPECT_NE(run.Out.find("1 run, 0 failures, 0 errors"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Err.find("An unhandled exception occurred: std::runtime_error: escaped the "
+                         "runner"),
+            std::string::npos)
+      << run.Err;
+  ASSERT_TRUE(std::filesystem::exists(sandbox.DiagnosticsFile())) << "the log was not saved";
+  EXPECT_EQ(std::filesystem::file_size(sandbox.DiagnosticsFile()), 0u);
+}
+
 TEST_F(EndToEndTest, FailuresAndClientErrorsAreReportedInEveryFormat) {
   const TProgramSandbox sandbox = MakeSandbox();
   const std::vector<std::string> suite{"--suite=TReportedFaults"};

@@ -2,6 +2,9 @@
 // TTestCaseExcel: a passing test, a false assertion, and exceptions from the client, so the
 // reports can be checked against faults that the real tests do not produce.
 
+#include <stdexcept>
+#include <string>
+
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 #include "Platform/TestFramework/TestFramework.h"
 #include "Source/ExcelUtilities/ExcelUtilities.h"
@@ -33,10 +36,21 @@ QUILLMARK_PUBLISHED_TESTS(TReportedFaults, TestPasses, TestFailingAssertion, Tes
                           TestServerRefusal)
 }  // namespace
 
+// A first argument "--raise-after-run" (this test program's own) makes an exception escape the
+// runner after the run, as an unhandled error of the program would.
 int main(int argc, char** argv) {
-  StartProgram();
-  RegisterTest<TReportedFaults>();
-  const int status = RunConsoleTestRunner(
-      argc, argv, TConsoleRunnerInfo{"ReportedFaultsProgram", ApplicationTitle, VersionText()});
-  return FinishProgram(status);
+  const bool raiseAfterRun = argc > 1 && std::string(argv[1]) == "--raise-after-run";
+  return RunProgram([argc, argv, raiseAfterRun] {
+    RegisterTest<TReportedFaults>();
+    const int skipped = raiseAfterRun ? 1 : 0;
+    argv[skipped] = argv[0];
+    const int status =
+        RunConsoleTestRunner(argc - skipped, argv + skipped,
+                             TConsoleRunnerInfo{"ReportedFaultsProgram", ApplicationTitle,
+                                                VersionText()});
+    if (raiseAfterRun) {
+      throw std::runtime_error("escaped the runner");
+    }
+    return status;
+  });
 }
