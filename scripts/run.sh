@@ -9,23 +9,24 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/build.sh" release >&2
 
 build="$top/build/release"
+# Where the build puts it, else wherever it is in the tree.
 find_built() {
-  local found
-  found=$(find "$build" -name "$1" -type f -perm -u+r -print -quit)
+  local found="$build/$2/$1"
+  [[ -f "$found" ]] || found=$(find "$build" -name "$1" -type f -print -quit)
   if [[ -z "$found" ]]; then
     echo "run.sh: $1 was not built in $build" >&2
     exit 1
   fi
   printf '%s\n' "$found"
 }
-server=$(find_built libWorkbookServer.so)
-regsvr=$(find_built quillmark-regsvr)
+server=$(find_built libWorkbookServer.so Server)
+regsvr=$(find_built quillmark-regsvr Platform/Ole/regsvr)
 program="$build/Source/TestQuillmark/TestQuillmark"
 [[ -x "$program" ]] || { echo "run.sh: $program was not built" >&2; exit 1; }
 
 prefix=${QUILLMARK_PREFIX:-$HOME/.quillmark}
 export QUILLMARK_PREFIX="$prefix"
-"$regsvr" "$server"
+"$regsvr" "$server" >&2
 # The program never creates this folder itself; a user's machine has it.
 mkdir -p "$prefix/drive_c/Donnees"
 
