@@ -11,6 +11,10 @@ the calls before it logged as in the clean run, the broken call's line carrying 
 HRESULT in that operation's own format. Every workbook file left in the prefix must be whole
 (read back with xlrd).
 
+Two kinds of run are swept: a first run (no workbook file yet, so the first test saves one)
+and a second run (the file an earlier clean run saved is there, so every test opens a new
+workbook based on it, and the file must come out of the run byte for byte as it went in).
+
 Rule for the other tests: those before the broken test pass; those after it pass as well,
 except after `disconnected`, where every later test legitimately ends in a [SETUP] error with
 HResult = 80010108 (the server is gone for the rest of the process). A test that takes the
@@ -18,7 +22,8 @@ other workbook path because a failed first SaveAs left no file still has to pass
 
   fault-sweep.py                        every kind, build/release; then the short form in
                                         build/sanitize when that build exists
-  fault-sweep.py --kinds exception      the short form (ctest runs it with explicit paths)
+  fault-sweep.py --kinds exception --runs first
+                                        the short form (ctest runs it with explicit paths)
 """
 
 import argparse
@@ -122,13 +127,17 @@ def parse_junit(path):
     return results
 
 
-def run_console(programs, kind, call, timeout, keep=False):
-    """Runs the console once with the fault planned; returns what a check needs."""
+def run_console(programs, kind, call, timeout, keep=False, seed=None):
+    """Runs the console once with the fault planned; returns what a check needs. seed: the
+    bytes of a workbook file to find at "c:\\Donnees\\test.xls" when the run starts."""
     work = Path(tempfile.mkdtemp(prefix="quillmark-sweep-"))
     try:
         prefix, cwd = work / "prefix", work / "cwd"
         (prefix / "drive_c" / "Donnees").mkdir(parents=True)
         cwd.mkdir()
+        workbook = prefix / "drive_c" / "Donnees" / "test.xls"
+        if seed is not None:
+            workbook.write_bytes(seed)
         env = dict(os.environ, QUILLMARK_PREFIX=str(prefix), QUILLMARK_DIAGNOSTICS="1")
         for module in (programs.server, programs.wrapper):
             registered = subprocess.run([str(programs.regsvr), str(module)], env=env,
@@ -142,7 +151,8 @@ def run_console(programs, kind, call, timeout, keep=False):
             plan.write(f"kind={kind}\ncall={call}\n")
 
         run = {"kind": kind, "call": call, "hang": False, "returncode": None, "stderr": "",
-               "junit": None, "diagnostics": None, "report": None, "calls": [], "workbooks": ""}
+               "junit": None, "diagnostics": None, "report": None, "calls": [], "workbooks": "",
+               "workbook": None, "seed": seed}
         try:
             finished = subprocess.run([str(programs.console), "--format=junit", "--output=report.xml"],
                                       cwd=cwd, env=env, capture_output=True, text=True,
@@ -160,6 +170,7 @@ def run_console(programs, kind, call, timeout, keep=False):
         if (cwd / "Diagnostics.txt").exists():
             run["diagnostics"] = (cwd / "Diagnostics.txt").read_bytes()
         run["workbooks"] = check_workbooks(prefix)
+        run["workbook"] = workbook.read_bytes() if workbook.exists() else None
         report = plans[0].parent / "FaultReport"
         if report.exists():
             run["report"], run["calls"] = parse_report(report.read_text(encoding="ascii"))
@@ -223,8 +234,9 @@ def diagnostics_lines(data):
     return text.split("\r\n")[:-1] if text.endswith("\r\n") else text.split("\r\n")
 
 
-def clean_run(programs, timeout):
-    run = run_console(programs, "none", 0, timeout)
+def clean_run(programs, timeout, seed=None):
+    """The clean run, and the workbook file it left."""
+    run = run_console(programs, "none", 0, timeout, seed=seed)
     problems = []
     if run["hang"] or run["returncode"] != 0:
         problems.append(f"exit status {run['returncode']} (hang: {run['hang']})")
@@ -241,7 +253,7 @@ def clean_run(programs, timeout):
         raise SystemExit("fault-sweep: the clean run is not clean: " + "; ".join(problems) +
                          "\n" + run["stderr"][-4000:])
     instances = [int(value) for value in run["report"]["instance"]]
-    return CleanRun([result["name"] for result in run["junit"]], lines, run["calls"], instances)
+    return CleanRun([result["name"] for result in run["junit"]], lines, run["calls"], instances), run["workbook"]
 
 
 # ---------------------------------------------------------------- expectations
@@ -340,6 +352,8 @@ def check(clean, run):
         return "wrong-log-line", wrong_line
     if run["workbooks"]:
         return "damaged-file", run["workbooks"]
+    if run["seed"] is not None and run["workbook"] != run["seed"]:
+        return "damaged-file", "test.xls of the earlier run did not come out as it went in"
     left = objects_left(report)
     if left:
         return "objects-left", left
@@ -389,14 +403,16 @@ def objects_left(report):
 
 # ---------------------------------------------------------------- the sweep
 
-def sweep(programs, kinds, jobs, timeout, label):
-    clean = clean_run(programs, timeout)
+def sweep(programs, kinds, jobs, timeout, label, seed=None):
+    """Prints the table of one sweep; returns whether every position survived, and the
+    workbook file the clean run left."""
+    clean, workbook = clean_run(programs, timeout, seed)
     positions = range(1, len(clean.calls) + 1)
     print(f"{label}: clean run of {len(clean.tests)} tests makes {len(clean.calls)} calls", flush=True)
     tally = {kind: {outcome: 0 for outcome in OUTCOMES} for kind in kinds}
     findings = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = {pool.submit(run_console, programs, kind, call, timeout): (kind, call)
+        futures = {pool.submit(run_console, programs, kind, call, timeout, False, seed): (kind, call)
                    for kind in kinds for call in positions}
         for future in concurrent.futures.as_completed(futures):
             kind, call = futures[future]
@@ -410,7 +426,15 @@ def sweep(programs, kinds, jobs, timeout, label):
     print_table(label, tally, len(clean.calls))
     for kind, call, outcome, detail, line in sorted(findings):
         print(f"  {kind} @ {call} [{clean.tests[clean.test_of(call)]}] {line}\n      {outcome}: {detail}")
-    return not findings
+    return not findings, workbook
+
+
+def sweep_runs(programs, kinds, runs, jobs, timeout, label):
+    survived, workbook = sweep(programs, kinds, jobs, timeout, f"{label}, first run")
+    if "second" in runs:
+        survived = sweep(programs, kinds, jobs, timeout, f"{label}, second run (test.xls there)",
+                         workbook)[0] and survived
+    return survived
 
 
 def print_table(label, tally, tried):
@@ -448,6 +472,7 @@ def main():
     parser.add_argument("--server", type=Path)
     parser.add_argument("--wrapper", type=Path)
     parser.add_argument("--regsvr", type=Path)
+    parser.add_argument("--runs", default="first,second", help="first, second, or both (the default)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds for one run")
     parser.add_argument("--keep", metavar="KIND:CALL", help="run one position, keep its folders, show the result")
@@ -467,17 +492,20 @@ def main():
 
     if args.keep:
         kind, call = args.keep.split(":")
-        clean = clean_run(programs, args.timeout)
+        clean = clean_run(programs, args.timeout)[0]
         run = run_console(programs, kind, int(call), args.timeout, keep=True)
         print(check(clean, run), clean.lines[int(call) - 1], run["junit"], run["stderr"][-3000:], sep="\n")
         return 0
 
-    survived = sweep(programs, kinds, args.jobs, args.timeout, f"fault sweep ({programs.console})")
+    runs = args.runs.split(",")
+    if "first" not in runs or not set(runs) <= {"first", "second"}:
+        parser.error("--runs is first or first,second")
+    survived = sweep_runs(programs, kinds, runs, args.jobs, args.timeout, f"fault sweep ({programs.console})")
     if not all(explicit) and args.sanitize_build.is_dir():
         os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1")
         os.environ.setdefault("LSAN_OPTIONS", f"suppressions={top / 'tests' / 'lsan.supp'}")
-        survived = sweep(find_programs(args.sanitize_build), [SHORT_KIND], args.jobs, args.timeout,
-                         f"short form under sanitizers ({args.sanitize_build})") and survived
+        survived = sweep_runs(find_programs(args.sanitize_build), [SHORT_KIND], runs, args.jobs, args.timeout,
+                              f"short form under sanitizers ({args.sanitize_build})") and survived
     return 0 if survived else 1
 
 
