@@ -143,27 +143,38 @@ BENCHMARK(RangeValueReadRaw);
 BENCHMARK(FontSizeWriteWrapper);
 BENCHMARK(FontSizeWriteRaw);
 
-// Shows every run as usual and keeps the time per iteration for the ratios.
+// Shows every run as usual and keeps the time per iteration for the ratios: of the single run,
+// or the median when repetitions are asked for.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so saved output stays plain text.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
     void ReportRuns(const std::vector<Run>& aRuns) override
     {
         ConsoleReporter::ReportRuns(aRuns);
-        for (const Run& run : aRuns)
-            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : aRuns) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                FTimes[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        }
     }
     void PrintRatio(const std::string& aWrapper, const std::string& aRaw) const
     {
         const auto wrapper = FTimes.find(aWrapper);
         const auto raw = FTimes.find(aRaw);
-        if (wrapper == FTimes.end() || raw == FTimes.end() || raw->second <= 0)
+        if (wrapper == FTimes.end() || raw == FTimes.end() || raw->second.Real <= 0 || raw->second.Cpu <= 0)
             return;
-        std::printf("ratio %s / %s = %.2f (goal <= 1.50)\n", aWrapper.c_str(), aRaw.c_str(),
-                    wrapper->second / raw->second);
+        // CPU time as well: on a loaded machine the real time also counts other processes.
+        std::printf("ratio %s / %s = %.2f real, %.2f CPU (goal <= 1.50)\n", aWrapper.c_str(), aRaw.c_str(),
+                    wrapper->second.Real / raw->second.Real, wrapper->second.Cpu / raw->second.Cpu);
     }
 
 private:
-    std::map<std::string, double> FTimes;
+    struct Times {
+        double Real;
+        double Cpu;
+    };
+    std::map<std::string, Times> FTimes;
 };
 
 // In use on the heap, the large blocks glibc maps on their own (a long owner list) included.
