@@ -69,8 +69,14 @@ done
 [[ -s $work/screen.png && -s $work/runner.png ]] || fail "empty screenshot"
 if [[ -n $copy_to ]]; then cp "$work/runner.png" "$copy_to"; fi
 
-"$xtool" close "Test Runner" || fail "could not ask the window to close"
-for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+# Without a window manager Qt now and then misses a WM_DELETE_WINDOW message, so the request
+# is repeated until the program has ended.
+for _ in $(seq 40); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  "$xtool" close "Test Runner" >/dev/null 2>&1 || true
+  sleep 0.5
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the window did not close"
 set +e
 wait "$program_pid"
 status=$?
