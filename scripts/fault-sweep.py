@@ -54,7 +54,7 @@ UNHANDLED = "unknown and unhandled result from GetProperty"
 INVALID_CAST = "Invalid variant type cast"
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer")
-OUTCOMES = ["survived", "crash", "hang", "sanitizer", "no-report", "wrong-broken-test",
+OUTCOMES = ["survived", "crash", "hang", "sanitizer", "bad-report", "no-unload-report", "wrong-broken-test",
             "wrong-other-test", "exit-status", "diagnostics", "wrong-log-line", "damaged-file",
             "objects-left"]
 FAULT_HRESULTS = {"hresult": 0x80004005, "exception": 0x80020009, "disconnected": 0x80010108}
@@ -165,8 +165,9 @@ def run_console(programs, kind, call, timeout, keep=False, seed=None):
         if (cwd / "report.xml").exists():
             try:
                 run["junit"] = parse_junit(cwd / "report.xml")
-            except ElementTree.ParseError:
+            except ElementTree.ParseError as error:
                 run["junit"] = None
+                run["bad_report"] = str(error)
         if (cwd / "Diagnostics.txt").exists():
             run["diagnostics"] = (cwd / "Diagnostics.txt").read_bytes()
         run["workbooks"] = check_workbooks(prefix)
@@ -324,6 +325,8 @@ def check(clean, run):
     marks = [mark for mark in SANITIZER_MARKS if mark in run["stderr"]]
     if marks:
         return "sanitizer", marks[0]
+    if run.get("bad_report"):
+        return "bad-report", "the JUnit report does not parse: " + run["bad_report"]
     if run["junit"] is None:
         return "crash", f"no report written (exit status {run['returncode']})"
     expected = expected_results(clean, run["kind"], run["call"])
@@ -343,7 +346,7 @@ def check(clean, run):
         return "diagnostics", "no Diagnostics.txt"
     report = run["report"]
     if report is None:
-        return "no-report", "the fault module was not asked whether it may unload"
+        return "no-unload-report", "the fault module was not asked whether it may unload"
     lines = diagnostics_lines(run["diagnostics"])
     if len(lines) != int(report["calls"]):
         return "diagnostics", f"{len(lines)} log lines for {report['calls']} calls"
@@ -378,9 +381,8 @@ def check_log(clean, kind, call, lines):
         first = next(index for index, (got, want) in enumerate(zip(lines, clean.lines)) if got != want)
         return f"line {first + 1} differs from the clean run: {lines[first]!r}"
     code = FAULT_HRESULTS.get(kind)
-    if code is None:
-        return ""  # a replaced result leaves the HRESULT as the server gave it
-    expected = with_hresult(clean.lines[call - 1], code)
+    # A replaced result leaves the line as the server's success made it.
+    expected = clean.lines[call - 1] if code is None else with_hresult(clean.lines[call - 1], code)
     if lines[call - 1] != expected:
         return f"line {call}: {lines[call - 1]!r}, expected {expected!r}"
     if kind == "disconnected":
