@@ -6,6 +6,10 @@
 
 
 
+namespace diagnostics_detail {
+bool LogWantedFlag = false;
+} // namespace diagnostics_detail
+
 namespace {
 
 struct ObserverEntry {
@@ -27,10 +31,16 @@ DiagnosticsState& State()
     return state;
 }
 
+void UpdateLogWanted()
+{
+    diagnostics_detail::LogWantedFlag = State().Active || !State().Observers.empty();
+}
+
 void RemoveObserver(std::size_t anId)
 {
     auto& observers = State().Observers;
     std::erase_if(observers, [anId](const ObserverEntry& anEntry) { return anEntry.Id == anId; });
+    UpdateLogWanted();
 }
 
 void NotifyObservers(const std::string& aMsg)
@@ -47,6 +57,7 @@ void InitializeDiagnostics(bool anActive)
 {
     State().Lines.clear();
     State().Active = anActive;
+    UpdateLogWanted();
 }
 
 void FinalizeDiagnostics()
@@ -70,23 +81,22 @@ bool DiagnosticsActiveFromEnvironment()
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-void SetDiagnosticsActive(bool anActive) { State().Active = anActive; }
+void SetDiagnosticsActive(bool anActive)
+{
+    State().Active = anActive;
+    UpdateLogWanted();
+}
 
 bool DiagnosticsActive() { return State().Active; }
 
 const std::vector<std::string>& DiagnosticsLines() { return State().Lines; }
-
-bool LogWanted()
-{
-    const DiagnosticsState& state = State();
-    return state.Active || !state.Observers.empty();
-}
 
 DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver)
 {
     DiagnosticsState& state = State();
     const std::size_t id = state.NextObserverId++;
     state.Observers.push_back(ObserverEntry{id, std::move(anObserver)});
+    UpdateLogWanted();
     return DiagnosticsObserverToken(id);
 }
 

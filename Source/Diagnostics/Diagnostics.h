@@ -38,8 +38,13 @@ bool DiagnosticsActive();
 // The lines recorded so far, oldest first.
 const std::vector<std::string>& DiagnosticsLines();
 
+namespace diagnostics_detail {
+// Active or observed; kept up to date by the module. Read inline by every invoke.
+extern bool LogWantedFlag;
+} // namespace diagnostics_detail
+
 // True when a line handed to LogMessage would be seen by anyone: callers build lines only then.
-bool LogWanted();
+inline bool LogWanted() noexcept { return diagnostics_detail::LogWantedFlag; }
 
 using DiagnosticsObserver = std::function<void(const std::string&)>;
 

@@ -13,15 +13,6 @@ using quillmark::ole::ComPtr;
 
 namespace {
 
-// Builds the line only when someone will see it: the log is inactive in a normal run and the
-// invoke core must then cost no more than the call itself.
-template <class LineBuilder>
-void LogInvoke(LineBuilder aBuildLine)
-{
-    if (LogWanted())
-        LogMessage(aBuildLine());
-}
-
 // Empties a raw result record when the operation ends, releasing whatever it still holds,
 // also when an exception passes.
 class ResultRecordGuard {
@@ -63,28 +54,16 @@ TDispComponent::~TDispComponent()
     ResetExceptInfo();
 }
 
-void TDispComponent::ResetExceptInfo() noexcept
+void TDispComponent::ReleaseExceptTexts() noexcept
 {
     SysFreeString(FExceptInfo.bstrSource);
     SysFreeString(FExceptInfo.bstrDescription);
     SysFreeString(FExceptInfo.bstrHelpFile);
-    FExceptInfo = EXCEPINFO{};
 }
 
-IDispatch& TDispComponent::Target(DISPID aDispID) const
+void TDispComponent::RaiseNotAssigned(DISPID aDispID)
 {
-    if (!FDispatch)
-        throw Exception("Automation object not assigned (DispID=" + std::to_string(aDispID) + ")");
-    return *FDispatch.Get();
-}
-
-HRESULT TDispComponent::Invoke(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult,
-                               bool aPassExceptInfo)
-{
-    IDispatch& target = Target(aDispID);
-    UINT argErr = 0; // never read: no caller uses the rejected argument's index
-    return target.Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &aParams, aResult,
-                         aPassExceptInfo ? &FExceptInfo : nullptr, aPassExceptInfo ? &argErr : nullptr);
+    throw Exception("Automation object not assigned (DispID=" + std::to_string(aDispID) + ")");
 }
 
 void TDispComponent::InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags, std::vector<OleVariant> Indices,
@@ -120,14 +99,13 @@ void TDispComponent::InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags,
     FHResult = target.Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &params, VarResult.Ptr(),
                              &FExceptInfo, &argErr);
     ArgErr = static_cast<ULONG>(argErr);
-    LogInvoke([&] { return InvokeHelperLine(aDispID, FHResult, aValue); });
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(InvokeHelperLine(aDispID, FHResult, aValue));
     CheckHResult();
 }
 
-void TDispComponent::CheckHResult()
+void TDispComponent::RaiseForHResult()
 {
-    if (FHResult == S_OK)
-        return;
     if (FHResult == DISP_E_EXCEPTION)
         RaiseExternalException();
     throw Exception("HResult = " + HResultHex(FHResult, 8));
@@ -141,17 +119,19 @@ void TDispComponent::RaiseExternalException()
 
 void TDispComponent::PutProperty(DISPID aDispID, OleVariant anArg)
 {
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     DISPID dispIDNamed = DISPID_PROPERTYPUT;
     ResetExceptInfo();
     DISPPARAMS params{};
-    OleVariant localVariantArg = anArg; // the server gets its own copy; the line shows anArg
+    // anArg, taken by value, is already this call's own copy: it is sent as it is (an in
+    // argument, which the server does not change) and shown in the line afterwards.
     params.cArgs = 1;
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &dispIDNamed;
-    params.rgvarg = localVariantArg.Ptr();
-    FHResult = Invoke(aDispID, DISPATCH_PROPERTYPUT, params, nullptr, true);
-    LogInvoke([&] { return PutPropertyLine(aDispID, FHResult, anArg); });
+    params.rgvarg = anArg.Ptr();
+    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYPUT, params, nullptr, true);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(PutPropertyLine(aDispID, FHResult, anArg));
     CheckHResult();
 }
 
@@ -165,9 +145,11 @@ void TDispComponent::PutProperty(DISPID aDispID, std::vector<OleVariant> Indices
 
 void TDispComponent::CallProcedure(DISPID aDispID)
 {
+    IDispatch& target = Target(aDispID);
     DISPPARAMS params{};
-    FHResult = Invoke(aDispID, DISPATCH_METHOD, params, nullptr, false);
-    LogInvoke([&] { return CallProcedureLine(aDispID, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_METHOD, params, nullptr, false);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(CallProcedureLine(aDispID, FHResult));
     CheckHResult();
 }
 
@@ -180,12 +162,13 @@ void TDispComponent::CallProcedure(DISPID aDispID, std::vector<OleVariant> Args)
 
 OleVariant TDispComponent::GetProperty(DISPID aDispID)
 {
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     ResetExceptInfo();
     DISPPARAMS params{};
     OleVariant holder;
-    FHResult = Invoke(aDispID, DISPATCH_PROPERTYGET, params, holder.Ptr(), true);
-    LogInvoke([&] { return GetPropertyValueLine(aDispID, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, holder.Ptr(), true);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(GetPropertyValueLine(aDispID, FHResult));
     CheckHResult();
     return holder; // whatever kind the server gave, handed over whole
 }
@@ -193,13 +176,14 @@ OleVariant TDispComponent::GetProperty(DISPID aDispID)
 void TDispComponent::GetProperty(DISPID aDispID, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     TPropVariant record{};
     ResultRecordGuard recordGuard(record);
     ResetExceptInfo();
     DISPPARAMS params{};
-    FHResult = Invoke(aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
-    LogInvoke([&] { return GetPropertyLine(aDispID, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(GetPropertyLine(aDispID, FHResult));
     CheckHResult();
     TakeDispatchResult(record, aValue);
 }
@@ -207,15 +191,16 @@ void TDispComponent::GetProperty(DISPID aDispID, ComPtr<IDispatch>& aValue)
 void TDispComponent::GetProperty(DISPID aDispID, Variant anIndex, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     TPropVariant record{};
     ResultRecordGuard recordGuard(record);
     DISPPARAMS params{};
     OleVariant index = OleVariant::FromVariant(anIndex);
     params.cArgs = 1;
     params.rgvarg = index.Ptr();
-    FHResult = Invoke(aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), false);
-    LogInvoke([&] { return GetPropertyIndexLine(aDispID, anIndex, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), false);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(GetPropertyIndexLine(aDispID, anIndex, FHResult));
     CheckHResult();
     TakeDispatchResult(record, aValue);
 }
@@ -223,7 +208,7 @@ void TDispComponent::GetProperty(DISPID aDispID, Variant anIndex, ComPtr<IDispat
 void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     TPropVariant record{};
     ResultRecordGuard recordGuard(record);
     ResetExceptInfo();
@@ -231,8 +216,9 @@ void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispa
     std::array<OleVariant, 2> args{OleVariant::FromInt32(I2), OleVariant::FromInt32(I1)};
     params.cArgs = 2;
     params.rgvarg = args[0].Ptr();
-    FHResult = Invoke(aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
-    LogInvoke([&] { return GetPropertyCellLine(aDispID, I1, I2, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(GetPropertyCellLine(aDispID, I1, I2, FHResult));
     CheckHResult();
     TakeDispatchResult(record, aValue);
 }
@@ -240,12 +226,13 @@ void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispa
 ComPtr<IDispatch> TDispComponent::CallFunctionDisp(DISPID aDispID)
 {
     ComPtr<IDispatch> result;
-    Target(aDispID);
+    IDispatch& target = Target(aDispID);
     TPropVariant record{};
     ResultRecordGuard recordGuard(record);
     DISPPARAMS params{};
-    FHResult = Invoke(aDispID, DISPATCH_METHOD, params, record.AsVariant(), false);
-    LogInvoke([&] { return CallFunctionDispLine(aDispID, FHResult); });
+    FHResult = Invoke(target, aDispID, DISPATCH_METHOD, params, record.AsVariant(), false);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(CallFunctionDispLine(aDispID, FHResult));
     CheckHResult();
     TakeDispatchResult(record, result);
     return result;

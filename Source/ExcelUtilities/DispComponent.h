@@ -27,7 +27,11 @@ public:
                       OleVariant aValue, ULONG& ArgErr, OleVariant& VarResult);
 
     // Raises Exception when FHResult is not zero (S_FALSE included).
-    void CheckHResult();
+    void CheckHResult()
+    {
+        if (FHResult != S_OK)
+            RaiseForHResult();
+    }
     [[noreturn]] void RaiseExternalException();
 
     void PutProperty(DISPID aDispID, OleVariant anArg);
@@ -52,13 +56,34 @@ protected:
     EXCEPINFO FExceptInfo{};
 
     // Empties FExceptInfo, releasing its texts.
-    void ResetExceptInfo() noexcept;
+    void ResetExceptInfo() noexcept
+    {
+        if (FExceptInfo.bstrSource != nullptr || FExceptInfo.bstrDescription != nullptr ||
+            FExceptInfo.bstrHelpFile != nullptr)
+            ReleaseExceptTexts();
+        FExceptInfo = EXCEPINFO{};
+    }
 
 private:
     // FDispatch, or an Exception naming aDispID when no object is assigned.
-    IDispatch& Target(DISPID aDispID) const;
-    // Invokes with GUID_NULL and the system default locale.
-    HRESULT Invoke(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult, bool aPassExceptInfo);
+    IDispatch& Target(DISPID aDispID) const
+    {
+        if (!FDispatch)
+            RaiseNotAssigned(aDispID);
+        return *FDispatch.Get();
+    }
+    [[noreturn]] static void RaiseNotAssigned(DISPID aDispID);
+    [[noreturn]] void RaiseForHResult();
+    void ReleaseExceptTexts() noexcept;
+    // Invokes with GUID_NULL and the system default locale; a call that passes the exception
+    // record also passes an argument-error slot, one that does not passes neither.
+    HRESULT Invoke(IDispatch& aTarget, DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult,
+                   bool aPassExceptInfo)
+    {
+        UINT argErr = 0; // never read: no caller uses the rejected argument's index
+        return aTarget.Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &aParams, aResult,
+                              aPassExceptInfo ? &FExceptInfo : nullptr, aPassExceptInfo ? &argErr : nullptr);
+    }
     // Hands the object an interface read received over to aValue (VT_EMPTY and VT_NULL give
     // null); any other kind raises. The record is empty afterwards on every path.
     static void TakeDispatchResult(TPropVariant& aRecord, quillmark::ole::ComPtr<IDispatch>& aValue);

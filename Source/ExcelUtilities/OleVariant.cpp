@@ -52,15 +52,13 @@ void SetNarrowedInteger(VARIANT& aTarget, long long aValue)
 
 } // namespace
 
-Variant::Variant() noexcept { VariantInit(&FValue); }
+void Variant::CopyFrom(const VARIANT& aSource) { CopyVariant(FValue, aSource); }
 
-Variant::Variant(const Variant& anOther)
+void Variant::ReleaseHeld() noexcept
 {
-    VariantInit(&FValue);
-    CopyVariant(FValue, anOther.FValue);
+    VariantClear(&FValue);
+    VariantInit(&FValue); // a value VariantClear refused is let go, never freed twice
 }
-
-Variant::Variant(Variant&& anOther) noexcept : FValue(anOther.FValue) { VariantInit(&anOther.FValue); }
 
 Variant& Variant::operator=(const Variant& anOther)
 {
@@ -69,24 +67,6 @@ Variant& Variant::operator=(const Variant& anOther)
         *this = std::move(copy);
     }
     return *this;
-}
-
-Variant& Variant::operator=(Variant&& anOther) noexcept
-{
-    if (this != &anOther) {
-        Clear();
-        FValue = anOther.FValue;
-        VariantInit(&anOther.FValue);
-    }
-    return *this;
-}
-
-Variant::~Variant() { Clear(); }
-
-void Variant::Clear() noexcept
-{
-    VariantClear(&FValue);
-    VariantInit(&FValue); // a value VariantClear refused is let go, never freed twice
 }
 
 VARIANT Variant::Detach() noexcept
@@ -127,14 +107,6 @@ Variant Variant::CopyOf(const VARIANT& aValue)
 }
 
 OleVariant OleVariant::FromInt8(std::int8_t aValue) { return FromInt32(aValue); }
-
-OleVariant OleVariant::FromInt32(std::int32_t aValue)
-{
-    OleVariant result;
-    result.FValue.vt = VT_I4;
-    result.FValue.lVal = aValue;
-    return result;
-}
 
 OleVariant OleVariant::FromUInt32(std::uint32_t aValue)
 {

@@ -10,14 +10,42 @@
 #include <string>
 #include <utility>
 
+// Kinds whose whole value sits in the VARIANT itself: nothing to free or duplicate, so copying
+// and clearing them need no call into the platform (the invoke core's hot path).
+constexpr bool HoldsNoResource(VARTYPE aType) noexcept
+{
+    switch (aType) {
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
+    case VT_ERROR: case VT_BOOL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
+    case VT_INT: case VT_UINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class Variant {
 public:
-    Variant() noexcept;
-    Variant(const Variant& anOther);
-    Variant(Variant&& anOther) noexcept;
+    Variant() noexcept : FValue{} {}
+    Variant(const Variant& anOther) : FValue{}
+    {
+        if (HoldsNoResource(anOther.FValue.vt))
+            FValue = anOther.FValue;
+        else
+            CopyFrom(anOther.FValue);
+    }
+    Variant(Variant&& anOther) noexcept : FValue(anOther.FValue) { anOther.FValue.vt = VT_EMPTY; }
     Variant& operator=(const Variant& anOther);
-    Variant& operator=(Variant&& anOther) noexcept;
-    ~Variant();
+    Variant& operator=(Variant&& anOther) noexcept
+    {
+        if (this != &anOther) {
+            Clear();
+            FValue = anOther.FValue;
+            anOther.FValue.vt = VT_EMPTY;
+        }
+        return *this;
+    }
+    ~Variant() { Clear(); }
 
     // VT_I1 with the value: the expected values of the test case.
     static Variant FromInt8(std::int8_t aValue);
@@ -35,12 +63,21 @@ public:
     VARIANT* Ptr() noexcept { return &FValue; }
 
     // Frees what the value holds; the value becomes VT_EMPTY.
-    void Clear() noexcept;
+    void Clear() noexcept
+    {
+        if (!HoldsNoResource(FValue.vt))
+            ReleaseHeld();
+        FValue.vt = VT_EMPTY;
+    }
     // Hands the VARIANT over to the caller; the value becomes VT_EMPTY.
     VARIANT Detach() noexcept;
 
 protected:
     VARIANT FValue;
+
+private:
+    void CopyFrom(const VARIANT& aSource);
+    void ReleaseHeld() noexcept;
 };
 
 class OleVariant : public Variant {
@@ -49,7 +86,13 @@ public:
 
     // The conversions into a value.
     static OleVariant FromInt8(std::int8_t aValue);  // VT_I4: the 8-bit kind is not kept
-    static OleVariant FromInt32(std::int32_t aValue); // VT_I4
+    static OleVariant FromInt32(std::int32_t aValue) noexcept // VT_I4
+    {
+        OleVariant result;
+        result.FValue.vt = VT_I4;
+        result.FValue.lVal = aValue;
+        return result;
+    }
     static OleVariant FromUInt32(std::uint32_t aValue); // VT_I4 holding the same 32 bits
     static OleVariant FromBool(bool aValue);          // VT_BOOL 1 or 0 (not VARIANT_TRUE)
     static OleVariant FromSingle(float aValue);       // VT_R8, the exact value of the single

@@ -44,7 +44,7 @@ std::vector<std::string> SlotTexts(const InvokeRecord& aCall)
     return texts;
 }
 
-std::vector<OleVariant> Values(std::initializer_list<LONG> aNumbers)
+std::vector<OleVariant> Values(const std::vector<LONG>& aNumbers)
 {
     std::vector<OleVariant> values;
     for (const LONG number : aNumbers)
@@ -74,7 +74,7 @@ TEST_F(DispComponentTest, InvokeHelperSendsIndicesReversedAndBindsTheNamedArgume
 {
     struct Case {
         const char* Name;
-        std::initializer_list<LONG> Indices;
+        std::vector<LONG> Indices;
         LONG Named;
         std::vector<std::string> Slots;
         std::vector<DISPID> NamedArgs;
