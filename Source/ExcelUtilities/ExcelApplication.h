@@ -20,6 +20,7 @@ public:
     // The workbooks wrapper, read from the server once and then cached (owned by this component).
     TWorkBooks* GetWorkbooks();
 
+    // Its own; the inherited ones are TDispServer::PublishedProperties.
     static constexpr std::array<TPublishedProperty, 1> PublishedProperties{{
         {"WorkBooks", "TWorkBooks*", false},
     }};

@@ -148,10 +148,12 @@ TEST(ExcelApplication, WithoutAServerVisibleAndWorkBooksFailClearly)
     EXPECT_EQ(application.GetComponentCount(), 0);
 }
 
-TEST(ExcelApplication, SecondActivationSendsNothing)
+TEST(ExcelApplication, OnlyChangesOfActiveAreActedOn)
 {
     auto server = RecordingDispatch::Create();
     TServedApplication application(server.Get());
+    application.SetActive(false); // not active yet: nothing to quit
+    EXPECT_FALSE(application.GetActive());
     application.SetActive(true);
     application.SetActive(true);
     EXPECT_TRUE(application.GetActive());
