@@ -11,6 +11,7 @@
 
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 #include "Platform/TestFramework/TestFramework.h"
+#include "tests/EndToEnd/TemporaryDirectory.h"
 
 namespace {
 std::vector<std::string> gRan;
@@ -128,9 +129,8 @@ TEST_F(ConsoleRunnerTest, SelectionRunsOnlyWhatIsNamedAndPassingExitsWithZero) {
 }
 
 TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
-  const std::filesystem::path dir = ::testing::TempDir() + "console-runner-report";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const quillmark::test::TTemporaryDirectory temporary("console-runner-report");
+  const std::filesystem::path& dir = temporary.Path();
   const std::filesystem::path file = dir / "report.xml";
 
   EXPECT_EQ(Run({"--format=junit", "--output=" + file.string()}), 1);
@@ -150,6 +150,5 @@ TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
   EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + missing.string()}), 1);
   EXPECT_NE(FErr.str().find("The report could not be written: "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(missing));
-  std::filesystem::remove_all(dir);
 }
 }  // namespace
