@@ -127,6 +127,17 @@ def parse_junit(path):
     return results
 
 
+def parse_xml_report(path):
+    """The framework's own XML report, read into the same records as the JUnit one."""
+    statuses = {"Passed": "pass", "Failed": "failure", "Error": "error"}
+    results = []
+    for test in ElementTree.parse(path).getroot().iter("Test"):
+        results.append({"name": test.get("Name"), "status": statuses.get(test.get("Result"), "?"),
+                        "type": test.findtext("ExceptionClass", ""),
+                        "message": test.findtext("ExceptionMessage", "")})
+    return results
+
+
 def run_console(programs, kind, call, timeout, keep=False, seed=None):
     """Runs the console once with the fault planned; returns what a check needs. seed: the
     bytes of a workbook file to find at "c:\\Donnees\\test.xls" when the run starts."""
@@ -154,7 +165,10 @@ def run_console(programs, kind, call, timeout, keep=False, seed=None):
                "junit": None, "diagnostics": None, "report": None, "calls": [], "workbooks": "",
                "workbook": None, "seed": seed}
         try:
-            finished = subprocess.run([str(programs.console), "--format=junit", "--output=report.xml"],
+            # Odd positions report in JUnit form, even ones in the framework's own XML, so both
+            # writers meet every fault's message.
+            report_format = "junit" if call % 2 else "xml"
+            finished = subprocess.run([str(programs.console), f"--format={report_format}", "--output=report.xml"],
                                       cwd=cwd, env=env, capture_output=True, text=True,
                                       errors="replace", timeout=timeout, stdin=subprocess.DEVNULL)
             run["returncode"], run["stderr"] = finished.returncode, finished.stderr
@@ -164,7 +178,8 @@ def run_console(programs, kind, call, timeout, keep=False, seed=None):
             return run
         if (cwd / "report.xml").exists():
             try:
-                run["junit"] = parse_junit(cwd / "report.xml")
+                parse = parse_junit if report_format == "junit" else parse_xml_report
+                run["junit"] = parse(cwd / "report.xml")
             except ElementTree.ParseError as error:
                 run["junit"] = None
                 run["bad_report"] = str(error)
