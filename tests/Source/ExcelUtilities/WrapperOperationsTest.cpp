@@ -1,11 +1,12 @@
 // Every wrapper operation against a recording fake: the one Invoke it makes (member, flags,
-// arguments in slot order with their kinds, the named property-put argument) and how it
-// converts the answer. One row per operation.
+// arguments in slot order with their kinds, the named property-put argument), which form of
+// the invoke core made it, and how it converts the answer. One row per operation.
 
 #include "Source/ExcelUtilities/ExcelUtilities.h"
 #include "tests/Support/RecordingDispatch.h"
 
 #include "Platform/Rtl/Exception.h"
+#include "Source/Diagnostics/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,50 @@ void ExpectChild(const TDispComponent* aChild, const TComponent& anOwner, IDispa
 
 enum class Access { Get, Set, Call };
 
+// The invoke-core operation a wrapper operation must use. Forms that send the same argument
+// block differ in their log line, so the line tells which form was called.
+enum class Core {
+    GetValue,      // GetProperty(aDispID)
+    GetObject,     // GetProperty(aDispID, aValue)
+    GetByIndex,    // GetProperty(aDispID, anIndex, aValue)
+    GetByTwo,      // GetProperty(aDispID, I1, I2, aValue)
+    PutValue,      // PutProperty(aDispID, anArg)
+    PutIndexed,    // PutProperty(aDispID, Indices, aValue) with no indices
+    Procedure,     // CallProcedure(aDispID)
+    ProcedureArgs, // CallProcedure(aDispID, Args)
+    Function,      // CallFunctionDisp(aDispID)
+    FunctionArgs,  // CallFunctionDisp(aDispID, Args)
+};
+
+WORD FlagsOf(Core aCore)
+{
+    switch (aCore) {
+    case Core::PutValue:
+    case Core::PutIndexed: return DISPATCH_PROPERTYPUT;
+    case Core::Procedure:
+    case Core::ProcedureArgs:
+    case Core::Function:
+    case Core::FunctionArgs: return DISPATCH_METHOD;
+    default: return DISPATCH_PROPERTYGET;
+    }
+}
+
+// How the log line of that form begins.
+std::string LinePrefixOf(Core aCore, DISPID aDispId)
+{
+    const std::string id = "DispID=\"" + std::to_string(aDispId) + "\"";
+    switch (aCore) {
+    case Core::GetValue: return "Function GetProperty " + id;
+    case Core::GetObject: return "GetProperty " + id;
+    case Core::GetByIndex: return "GetPropertyIndex, " + id + ", Index = ";
+    case Core::GetByTwo: return "GetPropertyIndex, " + id + ", (I1, I2) = (";
+    case Core::PutValue: return "PutProperty-Variant " + id;
+    case Core::Procedure: return "CallProcedure " + id;
+    case Core::Function: return "CallFunctionDisp " + id;
+    default: return "InvokeHelper " + id;
+    }
+}
+
 
 struct OperationCase {
     const char* Id;
@@ -149,7 +194,7 @@ struct OperationCase {
     // Makes the call and checks its result; aServer is the object the fake answers with.
     std::function<void(Wrappers&, IDispatch* aServer)> Call;
     DISPID DispId;
-    WORD Flags;
+    Core Form;
     std::vector<ExpectedArg> Args; // slot order: the last source argument first
 };
 
@@ -158,18 +203,18 @@ const std::vector<OperationCase>& Operations()
     static const std::vector<OperationCase> cases = {
         {"WorkBooksAdd", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.WorkBooks.Add(), w.WorkBooks, s); },
-         DISPID_ADD, DISPATCH_METHOD, {}},
+         DISPID_ADD, Core::Function, {}},
         {"WorkBooksOpen", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.WorkBooks.Open("c:\\Donnees\\test.xls"), w.WorkBooks, s); },
-         DISPID_ADD, DISPATCH_METHOD, {Text("c:\\Donnees\\test.xls")}},
+         DISPID_ADD, Core::FunctionArgs, {Text("c:\\Donnees\\test.xls")}},
         {"WorkBookSave", "", Access::Call, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.WorkBook.Save(); }, DISPID_SAVE, DISPATCH_METHOD, {}},
+         [](Wrappers& w, IDispatch*) { w.WorkBook.Save(); }, DISPID_SAVE, Core::Procedure, {}},
         {"WorkBookSaveAs", "", Access::Call, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.WorkBook.SaveAs("c:\\Donnees\\copy.xls"); },
-         DISPID_SAVEAS, DISPATCH_METHOD, {Text("c:\\Donnees\\copy.xls")}},
+         DISPID_SAVEAS, Core::ProcedureArgs, {Text("c:\\Donnees\\copy.xls")}},
         {"WorkBookSheets", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.WorkBook.Sheets(), w.WorkBook, s); },
-         DISPID_SHEETS, DISPATCH_PROPERTYGET, {}},
+         DISPID_SHEETS, Core::GetObject, {}},
         {"SheetsSheetByName", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) {
              OleVariant name = OleVariant::FromString("Sheet1");
@@ -177,63 +222,63 @@ const std::vector<OperationCase>& Operations()
              EXPECT_EQ(name.Type(), VT_BSTR) << "the caller's index is left as it was";
              EXPECT_EQ(AsciiOf(name.Raw().bstrVal), "Sheet1");
          },
-         DISPID_ITEM, DISPATCH_PROPERTYGET, {Text("Sheet1")}},
+         DISPID_ITEM, Core::GetByIndex, {Text("Sheet1")}},
         {"SheetsSheetByNumber", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Sheets.Sheet(OleVariant::FromInt32(1)), w.Sheets, s); },
-         DISPID_ITEM, DISPATCH_PROPERTYGET, {I4(1)}},
+         DISPID_ITEM, Core::GetByIndex, {I4(1)}},
         {"SheetCells", "Cells", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Sheet.Cells(1, 2), w.Sheet, s); },
-         DISPID_CELLS, DISPATCH_PROPERTYGET, {I4(2), I4(1)}}, // B1: column in slot 0, row in slot 1
+         DISPID_CELLS, Core::GetByTwo, {I4(2), I4(1)}}, // B1: column in slot 0, row in slot 1
         {"SheetRows", "Rows", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Sheet.Rows(), w.Sheet, s); },
-         DISPID_ROWS, DISPATCH_PROPERTYGET, {}},
+         DISPID_ROWS, Core::GetObject, {}},
         {"RangeGetColumn", "Column", Access::Get, false, AnswerR8(2.0),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetColumn(), 2); }, DISPID_COLUMN, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetColumn(), 2); }, DISPID_COLUMN, Core::GetValue, {}},
         {"RangeGetColumnWidth", "ColumnWidth", Access::Get, false, AnswerR8(200.0),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetColumnWidth(), 200.0f); },
-         DISPID_COLUMNWIDTH, DISPATCH_PROPERTYGET, {}},
+         DISPID_COLUMNWIDTH, Core::GetValue, {}},
         {"RangeSetColumnWidthSingle", "ColumnWidth", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetColumnWidth(12.5f); },
-         DISPID_COLUMNWIDTH, DISPATCH_PROPERTYPUT, {R8(12.5)}},
+         DISPID_COLUMNWIDTH, Core::PutValue, {R8(12.5)}},
         {"RangeSetColumnWidthInteger", "", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetColumnWidth(LONG{200}); },
-         DISPID_COLUMNWIDTH, DISPATCH_PROPERTYPUT, {I4(200)}},
+         DISPID_COLUMNWIDTH, Core::PutValue, {I4(200)}},
         {"RangeGetCount", "Count", Access::Get, false, AnswerI4(6),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetCount(), 6); }, DISPID_COUNT, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetCount(), 6); }, DISPID_COUNT, Core::GetValue, {}},
         {"RangeGetFont", "Font", Access::Get, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetFont(), w.Range, s); },
-         DISPID_FONT, DISPATCH_PROPERTYGET, {}},
+         DISPID_FONT, Core::GetObject, {}},
         {"RangeGetFormula", "Formula", Access::Get, false, AnswerText("=A1+10"),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetFormula(), "=A1+10"); },
-         DISPID_FORMULA, DISPATCH_PROPERTYGET, {}},
+         DISPID_FORMULA, Core::GetValue, {}},
         {"RangeSetFormula", "Formula", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetFormula("=A1+10"); },
-         DISPID_FORMULA, DISPATCH_PROPERTYPUT, {Text("=A1+10")}},
+         DISPID_FORMULA, Core::PutIndexed, {Text("=A1+10")}},
         {"RangeGetHeight", "Height", Access::Get, false, AnswerR8(15.0),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetHeight(), 15); }, DISPID_HEIGHT, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetHeight(), 15); }, DISPID_HEIGHT, Core::GetValue, {}},
         {"RangeGetInterior", "Interior", Access::Get, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetInterior(), w.Range, s); },
-         DISPID_INTERIOR, DISPATCH_PROPERTYGET, {}},
+         DISPID_INTERIOR, Core::GetObject, {}},
         {"RangeGetRow", "Row", Access::Get, false, AnswerI4(4),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetRow(), 4); }, DISPID_ROW, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetRow(), 4); }, DISPID_ROW, Core::GetValue, {}},
         {"RangeGetRowHeight", "RowHeight", Access::Get, false, AnswerR8(60.0),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetRowHeight(), 60.0f); },
-         DISPID_ROWHEIGHT, DISPATCH_PROPERTYGET, {}},
+         DISPID_ROWHEIGHT, Core::GetValue, {}},
         {"RangeSetRowHeight", "RowHeight", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetRowHeight(60.0f); },
-         DISPID_ROWHEIGHT, DISPATCH_PROPERTYPUT, {R8(60.0)}},
+         DISPID_ROWHEIGHT, Core::PutValue, {R8(60.0)}},
         {"RangeGetText", "Text", Access::Get, false, AnswerText("10"),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetText(), "10"); }, DISPID_TEXT, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetText(), "10"); }, DISPID_TEXT, Core::GetValue, {}},
         {"RangeGetValueOfErrorCell", "Value", Access::Get, false, AnswerError(2007),
          [](Wrappers& w, IDispatch*) {
              const OleVariant value = w.Range.GetValue();
              ASSERT_EQ(value.Type(), VT_ERROR) << "Value is handed over unconverted";
              EXPECT_EQ(value.Raw().scode, 2007);
          },
-         ExcelUtilities::DISPID_VALUE, DISPATCH_PROPERTYGET, {}},
+         ExcelUtilities::DISPID_VALUE, Core::GetValue, {}},
         {"RangeGetValueOfEmptyCell", "", Access::Get, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetValue().Type(), VT_EMPTY); },
-         ExcelUtilities::DISPID_VALUE, DISPATCH_PROPERTYGET, {}},
+         ExcelUtilities::DISPID_VALUE, Core::GetValue, {}},
         {"RangeSetValue", "Value", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) {
              VARIANT raw;
@@ -242,44 +287,44 @@ const std::vector<OperationCase>& Operations()
              raw.iVal = 7;
              w.Range.SetValue(OleVariant::Attach(raw));
          },
-         ExcelUtilities::DISPID_VALUE, DISPATCH_PROPERTYPUT, {{VT_I2, 7, {}}}},
+         ExcelUtilities::DISPID_VALUE, Core::PutIndexed, {{VT_I2, 7, {}}}},
         {"RangeGetWidth", "Width", Access::Get, false, AnswerR8(48.0),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetWidth(), 48); }, DISPID_WIDTH, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetWidth(), 48); }, DISPID_WIDTH, Core::GetValue, {}},
         {"RangeGetColumns", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetColumns(2), w.Range, s); },
-         DISPID_COLUMNS, DISPATCH_PROPERTYGET, {I4(2)}},
+         DISPID_COLUMNS, Core::GetByIndex, {I4(2)}},
         {"RangeGetRows", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetRows(3), w.Range, s); },
-         DISPID_ROWS, DISPATCH_PROPERTYGET, {I4(3)}},
+         DISPID_ROWS, Core::GetByIndex, {I4(3)}},
         {"RangeEnd", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.End_(static_cast<ULONG>(XLDOWN)), w.Range, s); },
-         DISPID_END, DISPATCH_PROPERTYGET, {I4(XLDOWN)}},
+         DISPID_END, Core::GetByIndex, {I4(XLDOWN)}},
         {"RangeCopy", "", Access::Call, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.Range.Copy(); }, DISPID_COPY, DISPATCH_METHOD, {}},
+         [](Wrappers& w, IDispatch*) { w.Range.Copy(); }, DISPID_COPY, Core::Procedure, {}},
         {"RangeReplace", "", Access::Call, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.Replace("old", "new", XLWHOLE, XLBYROWS, true); },
-         DISPID_REPLACE, DISPATCH_METHOD, {Bool(true), I4(XLBYROWS), I4(XLWHOLE), Text("new"), Text("old")}},
+         DISPID_REPLACE, Core::ProcedureArgs, {Bool(true), I4(XLBYROWS), I4(XLWHOLE), Text("new"), Text("old")}},
         {"RangeSelect", "", Access::Call, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.Range.Select(); }, DISPID_SELECT, DISPATCH_METHOD, {}},
+         [](Wrappers& w, IDispatch*) { w.Range.Select(); }, DISPID_SELECT, Core::Procedure, {}},
         {"FontGetColor", "Color", Access::Get, false, AnswerI4(16711680),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetColor(), 16711680u); }, DISPID_COLOR, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetColor(), 16711680u); }, DISPID_COLOR, Core::GetValue, {}},
         {"FontSetColor", "Color", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Font.SetColor(16711680u); },
-         DISPID_COLOR, DISPATCH_PROPERTYPUT, {I4(16711680)}},
+         DISPID_COLOR, Core::PutIndexed, {I4(16711680)}},
         {"FontGetBold", "Bold", Access::Get, false, AnswerBool(true),
-         [](Wrappers& w, IDispatch*) { EXPECT_TRUE(w.Font.GetBold()); }, DISPID_BOLD, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_TRUE(w.Font.GetBold()); }, DISPID_BOLD, Core::GetValue, {}},
         {"FontSetBold", "Bold", Access::Set, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.Font.SetBold(true); }, DISPID_BOLD, DISPATCH_PROPERTYPUT, {Bool(true)}},
+         [](Wrappers& w, IDispatch*) { w.Font.SetBold(true); }, DISPID_BOLD, Core::PutIndexed, {Bool(true)}},
         {"FontGetSize", "Size", Access::Get, false, AnswerR8(20.0),
-         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetSize(), 20); }, DISPID_SIZE, DISPATCH_PROPERTYGET, {}},
+         [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetSize(), 20); }, DISPID_SIZE, Core::GetValue, {}},
         {"FontSetSize", "Size", Access::Set, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.Font.SetSize(20); }, DISPID_SIZE, DISPATCH_PROPERTYPUT, {I4(20)}},
+         [](Wrappers& w, IDispatch*) { w.Font.SetSize(20); }, DISPID_SIZE, Core::PutIndexed, {I4(20)}},
         // Colours above 0x7FFFFFFF travel as negative VT_I4 values with the same bits.
         {"InteriorGetColor", "", Access::Get, false, AnswerI4(INT_MIN),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Interior.GetColor(), 0x80000000u); },
-         DISPID_COLOR, DISPATCH_PROPERTYGET, {}},
+         DISPID_COLOR, Core::GetValue, {}},
         {"InteriorSetColor", "", Access::Set, false, InvokeAnswer::Ok(),
-         [](Wrappers& w, IDispatch*) { w.Interior.SetColor(0xFFFFFFFFu); }, DISPID_COLOR, DISPATCH_PROPERTYPUT, {I4(-1)}},
+         [](Wrappers& w, IDispatch*) { w.Interior.SetColor(0xFFFFFFFFu); }, DISPID_COLOR, Core::PutIndexed, {I4(-1)}},
     };
     return cases;
 }
@@ -294,6 +339,9 @@ class WrapperOperation : public ::testing::TestWithParam<OperationCase> {
 protected:
     ComPtr<RecordingDispatch> FServer = RecordingDispatch::Create();
     ComPtr<RecordingDispatch> FAnswered = RecordingDispatch::Create();
+    std::vector<std::string> FLines;
+    DiagnosticsObserverToken FObserver =
+        AddDiagnosticsObserver([this](const std::string& aLine) { FLines.push_back(aLine); });
 };
 
 } // namespace
@@ -311,9 +359,11 @@ TEST_P(WrapperOperation, MakesExactlyOneInvokeWithItsDispIdFlagsAndArguments)
     ASSERT_EQ(FServer->Calls().size(), 1u);
     const auto& call = FServer->LastCall();
     EXPECT_EQ(call.DispId, row.DispId);
-    EXPECT_EQ(call.Flags, row.Flags);
+    EXPECT_EQ(call.Flags, FlagsOf(row.Form));
+    ASSERT_EQ(FLines.size(), 1u);
+    EXPECT_EQ(FLines[0].rfind(LinePrefixOf(row.Form, row.DispId), 0), 0u) << FLines[0];
     ASSERT_EQ(call.Args.size(), row.Args.size());
-    const bool isPut = row.Flags == DISPATCH_PROPERTYPUT;
+    const bool isPut = FlagsOf(row.Form) == DISPATCH_PROPERTYPUT;
     for (std::size_t slot = 0; slot < row.Args.size(); ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         ExpectArg(call.Args[slot].Raw(), row.Args[slot]);
