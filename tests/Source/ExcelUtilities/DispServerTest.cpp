@@ -64,6 +64,19 @@ private:
     std::optional<std::string> FPrevious;
 };
 
+// The lines handed to the diagnostics log while it lives: they tell which invoke-core form
+// made a call.
+struct LogCapture {
+    std::vector<std::string> Lines;
+    DiagnosticsObserverToken Token =
+        AddDiagnosticsObserver([this](const std::string& aLine) { Lines.push_back(aLine); });
+};
+
+bool StartsWith(const std::string& aText, const std::string& aPrefix)
+{
+    return aText.rfind(aPrefix, 0) == 0;
+}
+
 std::vector<DISPID> DispIdsOf(const RecordingDispatch& anObject)
 {
     std::vector<DISPID> ids;
@@ -169,9 +182,12 @@ TEST(ExcelApplication, VisibleIsWrittenOnlyWhenItChanges)
     application.SetVisible(false); // already false
     EXPECT_TRUE(server->Calls().empty());
 
+    const LogCapture log;
     application.SetVisible(true);
     application.SetVisible(true);
     ASSERT_EQ(server->Calls().size(), 1u);
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_TRUE(StartsWith(log.Lines[0], "PutProperty-Variant DispID=\"558\"")) << log.Lines[0];
     const auto& put = server->LastCall();
     EXPECT_EQ(put.DispId, 558);
     EXPECT_EQ(put.Flags, DISPATCH_PROPERTYPUT);
@@ -203,8 +219,11 @@ TEST(ExcelApplication, WorkBooksIsReadOnceAndOwnedByTheApplication)
     TServedApplication application(server.Get());
     application.SetActive(true);
 
+    const LogCapture log;
     TWorkBooks* first = application.GetWorkbooks();
     TWorkBooks* second = application.GetWorkbooks();
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_TRUE(StartsWith(log.Lines[0], "GetProperty DispID=\"572\"")) << log.Lines[0];
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->GetDispatch(), workbooks.Get());
@@ -252,8 +271,11 @@ TEST(ExcelApplication, QuitIsSentOnceAlsoThroughDestruction)
     {
         TServedApplication application(server.Get());
         application.SetActive(true);
+        const LogCapture log;
         application.Quit();
         application.Quit();
+        ASSERT_EQ(log.Lines.size(), 1u);
+        EXPECT_TRUE(StartsWith(log.Lines[0], "CallProcedure DispID=\"302\"")) << log.Lines[0];
         EXPECT_FALSE(application.GetActive());
         EXPECT_EQ(application.GetDispatch(), server.Get()) << "the reference stays held until destruction";
         const auto& quit = server->LastCall();
