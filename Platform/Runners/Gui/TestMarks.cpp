@@ -140,11 +140,12 @@ void AddFailureRows(QTreeWidgetItem& anItem, const TTestFailure& aFailure)
     AddDetailRow(anItem, QString::fromStdString(aFailure.TearDownNote));
 }
 
-void AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines)
+QTreeWidgetItem* AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines)
 {
   if (aLines.isEmpty())
-    return;
+    return nullptr;
   QTreeWidgetItem* calls = AddDetailRow(anItem, QStringLiteral("Calls (%1)").arg(aLines.size()));
   for (const QString& line : aLines)
     AddDetailRow(*calls, line);
+  return calls;
 }

@@ -35,5 +35,6 @@ bool IsDetailRow(const QTreeWidgetItem& anItem);
 void RemoveDetailRows(QTreeWidgetItem& anItem);
 // Adds the rows describing aFailure under anItem.
 void AddFailureRows(QTreeWidgetItem& anItem, const TTestFailure& aFailure);
-// Adds a "Calls (N)" row under anItem holding one row per line; nothing when aLines is empty.
-void AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines);
+// Adds a "Calls (N)" row under anItem holding one row per line and returns it; nothing (null)
+// when aLines is empty.
+QTreeWidgetItem* AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines);

@@ -84,9 +84,11 @@ void TTreeRunListener::EndTest(TTest& aTest)
     SetSeconds(*item, run->ElapsedSeconds);
     if (FFailure)
       AddFailureRows(*item, *FFailure);
-    AddCallRows(*item, calls);
-    // Details of a test in trouble open at once; a passed test's calls stay folded.
-    item->setExpanded(FFailure.has_value());
+    // A test's details show at once. Its calls stay folded under "Calls (N)" when it passed;
+    // when it failed or erred they open too, so the failing call and its HRESULT are in view.
+    item->setExpanded(true);
+    if (QTreeWidgetItem* callRows = AddCallRows(*item, calls))
+      callRows->setExpanded(FFailure.has_value());
     FTree.UpdateParentMarks();
   }
   FCounts.Show(FResult.RunCount(), FResult.ErrorCount(), FResult.FailureCount());

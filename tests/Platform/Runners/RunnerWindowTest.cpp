@@ -229,6 +229,15 @@ TEST_F(RunnerWindowTest, EachTestShowsTheCallsItMade)
   ASSERT_EQ(calls.childCount(), 1);
   EXPECT_EQ(calls.child(0)->text(NameColumn), QString::fromStdString(TSampleTests::PassingTestCall));
   EXPECT_FALSE(DetailTexts(Test(Sample, "TestFailsAssertion")).join('|').contains("Calls"));
+  // A passed test's calls stay folded; those of a test in error open, the failing one last.
+  EXPECT_TRUE(Test(Sample, "TestPasses").isExpanded());
+  EXPECT_FALSE(calls.isExpanded());
+  const QTreeWidgetItem& errorTest = Test(Sample, "TestRaisesException");
+  const QTreeWidgetItem& errorCalls = *errorTest.child(errorTest.childCount() - 1);
+  EXPECT_EQ(errorCalls.text(NameColumn), QStringLiteral("Calls (2)"));
+  EXPECT_TRUE(errorCalls.isExpanded());
+  ASSERT_EQ(errorCalls.childCount(), 2);
+  EXPECT_EQ(errorCalls.child(1)->text(NameColumn), QString::fromStdString(TSampleTests::FailingCall));
 
   // A rerun replaces the details instead of adding to them.
   FWindow->RunAction().trigger();

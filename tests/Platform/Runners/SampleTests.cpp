@@ -10,6 +10,7 @@ QUILLMARK_PUBLISHED_TESTS(TOtherSampleTests, TestAlone)
 
 std::function<void()> TSampleTests::DuringPassingTest;
 const std::string TSampleTests::PassingTestCall = "PutProperty DispID: 558 HRESULT: 0";
+const std::string TSampleTests::FailingCall = "CallProcedure DispID: 302 HRESULT: -2147352567";
 
 void TSampleTests::TestPasses()
 {
@@ -26,6 +27,8 @@ void TSampleTests::TestFailsAssertion()
 
 void TSampleTests::TestRaisesException()
 {
+  LogMessage(PassingTestCall);
+  LogMessage(FailingCall);
   throw Exception("server went away");
 }
 

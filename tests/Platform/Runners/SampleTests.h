@@ -12,8 +12,9 @@ class TSampleTests : public TTestCase {
 public:
   // Called inside TestPasses when set: lets a window test act while a run is going on.
   static std::function<void()> DuringPassingTest;
-  // The invoke line TestPasses hands to the diagnostics module.
+  // The invoke lines TestPasses and TestRaisesException hand to the diagnostics module.
   static const std::string PassingTestCall;
+  static const std::string FailingCall;
 
   void TestPasses();
   void TestFailsAssertion();
