@@ -54,7 +54,7 @@ UNHANDLED = "unknown and unhandled result from GetProperty"
 INVALID_CAST = "Invalid variant type cast"
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer")
-OUTCOMES = ["survived", "crash", "hang", "sanitizer", "bad-report", "no-unload-report", "wrong-broken-test",
+OUTCOMES = ["survived", "crash", "hang", "sanitizer", "bad-report", "no-unload-report", "not-injected", "wrong-broken-test",
             "wrong-other-test", "exit-status", "diagnostics", "wrong-log-line", "damaged-file",
             "objects-left"]
 FAULT_HRESULTS = {"hresult": 0x80004005, "exception": 0x80020009, "disconnected": 0x80010108}
@@ -362,6 +362,9 @@ def check(clean, run):
     report = run["report"]
     if report is None:
         return "no-unload-report", "the fault module was not asked whether it may unload"
+    deliverable = run["kind"] in FAULT_HRESULTS or clean.calls[run["call"] - 1]["result"] == "1"
+    if report.get("fault-delivered") != ("1" if deliverable else "0"):
+        return "not-injected", f"fault-delivered={report.get('fault-delivered')}"
     lines = diagnostics_lines(run["diagnostics"])
     if len(lines) != int(report["calls"]):
         return "diagnostics", f"{len(lines)} log lines for {report['calls']} calls"
