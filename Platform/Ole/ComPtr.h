@@ -1,6 +1,7 @@
 // A counted interface pointer: holds one reference and releases it when it goes.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "Platform/Ole/ComBase.h"
@@ -15,6 +16,11 @@ class ComPtr {
   ComPtr(T* anInterface) noexcept : FPtr(anInterface) { AddRefHeld(); }  // NOLINT
   ComPtr(const ComPtr& anOther) noexcept : FPtr(anOther.FPtr) { AddRefHeld(); }
   ComPtr(ComPtr&& anOther) noexcept : FPtr(std::exchange(anOther.FPtr, nullptr)) {}
+  // From a pointer to a derived interface (an IDispatch held as IUnknown).
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  ComPtr(const ComPtr<U>& anOther) noexcept : FPtr(anOther.Get()) {  // NOLINT: widening is implicit
+    AddRefHeld();
+  }
   ~ComPtr() { ReleaseHeld(); }
 
   ComPtr& operator=(T* anInterface) noexcept {

@@ -59,10 +59,12 @@ TEST_F(ComPtrTest, QueryInterfaceAddsAReferenceOnlyWhenItSucceeds) {
   EXPECT_EQ(dispatch.QueryInterface(IID_IClassFactory, factory), E_NOINTERFACE);
   EXPECT_FALSE(factory);
   EXPECT_EQ(FObject->References(), 2u);
+  const ComPtr<IUnknown> widened(dispatch);  // no QueryInterface needed for a base interface
+  EXPECT_EQ(FObject->References(), 3u);
   ComPtr<IDispatch> empty;
   EXPECT_EQ(empty.As(IID_IUnknown, &unknown), E_POINTER);
   EXPECT_FALSE(unknown);  // the earlier reference went
-  EXPECT_EQ(FObject->References(), 1u);
+  EXPECT_EQ(FObject->References(), 2u);
 }
 
 }  // namespace
