@@ -110,13 +110,14 @@ TEST(XlsRefusal, EveryTruncationIsRefused) {
 TEST(XlsRefusal, DamagedRecordsInsideTheStreamAreRefusedOrReadWhole) {
     // Every byte of the workbook stream changed in turn: the reader either refuses with a
     // FileError or returns a complete workbook; it never crashes nor throws anything else.
-    const std::string good = SampleFile(20);
+    const std::string good = SampleFile(8);
     const std::size_t streamEnd = good.size() - 1024; // the directory and the FAT follow the stream
     std::size_t refused = 0;
     for (std::size_t at = 512; at < streamEnd; ++at) {
-        for (const char value : {'\x00', '\xFF', '\x7F'}) {
+        for (const int change : {static_cast<int>(at % 3), 3}) {
             std::string file = good;
-            file[at] = value;
+            const char values[] = {'\x00', '\xFF', '\x7F', static_cast<char>(file[at] ^ 0x01)};
+            file[at] = values[change];
             try {
                 const WorkbookData workbook = ReadXls(file);
                 EXPECT_FALSE(workbook.sheets.empty());

@@ -1,0 +1,85 @@
+// libFuzzer target for ReadXls. Each input is read twice: as a whole file, and as the workbook
+// stream inside a well-formed compound file, so that mutations reach the records without first
+// having to rebuild a valid container. Either read must return a workbook or raise FileError;
+// anything else (a crash, a sanitizer report, another exception) is a finding.
+//
+// When the run is given an empty corpus folder, the writer's own files are put there first as
+// seeds: a few workbooks covering the record kinds the reader knows.
+
+#include "Server/Xls/CompoundFile.h"
+#include "Server/Xls/XlsFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace wbs;
+
+std::vector<WorkbookData> SeedWorkbooks() {
+    std::vector<WorkbookData> seeds;
+    WorkbookData values;
+    SheetData sheet;
+    sheet.name = "Sheet1";
+    sheet.cells[{0, 0}] = Cell{10.0, "", 0};
+    sheet.cells[{0, 1}] = Cell{0.1, "", 0};
+    sheet.cells[{1, 0}] = Cell{std::string("text \xC3\xA9"), "", 0};
+    sheet.cells[{1, 1}] = Cell{true, "", 0};
+    sheet.cells[{2, 0}] = Cell{CellError::Div0, "", 0};
+    sheet.cells[{2, 1}] = Cell{std::monostate{}, "", 0};
+    values.sheets.push_back(sheet);
+    seeds.push_back(values);
+
+    WorkbookData formulas = values;
+    formulas.sheets[0].cells[{3, 0}] = Cell{20.0, "=A1+10", 0};
+    formulas.sheets[0].cells[{3, 1}] = Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0};
+    formulas.sheets[0].cells[{4, 0}] = Cell{5.0, "=SUM(A1:B2)*-2^2%", 0};
+    formulas.sheets[0].cells[{4, 1}] = Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0};
+    formulas.sheets.push_back(SheetData{"Other", {{{0, 0}, Cell{1.0, "", 0}}}, {}, {}});
+    seeds.push_back(formulas);
+
+    WorkbookData formats = values;
+    formats.fonts.push_back(Font{"Courier New", 14.0, true, true, 0x0000FF});
+    formats.formats.push_back(CellFormat{1, true, 0x123456});
+    formats.sheets[0].cells[{0, 0}].format = 1;
+    formats.sheets[0].columnWidths[0] = 200.0;
+    formats.sheets[0].rowHeights[1] = 60.0;
+    seeds.push_back(formats);
+    return seeds;
+}
+
+void WriteSeeds(const std::filesystem::path& aFolder) {
+    int number = 0;
+    for (const WorkbookData& workbook : SeedWorkbooks()) {
+        std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << WriteXls(workbook);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
+    for (int i = 1; i < *aArgc; ++i) {
+        const std::filesystem::path folder((*aArgv)[i]);
+        std::error_code error;
+        if ((*aArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error)) {
+            WriteSeeds(folder);
+            break;
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
+    const std::string_view bytes(reinterpret_cast<const char*>(aData), aSize);
+    try {
+        ReadXls(bytes);
+    } catch (const FileError&) {
+    }
+    try {
+        ReadXls(xls::WriteWorkbookCompoundFile(bytes));
+    } catch (const FileError&) {
+    }
+    return 0;
+}
