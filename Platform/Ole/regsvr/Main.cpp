@@ -51,6 +51,12 @@ RegistrationEntry FindEntry(void* aHandle, const char* aName) {
   return entry;
 }
 
+// ": <the system's text>", or nothing when the system has none for the code.
+std::string ExplanationOf(HRESULT aResult) {
+  const std::string message = quillmark::ole::SystemErrorMessage(aResult);
+  return message == quillmark::ole::UnknownErrorMessage(aResult) ? std::string() : ": " + message;
+}
+
 int Run(const Request& aRequest) {
   const char* entryName = aRequest.unregister ? "DllUnregisterServer" : "DllRegisterServer";
   void* handle = dlopen(LoadablePath(aRequest.module).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -68,9 +74,8 @@ int Run(const Request& aRequest) {
   const HRESULT result = entry();
   dlclose(handle);
   if (FAILED(result)) {
-    std::fprintf(stderr, "quillmark-regsvr: %s in %s failed: 0x%08X %s\n", entryName,
-                 aRequest.module, static_cast<unsigned>(result),
-                 quillmark::ole::SystemErrorMessage(result).c_str());
+    std::fprintf(stderr, "quillmark-regsvr: %s in %s failed with 0x%08X%s\n", entryName,
+                 aRequest.module, static_cast<unsigned>(result), ExplanationOf(result).c_str());
     return kFailed;
   }
   std::printf("quillmark-regsvr: %s in %s succeeded.\n", entryName, aRequest.module);

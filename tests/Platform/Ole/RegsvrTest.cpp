@@ -82,7 +82,8 @@ TEST(Regsvr, FailingRegistrationGivesStatusOneAndTheCode) {
   prefix.Write("registry", "in the way");
   const Outcome outcome = RunRegsvr(Quoted(TEST_COUNTER_SERVER));
   EXPECT_EQ(outcome.status, 1) << outcome.output;
-  EXPECT_NE(outcome.output.find("0x80040201"), std::string::npos) << outcome.output;
+  const std::string expected = std::string("DllRegisterServer in ") + TEST_COUNTER_SERVER + " failed with 0x80040201";
+  EXPECT_NE(outcome.output.find(expected), std::string::npos) << outcome.output;
 }
 
 }  // namespace
