@@ -47,7 +47,8 @@ const TTestCaseClass& TestCaseClassOf() {
   return QuillmarkPublishedTestsOf(static_cast<T*>(nullptr));
 }
 
-// Preprocessor iteration over the method names (up to 256 of them).
+// Preprocessor iteration over the method names; the nested expansions allow 80 of them per
+// class (more is a compile error).
 #define QUILLMARK_PT_PARENS ()
 #define QUILLMARK_PT_EXPAND(...) \
   QUILLMARK_PT_EXPAND3(QUILLMARK_PT_EXPAND3(QUILLMARK_PT_EXPAND3(QUILLMARK_PT_EXPAND3(__VA_ARGS__))))
