@@ -41,6 +41,9 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# Under AddressSanitizer: libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+# which strict string checks misreport as overflows; the X clients below run without them.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 
 (cd "$work/run" && QUILLMARK_DIAGNOSTICS=1 exec "$program" --now) \
   >"$work/program.out" 2>"$work/program.err" &
