@@ -64,6 +64,14 @@ enum VARENUM {
   VT_TYPEMASK = 0x0FFF
 };
 
+// The anonymous members are the Windows headers' own layout, which code reaches
+// as value.lVal or cy.int64; __extension__ and these pragmas accept them under -Wpedantic.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wnested-anon-types"
+#pragma clang diagnostic ignored "-Wgnu-anonymous-struct"
+#endif
+
 union CY {
   __extension__ struct {
     ULONG Lo;
@@ -165,6 +173,10 @@ struct VARIANT {
     DECIMAL decVal;
   };
 };
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
 using VARIANTARG = VARIANT;
 using LPVARIANT = VARIANT*;
 using LPVARIANTARG = VARIANT*;

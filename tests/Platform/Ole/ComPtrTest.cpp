@@ -27,7 +27,8 @@ TEST_F(ComPtrTest, CopiesAddReferencesMovesStealAndTheLastHolderReleases) {
     EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): moved-from is null by contract
     first = moved;       // same object: no change
     EXPECT_EQ(FObject->References(), 2u);
-    first = first;  // NOLINT: self-assignment must keep the reference
+    ComPtr<IDispatch>& same = first;
+    first = same;  // self-assignment must keep the reference
     EXPECT_EQ(FObject->References(), 2u);
     moved.Reset();
     EXPECT_EQ(FObject->References(), 1u);
