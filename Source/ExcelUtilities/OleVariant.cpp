@@ -10,7 +10,8 @@ namespace {
 
 void CopyVariant(VARIANT& aTarget, const VARIANT& aSource)
 {
-    const HRESULT result = VariantCopy(&aTarget, &aSource);
+    // Some Windows headers declare the source without const; VariantCopy does not change it.
+    const HRESULT result = VariantCopy(&aTarget, const_cast<VARIANT*>(&aSource));
     if (FAILED(result))
         throw EOleSysError("Could not copy a variant", result);
 }

@@ -31,7 +31,7 @@ public:
     explicit RecordedVariant(const VARIANT& aValue)
     {
         VariantInit(&FValue);
-        if (FAILED(VariantCopy(&FValue, &aValue)))
+        if (FAILED(VariantCopy(&FValue, const_cast<VARIANT*>(&aValue)))) // non-const in some Windows headers
             throw std::runtime_error("RecordedVariant: VariantCopy failed");
     }
     RecordedVariant(const RecordedVariant& anOther) : RecordedVariant(anOther.FValue) {}
@@ -209,7 +209,7 @@ public:
         FCalls.push_back(Record(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr));
         const InvokeAnswer answer = NextAnswer(dispIdMember);
         if (pVarResult != nullptr && answer.HasValue)
-            VariantCopy(pVarResult, &answer.Value.Raw());
+            VariantCopy(pVarResult, const_cast<VARIANT*>(&answer.Value.Raw()));
         if (pExcepInfo != nullptr && answer.FillsExcepInfo)
             FillExcepInfo(*pExcepInfo, answer);
         if (puArgErr != nullptr)
