@@ -55,7 +55,7 @@ public:
             }
             Token token{TokenKind::Operator, {}, space, mAt, mAt, false};
             space = false;
-            if (!Next(character, token))
+            if (!Next(character, token) || mAt == token.start) // every token takes a character at least
                 return false;
             token.end = mAt;
             aTokens.push_back(std::move(token));
@@ -155,15 +155,17 @@ private:
         return false;
     }
 
+    // Called on a word's first character, which is consumed whatever it is.
     bool Word(Token& aToken)
     {
-        const std::size_t start = mAt;
+        const std::size_t start = mAt++;
         while (mAt < mText.size() && IsWordPart(mText[mAt]))
             ++mAt;
         if (mAt < mText.size() && mText[mAt] == '!') { // Sheet1!A1
             ++mAt;
             if (mAt >= mText.size() || !IsWordStart(mText[mAt]))
                 return false;
+            ++mAt;
             while (mAt < mText.size() && IsWordPart(mText[mAt]))
                 ++mAt;
         }

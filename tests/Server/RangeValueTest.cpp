@@ -114,6 +114,7 @@ TEST_F(RangeValueTest, FormulasThatFailGiveTheApplicationsErrorValues)
         {"=\"abc", kName, "#NAME?"},
         {"=SUM(1,", kName, "#NAME?"},
         {"=", kName, "#NAME?"},
+        {"=\\x+1", kName, "#NAME?"},
         {"=\"say \"\"hi\"\"\"", kName, "#NAME?"}, // a quote inside a text is beyond the engine
     };
     const ComPtr<IDispatch> cell = Cell(1, 1);

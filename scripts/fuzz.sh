@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# fuzz.sh SECONDS: builds the libFuzzer targets (scripts/build.sh fuzz) and runs every fuzz_*
+# program of build/fuzz for SECONDS each (default 20). Fails on the first crash, leak or
+# sanitizer report.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-20}
+"$top/scripts/build.sh" fuzz
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside libraries the targets load, not in the project's code.
+export LSAN_OPTIONS="suppressions=$top/fuzz/Server/Model/lsan.supp:print_suppressions=0"
+mapfile -t targets < <(find "$top/build/fuzz" -type f -name 'fuzz_*' -perm -u+x | sort)
+if [[ ${#targets[@]} -eq 0 ]]; then
+  echo "fuzz.sh: no fuzz_* programs in build/fuzz" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  mkdir -p "$work/$name"
+  echo "== $name for ${seconds}s" >&2
+  # -artifact_prefix keeps crash inputs out of the source tree; the exit status is libFuzzer's.
+  "$target" -max_total_time="$seconds" -artifact_prefix="$work/$name/" "$work/$name" >"$work/$name.log" 2>&1 || {
+    tail -n 60 "$work/$name.log" >&2
+    echo "fuzz.sh: $name failed; its log and the input are in $work/$name*" >&2
+    exit 1
+  }
+  tail -n 1 "$work/$name.log" >&2
+done
+rm -rf "$work"
