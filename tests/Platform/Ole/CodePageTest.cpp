@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -150,39 +151,48 @@ TEST(CodePageConversion, BufferSizesAndTerminatedInput) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(CodePageConversion, ClassicLocaleMeansUtf8) {
-  // This process never selected a locale, and ctest's environment has none that is not UTF-8.
-  const char* environment = std::getenv("LC_ALL");
-  if (environment != nullptr && *environment != '\0' && std::string(environment).find("UTF") == std::string::npos) {
-    GTEST_SKIP() << "environment selects a non-UTF-8 locale";
-  }
-  EXPECT_EQ(GetACP(), CP_UTF8);
-  OLECHAR wide[4];
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "\xC3\xA9", 2, wide, 4), 1);
-  EXPECT_EQ(wide[0], u'\u00E9');
-}
-
-// The code page is fixed at the first conversion, so this runs in a fresh child process.
+// The code page is fixed at the first conversion, so each case runs in a fresh child process.
 TEST(CodePageConversion, ProcessLocaleSelectsTheAnsiCodePage) {
   const std::filesystem::path locales = std::filesystem::temp_directory_path() / "quillmark-locale-test";
+  std::filesystem::create_directories(locales);
   const std::string command = "localedef -c -i POSIX -f ISO-8859-1 '" + (locales / "test.ISO-8859-1").string() +
                               "' >/dev/null 2>&1";
-  std::filesystem::create_directories(locales);
-  if (std::system(command.c_str()) < 0 || !std::filesystem::exists(locales / "test.ISO-8859-1")) {
-    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here";
-  }
+  const bool latin1Available =
+      std::system(command.c_str()) >= 0 && std::filesystem::exists(locales / "test.ISO-8859-1");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("LOCPATH", locales.c_str(), 1);
-        if (std::setlocale(LC_ALL, "test.ISO-8859-1") == nullptr) std::_Exit(3);
-        OLECHAR wide[2];
-        const bool latin1 = GetACP() == 28591 &&
-                            MultiByteToWideChar(CP_ACP, 0, "\xE9", 1, wide, 2) == 1 && wide[0] == u'\u00E9';
-        std::_Exit(latin1 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  const struct {
+    const char* environment;  // LC_ALL of the child
+    bool programSelects;      // the child calls setlocale(LC_ALL, "") itself
+    UINT expected;
+    const char* eAcute;       // U+00E9 in the expected page
+  } cases[] = {
+      {"C", false, CP_UTF8, "\xC3\xA9"},  // the classic locale counts as UTF-8
+      {"C.UTF-8", false, CP_UTF8, "\xC3\xA9"},
+      {"test.ISO-8859-1", false, 28591, "\xE9"},  // named by the environment only
+      {"test.ISO-8859-1", true, 28591, "\xE9"},   // selected by the program
+  };
+  for (const auto& entry : cases) {
+    if (entry.expected == 28591 && !latin1Available) {
+      continue;
+    }
+    EXPECT_EXIT(
+        {
+          setenv("LOCPATH", locales.c_str(), 1);
+          setenv("LC_ALL", entry.environment, 1);
+          if (entry.programSelects && std::setlocale(LC_ALL, "") == nullptr) std::_Exit(3);
+          OLECHAR wide[2];
+          const int length = static_cast<int>(std::strlen(entry.eAcute));
+          const bool converted = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, entry.eAcute, length, wide, 2) == 1 &&
+                                 wide[0] == u'\u00E9';
+          std::_Exit(GetACP() == entry.expected && converted ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << entry.environment << (entry.programSelects ? ", selected by the program" : "");
+  }
   std::filesystem::remove_all(locales);
+  if (!latin1Available) {
+    GTEST_SKIP() << "localedef cannot build a Latin-1 locale here; only the UTF-8 cases ran";
+  }
 }
 
 }  // namespace
