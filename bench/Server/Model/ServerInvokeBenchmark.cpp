@@ -1,0 +1,269 @@
+// Value writes and reads, formula recalculation, and saving and loading workbooks, each through
+// raw IDispatch::Invoke on the in-process server reached by CoCreateInstance.
+
+#include "Platform/Ole/Ole.h"
+#include "tests/Support/ServerPrefix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillmark::ole::ComPtr;
+using quillmark::ole::UniqueVariant;
+
+constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kQuit = 302, kSheets = 485,
+                 kWorkbooks = 572, kSaveAs = 1925;
+
+VARIANT Long(LONG aValue)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = aValue;
+    return value;
+}
+
+VARIANT Number(double aValue)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_R8;
+    value.dblVal = aValue;
+    return value;
+}
+
+class Text {
+public:
+    explicit Text(const std::string& aText)
+    {
+        const std::u16string wide(aText.begin(), aText.end());
+        mValue->vt = VT_BSTR;
+        mValue->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+    const VARIANT& Get() const { return *mValue.Get(); }
+
+private:
+    UniqueVariant mValue;
+};
+
+// One call; arguments in source order. Aborts the run on failure: a benchmark of failing calls
+// measures nothing.
+void Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VARIANT> anArgs, UniqueVariant& aResult)
+{
+    std::vector<VARIANT> slots(anArgs.rbegin(), anArgs.rend());
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{slots.empty() ? nullptr : slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
+    if (aFlags == DISPATCH_PROPERTYPUT) {
+        params.rgdispidNamedArgs = &named;
+        params.cNamedArgs = 1;
+    }
+    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params,
+                                            aResult.ReleaseAndGetAddressOf(), nullptr, nullptr);
+    if (answer != S_OK)
+        throw std::runtime_error("Invoke failed: " + std::to_string(answer));
+}
+
+ComPtr<IDispatch> Object(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VARIANT> anArgs = {})
+{
+    UniqueVariant result;
+    Invoke(anObject, aMember, aFlags, std::move(anArgs), result);
+    ComPtr<IDispatch> object;
+    object.Attach(result->pdispVal);
+    result->vt = VT_EMPTY;
+    return object;
+}
+
+// A registered server, an application, a new workbook and its sheet, for one benchmark run.
+class Session {
+public:
+    Session()
+    {
+        CoInitialize(nullptr);
+        CLSID classId{};
+        CLSIDFromProgID(u"Excel.Application", &classId);
+        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, application.ReleaseAndGetVoidAddressOf());
+        workbooks = Object(application.Get(), kWorkbooks, DISPATCH_PROPERTYGET);
+        workbook = Object(workbooks.Get(), kAdd, DISPATCH_METHOD);
+        sheet = SheetOf(workbook.Get());
+    }
+    ~Session()
+    {
+        UniqueVariant ignored;
+        Invoke(application.Get(), kQuit, DISPATCH_METHOD, {}, ignored);
+        sheet = nullptr;
+        workbook = nullptr;
+        workbooks = nullptr;
+        application = nullptr;
+        CoUninitialize();
+    }
+    static ComPtr<IDispatch> SheetOf(IDispatch* aWorkbook)
+    {
+        const ComPtr<IDispatch> sheets = Object(aWorkbook, kSheets, DISPATCH_PROPERTYGET);
+        return Object(sheets.Get(), kItem, DISPATCH_PROPERTYGET, {Long(1)});
+    }
+    ComPtr<IDispatch> Cell(LONG aRow, LONG aColumn) const
+    {
+        return Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {Long(aRow), Long(aColumn)});
+    }
+
+    quillmark::test::ServerPrefix prefix;
+    ComPtr<IDispatch> application;
+    ComPtr<IDispatch> workbooks;
+    ComPtr<IDispatch> workbook;
+    ComPtr<IDispatch> sheet;
+};
+
+void ValueWrite(benchmark::State& aState)
+{
+    Session session;
+    const ComPtr<IDispatch> cell = session.Cell(1, 1);
+    UniqueVariant result;
+    double value = 0;
+    for (auto _ : aState)
+        Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(value += 1)}, result);
+    aState.SetItemsProcessed(aState.iterations());
+}
+BENCHMARK(ValueWrite);
+
+void ValueRead(benchmark::State& aState)
+{
+    Session session;
+    const ComPtr<IDispatch> cell = session.Cell(1, 1);
+    UniqueVariant result;
+    Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(10)}, result);
+    for (auto _ : aState) {
+        Invoke(cell.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
+        benchmark::DoNotOptimize(result->dblVal);
+    }
+    aState.SetItemsProcessed(aState.iterations());
+}
+BENCHMARK(ValueRead);
+
+// A write into one of 1000 cells, then a read of another: the cell map at work.
+void ValueWriteReadAcrossCells(benchmark::State& aState)
+{
+    Session session;
+    std::vector<ComPtr<IDispatch>> cells;
+    for (LONG row = 1; row <= 1000; ++row)
+        cells.push_back(session.Cell(row, 1 + row % 7));
+    UniqueVariant result;
+    std::size_t next = 0;
+    for (auto _ : aState) {
+        Invoke(cells[next].Get(), kValue, DISPATCH_PROPERTYPUT, {Number(static_cast<double>(next))}, result);
+        Invoke(cells[(next + 500) % cells.size()].Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
+        next = (next + 1) % cells.size();
+    }
+    aState.SetItemsProcessed(aState.iterations() * 2);
+}
+BENCHMARK(ValueWriteReadAcrossCells);
+
+// Cells(row, column): the lookup that gives a range object.
+void CellLookup(benchmark::State& aState)
+{
+    Session session;
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(session.Cell(5, 3));
+    aState.SetItemsProcessed(aState.iterations());
+}
+BENCHMARK(CellLookup);
+
+// A formula written, then read with its recalculation.
+void FormulaWriteAndRead(benchmark::State& aState)
+{
+    Session session;
+    const ComPtr<IDispatch> a1 = session.Cell(1, 1);
+    const ComPtr<IDispatch> b1 = session.Cell(1, 2);
+    UniqueVariant result;
+    Invoke(a1.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(1)}, result);
+    const Text formula("=A1*2+1");
+    for (auto _ : aState) {
+        Invoke(b1.Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Get()}, result);
+        Invoke(b1.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
+    }
+    aState.SetItemsProcessed(aState.iterations());
+}
+BENCHMARK(FormulaWriteAndRead);
+
+// A chain of N formulas each on the one above; writing the first cell and reading the last
+// recalculates all N.
+void RecalculateChain(benchmark::State& aState)
+{
+    Session session;
+    const LONG length = static_cast<LONG>(aState.range(0));
+    UniqueVariant result;
+    for (LONG row = 2; row <= length + 1; ++row) {
+        const Text formula("=A" + std::to_string(row - 1) + "+1");
+        Invoke(session.Cell(row, 1).Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Get()}, result);
+    }
+    const ComPtr<IDispatch> first = session.Cell(1, 1);
+    const ComPtr<IDispatch> last = session.Cell(length + 1, 1);
+    double value = 0;
+    for (auto _ : aState) {
+        Invoke(first.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(value += 1)}, result);
+        Invoke(last.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
+    }
+    aState.SetComplexityN(length);
+    aState.SetItemsProcessed(aState.iterations() * length);
+}
+BENCHMARK(RecalculateChain)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
+
+// A workbook of N cells (numbers and every tenth a text), written in columns of 100 rows.
+void FillCells(Session& aSession, LONG aCount)
+{
+    UniqueVariant result;
+    const Text text("label");
+    for (LONG index = 0; index < aCount; ++index) {
+        const ComPtr<IDispatch> cell = aSession.Cell(1 + index % 1000, 1 + index / 1000);
+        if (index % 10 == 0)
+            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {text.Get()}, result);
+        else
+            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(index * 0.5)}, result);
+    }
+}
+
+void SaveAs(benchmark::State& aState)
+{
+    Session session;
+    FillCells(session, static_cast<LONG>(aState.range(0)));
+    const Text fileName("c:\\Donnees\\bench.xls");
+    UniqueVariant result;
+    for (auto _ : aState)
+        Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Get()}, result);
+    aState.SetComplexityN(aState.range(0));
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+}
+BENCHMARK(SaveAs)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void AddFromFile(benchmark::State& aState)
+{
+    Session session;
+    FillCells(session, static_cast<LONG>(aState.range(0)));
+    const Text fileName("c:\\Donnees\\bench.xls");
+    UniqueVariant result;
+    Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Get()}, result);
+    for (auto _ : aState) {
+        Invoke(session.workbooks.Get(), kAdd, DISPATCH_METHOD, {fileName.Get()}, result);
+        aState.PauseTiming();
+        // Close the new workbook so that they do not pile up.
+        const ComPtr<IDispatch> added = [&] {
+            ComPtr<IDispatch> object;
+            object.Attach(result->pdispVal);
+            result->vt = VT_EMPTY;
+            return object;
+        }();
+        UniqueVariant ignored;
+        Invoke(added.Get(), 277 /* Close */, DISPATCH_METHOD, {}, ignored);
+        aState.ResumeTiming();
+    }
+    aState.SetComplexityN(aState.range(0));
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+}
+BENCHMARK(AddFromFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
