@@ -85,11 +85,13 @@ std::u32string Folded(std::string_view aName) {
 std::optional<fs::path> FindIgnoringCase(const fs::path& aDirectory, const std::string& aComponent) {
   const std::u32string wanted = Folded(aComponent);
   std::optional<fs::path> best;
+  // Stepped with error codes: an unreadable folder means no match, not an exception.
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(aDirectory, error)) {
-    const fs::path name = entry.path().filename();
+  for (fs::directory_iterator entry(aDirectory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path name = entry->path().filename();
     if (Folded(name.string()) == wanted && (!best || name < best->filename())) {
-      best = entry.path();
+      best = entry->path();
     }
   }
   return best;
