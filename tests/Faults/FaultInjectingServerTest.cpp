@@ -29,6 +29,8 @@ constexpr DISPID kTouch = 3;
 constexpr DISPID kFillOut = 4;
 constexpr DISPID kKeptChild = 5;
 constexpr DISPID kIsProbe = 6;
+constexpr DISPID kUnknownChild = 7;
+constexpr DISPID kKeptVariant = 8;
 
 // Calls a function the module exports, the module staying as loaded as it was.
 template <class Result>
@@ -182,7 +184,16 @@ TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut) 
         ASSERT_EQ(result->vt, VT_DISPATCH); // a reference into the server's storage becomes a value
         ComPtr<IDispatch> kept = TakeObject(result);
 
-        for (IDispatch* object : {child.Get(), out.Get(), kept.Get()}) {
+        ASSERT_EQ(Call(*application.Get(), kUnknownChild, DISPATCH_PROPERTYGET, result.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(result->vt, VT_UNKNOWN);
+        ComPtr<IDispatch> unknown;
+        ASSERT_EQ(result->punkVal->QueryInterface(IID_IDispatch, unknown.ReleaseAndGetVoidAddressOf()), S_OK);
+
+        ASSERT_EQ(Call(*application.Get(), kKeptVariant, DISPATCH_PROPERTYGET, result.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(result->vt, VT_DISPATCH); // the referred variant's object, as a value of its own
+        ComPtr<IDispatch> keptInVariant = TakeObject(result);
+
+        for (IDispatch* object : {child.Get(), out.Get(), kept.Get(), unknown.Get(), keptInVariant.Get()}) {
             ASSERT_EQ(Call(*object, kNumber, DISPATCH_PROPERTYGET, result.ReleaseAndGetAddressOf()), S_OK);
             EXPECT_EQ(result->vt, VT_I4);
             EXPECT_EQ(result->lVal, 42);
@@ -193,7 +204,7 @@ TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut) 
     EXPECT_EQ(report.Values.at("live-wrappers"), "0");
     EXPECT_EQ(report.Values.at("inner-can-unload"), "S_OK");
     EXPECT_EQ(report.Values.at("answer"), "S_OK");
-    EXPECT_EQ(report.Values.at("calls"), "7");
+    EXPECT_EQ(report.Values.at("calls"), "11");
     EXPECT_EQ(report.Values.at("instance"), "0");
     // Every object the answers carried was called through a wrapper of its own.
     std::set<std::string> objects;
@@ -201,7 +212,7 @@ TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut) 
         objects.insert(call.at("object"));
         EXPECT_EQ(call.at("answer"), "00000000");
     }
-    EXPECT_EQ(objects.size(), 4U);
+    EXPECT_EQ(objects.size(), 6U);
 }
 
 struct KindCase {

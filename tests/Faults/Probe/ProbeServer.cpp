@@ -7,6 +7,8 @@
 //   4 FillOut (method)    counts one action; stores a new probe object through its VT_BYREF VT_DISPATCH argument
 //   5 KeptChild (get)     VT_BYREF VT_DISPATCH referring to a child the object keeps
 //   6 IsProbe (method)    VT_BOOL: whether its VT_DISPATCH argument is a probe object itself
+//   7 UnknownChild (get)  a new probe object as VT_UNKNOWN
+//   8 KeptVariant (get)   VT_BYREF VT_VARIANT referring to a variant the object keeps, holding a child
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
 
@@ -88,6 +90,14 @@ public:
             const bool probe = LiveProbes().count(pDispParams->rgvarg[0].pdispVal) != 0;
             return Answer(pVarResult, VT_BOOL, [probe](VARIANT& aResult) { aResult.boolVal = probe ? VARIANT_TRUE : VARIANT_FALSE; });
         }
+        case 7:
+            return Answer(pVarResult, VT_UNKNOWN, [](VARIANT& aResult) { aResult.punkVal = Create(); });
+        case 8:
+            if (FKeptVariant.vt == VT_EMPTY) {
+                FKeptVariant.vt = VT_DISPATCH;
+                FKeptVariant.pdispVal = Create();
+            }
+            return Answer(pVarResult, VT_BYREF | VT_VARIANT, [this](VARIANT& aResult) { aResult.pvarVal = &FKeptVariant; });
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -102,6 +112,7 @@ private:
         if (FKept != nullptr) {
             FKept->Release();
         }
+        VariantClear(&FKeptVariant);
         LiveProbes().erase(static_cast<IDispatch*>(this));
     }
 
@@ -118,6 +129,7 @@ private:
 
     ULONG FReferences = 1;
     IDispatch* FKept = nullptr;
+    VARIANT FKeptVariant{};
 };
 
 class ProbeFactory final : public IClassFactory {
