@@ -163,11 +163,20 @@ TEST_F(DispComponentTest, EveryOperationSendsItsFlagsArgumentsAndOutPointers)
         {"CallFunctionDisp empty list", [](TDispComponent& c) { (void)c.CallFunctionDisp(682, {}); }, DISPATCH_METHOD,
          {}, {}, false, true},
     };
+    const SCODE leftOver = static_cast<SCODE>(0x800A03EC);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        // An earlier failure leaves texts and an SCode in the record.
+        FServer->QueueAnswer(InvokeAnswer::RaisingException(leftOver, "left over"));
+        (void)RaisedBy([&] { FComponent->PutProperty(1, OleVariant()); });
         FServer->ClearCalls();
         c.Call(*FComponent);
         const InvokeRecord& call = OnlyCall();
+        if (c.PassesExceptInfo) {
+            EXPECT_TRUE(call.ExcepInfoZeroOnEntry) << "the record is reset, its texts released, before the call";
+        } else {
+            EXPECT_EQ(FComponent->GetExceptInfo().scode, leftOver) << "the record is left as it was";
+        }
         EXPECT_EQ(call.Flags, c.Flags);
         EXPECT_TRUE(call.Iid == GUID_NULL);
         EXPECT_EQ(call.Locale, 2048u);
