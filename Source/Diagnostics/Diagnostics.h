@@ -52,7 +52,6 @@ using DiagnosticsObserver = std::function<void(const std::string&)>;
 class DiagnosticsObserverToken {
 public:
     DiagnosticsObserverToken() = default;
-    explicit DiagnosticsObserverToken(std::size_t anId) : FId(anId) {}
     DiagnosticsObserverToken(DiagnosticsObserverToken&& anOther) noexcept;
     DiagnosticsObserverToken& operator=(DiagnosticsObserverToken&& anOther) noexcept;
     DiagnosticsObserverToken(const DiagnosticsObserverToken&) = delete;
@@ -63,6 +62,9 @@ public:
     void Reset();
 
 private:
+    friend DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver);
+    explicit DiagnosticsObserverToken(std::size_t anId) : FId(anId) {}
+
     std::size_t FId = 0; // 0: no observer
 };
 
