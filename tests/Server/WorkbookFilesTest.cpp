@@ -5,7 +5,6 @@
 #include "Platform/Rtl/FileNames.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace wbs::test {
 namespace {
@@ -14,8 +13,12 @@ using WorkbookFilesTest = ServerTest;
 
 std::string Contents(const std::filesystem::path& aPath)
 {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(aPath, error);
+    std::string bytes(error ? 0 : static_cast<std::size_t>(size), '\0');
     std::ifstream file(aPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string TextOf(IDispatch* anObject, DISPID aMember)
