@@ -144,9 +144,10 @@ void RangeObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
     anArguments.ExpectAtMost(0);
     switch (aMember.id) {
     case dispid::kText: return GetText(aResult);
-    case dispid::kColumn: return dispatch::SetNumber(aResult, mArea.firstColumn + 1.0);
-    case dispid::kRow: return dispatch::SetNumber(aResult, mArea.firstRow + 1.0);
-    case dispid::kCount: return dispatch::SetNumber(aResult, static_cast<double>(Count()));
+    // Places and counts are Longs, sizes Doubles, as the application answers them.
+    case dispid::kColumn: return dispatch::SetLong(aResult, static_cast<LONG>(mArea.firstColumn + 1));
+    case dispid::kRow: return dispatch::SetLong(aResult, static_cast<LONG>(mArea.firstRow + 1));
+    case dispid::kCount: return dispatch::SetLong(aResult, static_cast<LONG>(Count()));
     case dispid::kHeight: return dispatch::SetNumber(aResult, HeightPoints());
     case dispid::kWidth: return dispatch::SetNumber(aResult, WidthPoints());
     case dispid::kFont: return dispatch::SetObject(aResult, dispatch::MakeObject<FontObject>(mApplication, mWorkbook, mSheet, mArea));

@@ -31,7 +31,7 @@ void SheetsObject::Call(const Member& aMember, dispatch::MemberAccess, const dis
 {
     if (aMember.id == dispid::kCount) {
         anArguments.ExpectAtMost(0);
-        return dispatch::SetNumber(aResult, mWorkbook->SheetCount());
+        return dispatch::SetLong(aResult, static_cast<LONG>(mWorkbook->SheetCount()));
     }
     anArguments.ExpectAtMost(1);
     const VARIANT index = anArguments.Required(0);

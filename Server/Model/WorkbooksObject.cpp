@@ -52,7 +52,7 @@ void WorkbooksObject::Call(const Member& aMember, dispatch::MemberAccess, const 
     switch (aMember.id) {
     case dispid::kCount:
         anArguments.ExpectAtMost(0);
-        return dispatch::SetNumber(aResult, static_cast<double>(mApplication->Workbooks().size()));
+        return dispatch::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
     case dispid::kClose:
         anArguments.ExpectAtMost(0);
         while (!mApplication->Workbooks().empty())

@@ -41,10 +41,10 @@ TEST_F(ApplicationTest, EachActivationIsAnApplicationOfItsOwn)
 {
     const ComPtr<IDispatch> other = CreateApplication();
     const ComPtr<IDispatch> otherBooks = GetObject(other.Get(), id::Workbooks);
-    EXPECT_EQ(Get(otherBooks.Get(), id::Count).value->dblVal, 0.0);
+    EXPECT_EQ(LongOf(Get(otherBooks.Get(), id::Count)), 0);
     const ComPtr<IDispatch> first = CallObject(otherBooks.Get(), id::Add);
     EXPECT_EQ(Narrow(Get(first.Get(), id::Name).value->bstrVal), "Book1");
-    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 1.0);
+    EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), 1);
     ASSERT_EQ(Call(other.Get(), id::Quit).hr, S_OK);
     EXPECT_EQ(Get(workbooks.Get(), id::Count).hr, S_OK) << "quitting one application leaves the other running";
 }

@@ -67,8 +67,8 @@ TEST_F(DispatchTest, UnknownNamesAndParameterNamesAreRefused)
 TEST_F(DispatchTest, ArgumentsArriveInReverseOrderAndAreCoerced)
 {
     ComPtr<IDispatch> b3 = GetObject(sheet.Get(), id::Cells, {Arg::I4(3), Arg::I4(2)});
-    EXPECT_EQ(Get(b3.Get(), id::Row).value->dblVal, 3.0);
-    EXPECT_EQ(Get(b3.Get(), id::Column).value->dblVal, 2.0);
+    EXPECT_EQ(LongOf(Get(b3.Get(), id::Row)), 3);
+    EXPECT_EQ(LongOf(Get(b3.Get(), id::Column)), 2);
 
     // A double, a numeric text and a reference where integers are expected.
     LONG row = 3;

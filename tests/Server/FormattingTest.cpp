@@ -146,7 +146,8 @@ TEST_F(FormattingTest, RangesKnowTheirPlaceAndSize)
     const struct {
         const char* what;
         IDispatch* range;
-        double column, row, count, width, height;
+        LONG column, row, count;
+        double width, height;
         const char* address;
     } cases[] = {
         {"B3", b3.Get(), 2, 3, 1, 48, 12.75, "$B$3"},
@@ -155,9 +156,9 @@ TEST_F(FormattingTest, RangesKnowTheirPlaceAndSize)
         {"column C", column3.Get(), 3, 1, 1, 48, 65536 * 12.75, "$C$1:$C$65536"},
     };
     for (const auto& entry : cases) {
-        EXPECT_EQ(NumberOf(Get(entry.range, id::Column)), entry.column) << entry.what;
-        EXPECT_EQ(NumberOf(Get(entry.range, id::Row)), entry.row) << entry.what;
-        EXPECT_EQ(NumberOf(Get(entry.range, id::Count)), entry.count) << entry.what;
+        EXPECT_EQ(LongOf(Get(entry.range, id::Column)), entry.column) << entry.what;
+        EXPECT_EQ(LongOf(Get(entry.range, id::Row)), entry.row) << entry.what;
+        EXPECT_EQ(LongOf(Get(entry.range, id::Count)), entry.count) << entry.what;
         EXPECT_EQ(NumberOf(Get(entry.range, id::Width)), entry.width) << entry.what;
         EXPECT_EQ(NumberOf(Get(entry.range, id::Height)), entry.height) << entry.what;
         EXPECT_EQ(Narrow(Get(entry.range, id::Address).value->bstrVal), entry.address) << entry.what;

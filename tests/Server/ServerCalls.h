@@ -122,6 +122,14 @@ inline Answer Call(IDispatch* anObject, DISPID aMember, std::vector<Arg> anArgs 
     return Invoke(anObject, aMember, DISPATCH_METHOD, std::move(anArgs));
 }
 
+// A Long a successful read gives (places and counts are VT_I4).
+inline LONG LongOf(const Answer& anAnswer)
+{
+    EXPECT_EQ(anAnswer.hr, S_OK) << anAnswer.description;
+    EXPECT_EQ(anAnswer.value->vt, VT_I4);
+    return anAnswer.value->vt == VT_I4 ? anAnswer.value->lVal : -1;
+}
+
 // The object a successful read or call gives.
 inline ComPtr<IDispatch> ObjectOf(Answer anAnswer)
 {

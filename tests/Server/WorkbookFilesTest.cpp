@@ -74,10 +74,10 @@ TEST_F(WorkbookFilesTest, NewWorkbooksAreNumberedAndHoldOneSheet)
     const ComPtr<IDispatch> second = CallObject(workbooks.Get(), id::Add);
     EXPECT_EQ(TextOf(second.Get(), id::Name), "Book2");
     const ComPtr<IDispatch> sheets = GetObject(second.Get(), id::Sheets);
-    EXPECT_EQ(Get(sheets.Get(), id::Count).value->dblVal, 1.0);
+    EXPECT_EQ(LongOf(Get(sheets.Get(), id::Count)), 1);
     EXPECT_EQ(TextOf(GetObject(sheets.Get(), id::Item, {Arg::I4(1)}).Get(), id::Name), "Sheet1");
     EXPECT_TRUE(GetObject(sheets.Get(), id::Item, {Arg::Str("SHEET1")})) << "sheet names ignore case";
-    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 2.0);
+    EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), 2);
     EXPECT_EQ(TextOf(GetObject(workbooks.Get(), id::Item, {Arg::Str("Book2")}).Get(), id::Name), "Book2");
 }
 
@@ -140,7 +140,7 @@ TEST_F(WorkbookFilesTest, AFileThatCannotBeReadIsRefusedWithItsNameAndNothingIsA
             EXPECT_TRUE(refused.description.starts_with(entry.expectedStart)) << refused.description;
         }
     }
-    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 1.0);
+    EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), 1);
 }
 
 TEST_F(WorkbookFilesTest, OpenEditsTheFileItselfAndCloseForgetsTheWorkbook)
@@ -149,7 +149,7 @@ TEST_F(WorkbookFilesTest, OpenEditsTheFileItselfAndCloseForgetsTheWorkbook)
     ASSERT_EQ(Call(workbook.Get(), id::Close).hr, S_OK);
     EXPECT_EQ(Get(workbook.Get(), id::Name).hr, RPC_E_DISCONNECTED) << "a closed workbook's objects are gone";
     EXPECT_EQ(Get(sheet.Get(), id::Name).hr, RPC_E_DISCONNECTED);
-    EXPECT_EQ(Get(workbooks.Get(), id::Count).value->dblVal, 0.0);
+    EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), 0);
 
     const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), id::Open, {Arg::Str("c:\\Donnees\\test.xls")});
     EXPECT_EQ(TextOf(opened.Get(), id::Name), "test.xls");
