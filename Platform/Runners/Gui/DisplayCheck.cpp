@@ -1,8 +1,10 @@
 #include "Platform/Runners/Gui/DisplayCheck.h"
 
+#include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -73,12 +75,33 @@ TDisplayEnvironment WithCommandLineOptions(TDisplayEnvironment anEnvironment, in
   return anEnvironment;
 }
 
+bool THeldXConnection::Open(const std::string& aDisplayName)
+{
+  constexpr int Attempts = 6;
+  constexpr std::chrono::milliseconds Pause(200);
+  Close();
+  for (int attempt = 1; attempt <= Attempts; ++attempt) {
+    // xcb_connect never returns null: a failed connection is an object in an error state,
+    // which must be disconnected all the same.
+    FConnection = xcb_connect(aDisplayName.c_str(), nullptr);
+    if (xcb_connection_has_error(FConnection) == 0)
+      return true;
+    Close();
+    if (attempt < Attempts)
+      std::this_thread::sleep_for(Pause);
+  }
+  return false;
+}
+
+void THeldXConnection::Close()
+{
+  if (FConnection != nullptr)
+    xcb_disconnect(std::exchange(FConnection, nullptr));
+}
+
 bool CanConnectToXDisplay(const std::string& aDisplayName)
 {
-  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-      xcb_connect(aDisplayName.c_str(), nullptr), &xcb_disconnect);
-  // xcb_connect never returns null: a failed connection is an object in an error state.
-  return connection && xcb_connection_has_error(connection.get()) == 0;
+  return THeldXConnection().Open(aDisplayName);
 }
 
 std::string MissingDisplayReason(const TDisplayEnvironment& anEnvironment,

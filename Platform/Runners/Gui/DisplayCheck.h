@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+struct xcb_connection_t;
+
 // The environment variables that decide where Qt shows windows.
 struct TDisplayEnvironment {
   std::string QpaPlatform;     // QT_QPA_PLATFORM, empty when unset
@@ -20,7 +22,27 @@ TDisplayEnvironment ReadDisplayEnvironment();
 TDisplayEnvironment WithCommandLineOptions(TDisplayEnvironment anEnvironment, int argc,
                                            const char* const* argv);
 
-// True when an X server answers at aDisplayName (an X display name such as ":99").
+// A connection to an X display, kept open while Qt opens its own: an X server whose last client
+// disconnects resets itself (Xvfb does by default), and a connection attempted during the reset
+// is refused, which Qt answers by aborting.
+class THeldXConnection final {
+public:
+  THeldXConnection() = default;
+  ~THeldXConnection() { Close(); }
+  THeldXConnection(const THeldXConnection&) = delete;
+  THeldXConnection& operator=(const THeldXConnection&) = delete;
+
+  // True when an X server answers at aDisplayName (an X display name such as ":99"); the
+  // connection then stays open until Close or destruction. A refused connection is tried
+  // again for about a second, since a server that is resetting refuses connections meanwhile.
+  bool Open(const std::string& aDisplayName);
+  void Close();
+
+private:
+  xcb_connection_t* FConnection = nullptr;
+};
+
+// True when an X server answers at aDisplayName (the connection is closed again).
 bool CanConnectToXDisplay(const std::string& aDisplayName);
 
 using TXDisplayProbe = std::function<bool(const std::string& aDisplayName)>;

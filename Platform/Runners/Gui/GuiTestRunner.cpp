@@ -32,8 +32,10 @@ std::string ProgramName(int argc, char** argv)
 
 int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle)
 {
-  const std::string missing = MissingDisplayReason(
-      WithCommandLineOptions(ReadDisplayEnvironment(), argc, argv), CanConnectToXDisplay);
+  THeldXConnection probe;
+  const std::string missing =
+      MissingDisplayReason(WithCommandLineOptions(ReadDisplayEnvironment(), argc, argv),
+                           [&probe](const std::string& aDisplay) { return probe.Open(aDisplay); });
   if (!missing.empty()) {
     std::cerr << NoDisplayMessage(ProgramName(argc, argv), missing) << std::endl;
     return NoDisplayExitCode;
@@ -45,6 +47,7 @@ int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitl
   QApplication::setApplicationName(title);
   QApplication::setApplicationDisplayName(title);
   QApplication application(argc, argv);
+  probe.Close();  // Qt holds its own connection now
   TGUITestRunner runner(GetTestRegistry(), arguments);
   runner.show();
   QApplication::exec();

@@ -34,7 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the descriptor given.
+# Xvfb picks a free display number and writes it to the descriptor given. It keeps its default
+# of resetting when its last client leaves: the program's own display check must not make Qt
+# connect during such a reset. (The X tool connects only while the program is connected.)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done

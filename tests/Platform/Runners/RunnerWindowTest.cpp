@@ -28,6 +28,7 @@
 #include "Platform/TestFramework/JUnitReport.h"
 #include "Platform/TestFramework/TestRegistry.h"
 #include "Platform/TestFramework/TestResult.h"
+#include "Platform/TestFramework/TestSuite.h"
 #include "Platform/TestFramework/XmlReport.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "tests/Platform/Runners/SampleTests.h"
@@ -203,18 +204,41 @@ TEST_F(RunnerWindowTest, PassingRunOfTheHighlightedTestKeepsTicksAndSelection)
   EXPECT_EQ(Test(Sample, "TestPasses").checkState(NameColumn), Qt::Checked);
 }
 
-TEST_F(RunnerWindowTest, HighlightedSuiteRunsItsTestsWhateverTheTicks)
+TEST_F(RunnerWindowTest, HighlightedNodeRunsItsTestsWhateverTheTicks)
 {
   Open();
+  FWindow->RunAction().trigger();  // gives the failing test its detail rows
   Root().setCheckState(NameColumn, Qt::Unchecked);
-  FWindow->Tree().setCurrentItem(&Suite(Sample));
-  FWindow->RunHighlightedAction().trigger();
-  ASSERT_NE(FWindow->LastResult(), nullptr);
-  std::vector<std::string> ran;
-  for (const TTestRun& run : FWindow->LastResult()->GetRuns())
-    ran.push_back(run.TestName);
-  EXPECT_EQ(ran, (std::vector<std::string>{"TestPasses", "TestFailsAssertion",
-                                           "TestRaisesException"}));
+  const struct {
+    QTreeWidgetItem* Highlighted;
+    std::vector<std::string> Runs;
+  } cases[] = {
+      {&Suite(Sample), {"TestPasses", "TestFailsAssertion", "TestRaisesException"}},
+      {Test(Sample, "TestFailsAssertion").child(0), {"TestFailsAssertion"}},  // a detail row
+      {&Test(Other, "TestAlone"), {"TestAlone"}},
+  };
+  for (const auto& row : cases) {
+    FWindow->Tree().setCurrentItem(row.Highlighted);
+    FWindow->RunHighlightedAction().trigger();
+    std::vector<std::string> ran;
+    for (const TTestRun& run : FWindow->LastResult()->GetRuns())
+      ran.push_back(run.TestName);
+    EXPECT_EQ(ran, row.Runs);
+  }
+}
+
+TEST(RunnerWindowEmptyRegistryTest, ShowsTheRootAloneAndRunsNothing)
+{
+  TTestSuite emptyRegistry("All Tests");
+  TGUITestRunner window(emptyRegistry, {"TestQuillmark", "--now"});
+  window.show();
+  QTest::qWait(50);
+  window.RunAction().trigger();
+  window.RunFailedAction().trigger();
+  ASSERT_EQ(window.Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(window.Tree().topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(window.LastResult(), nullptr);
+  EXPECT_TRUE(window.RunAction().isEnabled());
 }
 
 TEST_F(RunnerWindowTest, EachTestShowsTheCallsItMade)
