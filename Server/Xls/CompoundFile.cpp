@@ -73,10 +73,11 @@ Layout PlanLayout(std::size_t aStreamSize) {
 
 } // namespace
 
-std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) {
-    std::string stream(aWorkbookStream);
-    if (stream.size() < kSmallStreamCutoff) stream.resize(kSmallStreamCutoff, '\0');
-    const Layout layout = PlanLayout(stream.size());
+std::string WriteWorkbookCompoundFile(std::initializer_list<std::string_view> aWorkbookStream) {
+    std::size_t streamSize = 0;
+    for (const std::string_view piece : aWorkbookStream) streamSize += piece.size();
+    streamSize = std::max<std::size_t>(streamSize, kSmallStreamCutoff);
+    const Layout layout = PlanLayout(streamSize);
     const auto dirSector = static_cast<std::uint32_t>(layout.streamSectors);
     const auto firstFat = dirSector + 1;
     const auto firstDifat = static_cast<std::uint32_t>(firstFat + layout.fatSectors);
@@ -110,11 +111,11 @@ std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) {
     for (std::size_t i = 0; i < kHeaderDifatEntries; ++i)
         PutU32(out, i < layout.fatSectors ? static_cast<std::uint32_t>(firstFat + i) : kFreeSector);
 
-    out.append(stream);
-    out.resize(kHeaderSize + layout.streamSectors * kSectorSize, '\0');
+    for (const std::string_view piece : aWorkbookStream) out.append(piece);
+    out.resize(kHeaderSize + layout.streamSectors * kSectorSize, '\0'); // the padding, and the last sector's rest
 
     PutDirectoryEntry(out, u"Root Entry", kRootType, 1, kEndOfChain, 0);
-    PutDirectoryEntry(out, u"Workbook", kStreamType, kNoEntry, 0, static_cast<std::uint32_t>(stream.size()));
+    PutDirectoryEntry(out, u"Workbook", kStreamType, kNoEntry, 0, static_cast<std::uint32_t>(streamSize));
     PutDirectoryEntry(out, u"", 0, kNoEntry, 0, 0);
     PutDirectoryEntry(out, u"", 0, kNoEntry, 0, 0);
     for (std::size_t i = 2; i < 4; ++i) { // unused entries carry no sibling links at all

@@ -1,6 +1,7 @@
 #pragma once
 // The compound file container (a FAT file system inside one file) around an .xls workbook stream.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,9 @@ namespace wbs::xls {
 // A compound file holding one stream named "Workbook" with the given content. Content shorter
 // than the small-stream cutoff (4096 bytes) is padded with zeros so that the stream lives in
 // ordinary sectors; readers stop at the workbook's EOF record and never see the padding.
-std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream);
+// The stream may be given in pieces, written one after the other.
+std::string WriteWorkbookCompoundFile(std::initializer_list<std::string_view> aWorkbookStream);
+inline std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) { return WriteWorkbookCompoundFile({aWorkbookStream}); }
 
 // The content of the "Workbook" stream of a compound file. Raises FileError for bytes that are no
 // compound file, a damaged or truncated one (sector chains that leave the file, loop, or end

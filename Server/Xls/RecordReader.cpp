@@ -66,24 +66,15 @@ void RecordCursor::Need(std::size_t aCount) {
 
 std::size_t RecordCursor::Remaining() const { return Current().size() - FPos + FTail; }
 
-std::uint8_t RecordCursor::U8() {
+std::uint8_t RecordCursor::SlowU8() {
     Need(1);
     return GetU8(Current(), FPos++);
 }
 
-std::uint16_t RecordCursor::U16() {
+std::uint16_t RecordCursor::SlowU16() {
     Need(2);
-    if (Current().size() - FPos >= 2) {
-        FPos += 2;
-        return GetU16(Current(), FPos - 2);
-    }
     const std::uint8_t low = U8();
     return static_cast<std::uint16_t>(low | (U8() << 8));
-}
-
-std::uint32_t RecordCursor::U32() {
-    const std::uint32_t low = U16();
-    return low | (static_cast<std::uint32_t>(U16()) << 16);
 }
 
 double RecordCursor::F64() {

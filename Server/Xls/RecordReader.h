@@ -31,9 +31,23 @@ class RecordCursor {
 public:
     explicit RecordCursor(const Record& aRecord);
 
-    std::uint8_t U8();
-    std::uint16_t U16();
-    std::uint32_t U32();
+    // Reads within the current segment take the short way; the rest cross to the next one.
+    std::uint8_t U8() {
+        if (FPos < Current().size()) return static_cast<std::uint8_t>(Current()[FPos++]);
+        return SlowU8();
+    }
+    std::uint16_t U16() {
+        if (Current().size() - FPos >= 2) {
+            FPos += 2;
+            return static_cast<std::uint16_t>(static_cast<std::uint8_t>(Current()[FPos - 2]) |
+                                              (static_cast<std::uint8_t>(Current()[FPos - 1]) << 8));
+        }
+        return SlowU16();
+    }
+    std::uint32_t U32() {
+        const std::uint32_t low = U16();
+        return low | (static_cast<std::uint32_t>(U16()) << 16);
+    }
     double F64();
     void Skip(std::size_t aCount);
     std::size_t Remaining() const;
@@ -56,6 +70,8 @@ private:
     std::string_view Current() const { return FRecord.segments[FSegment]; }
     bool NextSegment();
     void Need(std::size_t aCount);
+    std::uint8_t SlowU8();
+    std::uint16_t SlowU16();
 };
 
 } // namespace wbs::xls

@@ -75,6 +75,27 @@ std::pair<std::size_t, std::size_t> ContinuedRecord::AppendString(const FileStri
     return start;
 }
 
+std::pair<std::size_t, std::size_t> ContinuedRecord::AppendNarrowString(std::string_view aChars, int aCountBytes) {
+    const std::size_t headerSize = static_cast<std::size_t>(aCountBytes) + 1;
+    if (headerSize + (aChars.empty() ? 0 : 1) > Room()) FSegments.emplace_back();
+    const std::pair<std::size_t, std::size_t> start{FSegments.size() - 1, FSegments.back().size()};
+    if (aCountBytes == 1) PutU8(FSegments.back(), static_cast<std::uint8_t>(aChars.size()));
+    else PutU16(FSegments.back(), static_cast<std::uint16_t>(aChars.size()));
+    PutU8(FSegments.back(), 0);
+    while (!aChars.empty()) {
+        if (Room() == 0) {
+            FSegments.emplace_back();
+            PutU8(FSegments.back(), 0);
+        }
+        const std::size_t count = std::min(aChars.size(), Room());
+        FSegments.back().append(aChars.substr(0, count));
+        aChars.remove_prefix(count);
+    }
+    return start;
+}
+
+void ContinuedRecord::PatchU32(std::size_t aOffset, std::uint32_t aValue) { SetU32At(FSegments.front(), aOffset, aValue); }
+
 std::vector<std::size_t> ContinuedRecord::WriteTo(RecordWriter& aWriter, std::uint16_t aId) const {
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < FSegments.size(); ++i) {

@@ -45,6 +45,11 @@ public:
     // A complete string with its header; the characters may split across segments. Returns
     // where the header went: the segment's index and the offset within it (for EXTSST).
     std::pair<std::size_t, std::size_t> AppendString(const FileString& aText, int aCountBytes);
+    // The same for a text of 8-bit characters already in the file's form (ASCII, say).
+    std::pair<std::size_t, std::size_t> AppendNarrowString(std::string_view aChars, int aCountBytes);
+
+    // Overwrites bytes written earlier in the first segment (a count known only at the end).
+    void PatchU32(std::size_t aOffset, std::uint32_t aValue);
 
     // Writes the first segment as aId, the rest as CONTINUE; returns each segment's stream position.
     std::vector<std::size_t> WriteTo(RecordWriter& aWriter, std::uint16_t aId) const;

@@ -1,5 +1,6 @@
 #include "Server/Xls/Utf16.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace wbs::xls {
@@ -90,6 +91,7 @@ std::string Utf16ToUtf8(std::u16string_view aText) {
 }
 
 std::string Latin1ToUtf8(std::string_view aText) {
+    if (std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::string(aText);
     std::string out;
     out.reserve(aText.size());
     for (const char c : aText) AppendUtf8(out, static_cast<std::uint8_t>(c));

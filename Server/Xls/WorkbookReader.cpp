@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <set>
 
 namespace wbs {
 namespace {
@@ -185,52 +184,48 @@ Globals ReadGlobals(std::string_view aStream) {
 
 // ---- formats ---------------------------------------------------------------------------------
 
-// The model keeps the fonts and formats that cells use: BIFF font 0 and the default cell format
-// come first, then the others in file order.
+// The model's fonts and formats: BIFF font 0 and the default cell format come first, then each
+// cell format of the file in file order, with the fonts they use. A cell naming a style format
+// (which well-formed files never do) gets a model format made for it when met.
 class FormatMapping {
 public:
     FormatMapping(const Globals& aGlobals, WorkbookData& aWorkbook) : FGlobals(aGlobals), FWorkbook(aWorkbook) {
         if (aGlobals.fonts.empty()) Damaged("the workbook defines no font");
-        FDefaultXf = 15;
-        if (aGlobals.xfs.size() <= FDefaultXf) {
+        std::size_t defaultXf = 15;
+        if (aGlobals.xfs.size() <= defaultXf) {
             // Too few formats for the usual layout: the first cell format is the default.
             const auto cellXf = std::find_if(aGlobals.xfs.begin(), aGlobals.xfs.end(), [](const RawXf& x) { return !x.isStyle; });
-            FDefaultXf = cellXf != aGlobals.xfs.end() ? static_cast<std::size_t>(cellXf - aGlobals.xfs.begin()) : aGlobals.xfs.size();
+            defaultXf = static_cast<std::size_t>(cellXf - aGlobals.xfs.begin());
         }
-        FWorkbook.fonts.clear();
-        FWorkbook.formats.clear();
+        FWorkbook.fonts.assign(1, ResolvedFont(0));
         FFontMap[0] = 0;
-        FWorkbook.fonts.push_back(ResolvedFont(0));
-        FWorkbook.formats.push_back(FDefaultXf < aGlobals.xfs.size() ? Resolved(aGlobals.xfs[FDefaultXf]) : CellFormat{});
+        FWorkbook.formats.assign(1, defaultXf < aGlobals.xfs.size() ? Resolved(aGlobals.xfs[defaultXf]) : CellFormat{});
+        FNumbers.assign(aGlobals.xfs.size(), kUnmapped);
+        if (defaultXf < aGlobals.xfs.size()) FNumbers[defaultXf] = 0;
+        for (std::size_t xf = 0; xf < aGlobals.xfs.size(); ++xf)
+            if (!aGlobals.xfs[xf].isStyle && FNumbers[xf] == kUnmapped) FNumbers[xf] = Add(aGlobals.xfs[xf]);
     }
 
-    // Cell formats are numbered once every sheet is read, in file order.
-    void NoteUse(std::uint16_t aXf) {
-        if (aXf >= FGlobals.xfs.size() && !(FGlobals.xfs.empty() && aXf == 15))
-            Damaged("a cell names the cell format " + std::to_string(aXf) + ", which does not exist");
-        FUsed.insert(aXf);
-    }
-
-    // Model format numbers for the used XFs, assigned in XF order; the default XF is format 0.
-    std::map<std::uint16_t, std::uint32_t> Assign() {
-        std::map<std::uint16_t, std::uint32_t> numbers;
-        for (const std::uint16_t xf : FUsed) {
-            if (xf == FDefaultXf || xf >= FGlobals.xfs.size()) {
-                numbers[xf] = 0;
-                continue;
-            }
-            numbers[xf] = static_cast<std::uint32_t>(FWorkbook.formats.size());
-            FWorkbook.formats.push_back(Resolved(FGlobals.xfs[xf]));
+    std::uint32_t FormatOf(std::uint16_t aXf, const RecordCursor& aCursor) {
+        if (aXf >= FNumbers.size()) {
+            if (FGlobals.xfs.empty()) return 0; // a file without formats: everything is the default
+            aCursor.Fail("names the cell format " + std::to_string(aXf) + ", which does not exist");
         }
-        return numbers;
+        if (FNumbers[aXf] == kUnmapped) FNumbers[aXf] = Add(FGlobals.xfs[aXf]);
+        return FNumbers[aXf];
     }
 
 private:
+    static constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
     const Globals& FGlobals;
     WorkbookData& FWorkbook;
-    std::size_t FDefaultXf;
-    std::set<std::uint16_t> FUsed;
-    std::map<std::uint16_t, std::uint32_t> FFontMap;
+    std::vector<std::uint32_t> FNumbers; // model format by XF index
+    std::map<std::size_t, std::uint32_t> FFontMap;
+
+    std::uint32_t Add(const RawXf& aXf) {
+        FWorkbook.formats.push_back(Resolved(aXf));
+        return static_cast<std::uint32_t>(FWorkbook.formats.size() - 1);
+    }
 
     Font ResolvedFont(std::size_t aRaw) const {
         Font font = FGlobals.fonts[aRaw].font;
@@ -241,11 +236,11 @@ private:
     std::uint32_t ModelFont(std::uint16_t aNumber) {
         const std::size_t raw = aNumber < 4 ? aNumber : aNumber - 1u; // font numbers skip 4
         if (aNumber == 4 || raw >= FGlobals.fonts.size()) Damaged("a cell format names the font " + std::to_string(aNumber) + ", which does not exist");
-        const auto found = FFontMap.find(static_cast<std::uint16_t>(raw));
+        const auto found = FFontMap.find(raw);
         if (found != FFontMap.end()) return found->second;
         const auto index = static_cast<std::uint32_t>(FWorkbook.fonts.size());
         FWorkbook.fonts.push_back(ResolvedFont(raw));
-        FFontMap[static_cast<std::uint16_t>(raw)] = index;
+        FFontMap[raw] = index;
         return index;
     }
 
@@ -284,9 +279,8 @@ struct SharedFormula {
 
 class SheetReader {
 public:
-    SheetReader(std::string_view aStream, const Globals& aGlobals, SheetData& aSheet, FormatMapping& aFormats,
-                std::vector<std::pair<std::uint32_t*, std::uint16_t>>& aFormatRefs)
-        : FStream(aStream), FGlobals(aGlobals), FSheet(aSheet), FFormats(aFormats), FFormatRefs(aFormatRefs) {}
+    SheetReader(std::string_view aStream, const Globals& aGlobals, SheetData& aSheet, FormatMapping& aFormats)
+        : FStream(aStream), FGlobals(aGlobals), FSheet(aSheet), FFormats(aFormats) {}
 
     void Read(std::uint32_t aOffset) {
         if (aOffset >= FStream.size()) Damaged("the sheet " + FSheet.name + " begins beyond the end of the workbook stream");
@@ -308,7 +302,6 @@ private:
     const Globals& FGlobals;
     SheetData& FSheet;
     FormatMapping& FFormats;
-    std::vector<std::pair<std::uint32_t*, std::uint16_t>>& FFormatRefs;
     Cell* FPendingString = nullptr;                  // a formula whose text result follows in STRING
     std::vector<std::pair<CellAddress, CellAddress>> FSharedCells; // cell, and the cell holding its formula
     std::map<CellAddress, SharedFormula> FShared;    // by the first cell of the range
@@ -325,9 +318,13 @@ private:
 
     Cell& Place(RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn, std::uint16_t aXf) {
         if (aColumn >= kMaxColumns) aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
-        FFormats.NoteUse(aXf);
-        Cell& cell = FSheet.cells.insert_or_assign(FSheet.cells.end(), CellAddress{aRow, aColumn}, Cell{})->second;
-        FFormatRefs.emplace_back(&cell.format, aXf);
+        const std::uint32_t format = FFormats.FormatOf(aXf, aCursor);
+        const std::size_t before = FSheet.cells.size();
+        // Cells come in order, so the end is the place to insert; a repeated cell replaces the first.
+        Cell& cell = FSheet.cells.emplace_hint(FSheet.cells.end(), std::piecewise_construct, std::forward_as_tuple(aRow, aColumn),
+                                               std::forward_as_tuple())->second;
+        if (FSheet.cells.size() == before) cell = Cell{};
+        cell.format = format;
         return cell;
     }
 
@@ -515,7 +512,6 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
     const Globals globals = ReadGlobals(aStream);
     WorkbookData workbook;
     FormatMapping formats(globals, workbook);
-    std::vector<std::pair<std::uint32_t*, std::uint16_t>> formatRefs;
     for (const SheetEntry& entry : globals.sheets) {
         if (!entry.isWorksheet) continue; // chart and macro sheets hold no cells the model keeps
         SheetData sheet;
@@ -525,11 +521,9 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
     std::size_t index = 0;
     for (const SheetEntry& entry : globals.sheets) {
         if (!entry.isWorksheet) continue;
-        SheetReader(aStream, globals, workbook.sheets[index++], formats, formatRefs).Read(entry.offset);
+        SheetReader(aStream, globals, workbook.sheets[index++], formats).Read(entry.offset);
     }
     if (workbook.sheets.empty()) Damaged("the workbook holds no worksheet");
-    const auto numbers = formats.Assign();
-    for (const auto& [format, xf] : formatRefs) *format = numbers.at(xf);
     return workbook;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace wbs {
@@ -99,36 +100,47 @@ std::uint16_t FontNumber(std::size_t aFont) { return static_cast<std::uint16_t>(
 
 // ---- shared strings and prepared cells --------------------------------------------------------
 
+// The shared string table, built as the cells are prepared: each text once, in order of first use.
 class SharedStrings {
 public:
-    std::uint32_t Add(const std::string& aText, const std::string& aWhere) {
-        ++FTotal;
-        const auto found = FIndex.find(aText);
-        if (found != FIndex.end()) return found->second;
-        std::u16string units = Utf16OrRefuse(aText, aWhere);
-        if (units.size() > kMaxStringLength) Refuse("the text of " + aWhere + " is longer than 32767 characters");
-        const auto index = static_cast<std::uint32_t>(FStrings.size());
-        FStrings.push_back(MakeFileString(std::move(units)));
-        FIndex.emplace(aText, index);
-        return index;
+    explicit SharedStrings(std::size_t aExpected) {
+        FIndex.reserve(aExpected);
+        std::string counts(8, '\0'); // total and unique counts, known at the end
+        FTable.AppendWhole(counts);
     }
 
-    void Write(RecordWriter& aWriter) const {
-        ContinuedRecord sst;
-        std::string counts;
-        PutU32(counts, FTotal);
-        PutU32(counts, static_cast<std::uint32_t>(FStrings.size()));
-        sst.AppendWhole(counts);
-        const std::size_t perBucket = std::max<std::size_t>(8, (FStrings.size() + 127) / 128);
-        std::vector<std::pair<std::size_t, std::size_t>> bucketStarts;
-        for (std::size_t i = 0; i < FStrings.size(); ++i) {
-            const auto start = sst.AppendString(FStrings[i], 2);
-            if (i % perBucket == 0) bucketStarts.push_back(start);
+    // aText must outlive this table (the model's own strings do); aWhere names the cell.
+    template <typename Where>
+    std::uint32_t Add(std::string_view aText, const Where& aWhere) {
+        ++FTotal;
+        const auto [found, inserted] = FIndex.try_emplace(aText, static_cast<std::uint32_t>(FIndex.size()));
+        if (!inserted) return found->second;
+        const bool ascii = std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::pair<std::size_t, std::size_t> start;
+        if (ascii) {
+            if (aText.size() > kMaxStringLength) Refuse("the text of " + aWhere() + " is longer than 32767 characters");
+            start = FTable.AppendNarrowString(aText, 2);
+        } else {
+            std::u16string units = Utf16OrRefuse(aText, aWhere());
+            if (units.size() > kMaxStringLength) Refuse("the text of " + aWhere() + " is longer than 32767 characters");
+            start = FTable.AppendString(MakeFileString(std::move(units)), 2);
         }
-        const std::vector<std::size_t> positions = sst.WriteTo(aWriter, rec::kSst);
+        if (found->second % kStartStep == 0) FStarts.push_back(start);
+        return found->second;
+    }
+
+    void Write(RecordWriter& aWriter) {
+        FTable.PatchU32(0, FTotal);
+        FTable.PatchU32(4, static_cast<std::uint32_t>(FIndex.size()));
+        const std::vector<std::size_t> positions = FTable.WriteTo(aWriter, rec::kSst);
+        // EXTSST, a seek index for readers: where every perBucket-th string starts, in at most
+        // 128 buckets of a multiple of 8 strings, as Excel writes it.
+        const std::size_t unique = FIndex.size();
+        const std::size_t perBucket = std::max<std::size_t>(kStartStep, ((unique + 127) / 128 + kStartStep - 1) / kStartStep * kStartStep);
         std::string ext;
         PutU16(ext, static_cast<std::uint16_t>(perBucket));
-        for (const auto& [segment, offset] : bucketStarts) {
+        for (std::size_t i = 0; i < FStarts.size(); i += perBucket / kStartStep) {
+            const auto& [segment, offset] = FStarts[i];
             PutU32(ext, static_cast<std::uint32_t>(positions[segment] + 4 + offset));
             PutU16(ext, static_cast<std::uint16_t>(4 + offset));
             PutU16(ext, 0);
@@ -137,50 +149,12 @@ public:
     }
 
 private:
-    std::vector<FileString> FStrings;
-    std::unordered_map<std::string, std::uint32_t> FIndex;
+    static constexpr std::size_t kStartStep = 8; // string starts kept: every 8th, the smallest bucket
+    ContinuedRecord FTable;
+    std::unordered_map<std::string_view, std::uint32_t> FIndex;
+    std::vector<std::pair<std::size_t, std::size_t>> FStarts;
     std::uint32_t FTotal = 0;
 };
-
-// What each cell becomes, decided before writing: its string index or its formula tokens.
-struct PreparedSheet {
-    std::vector<std::uint32_t> stringIndex;      // per cell holding a constant text, in map order
-    std::vector<std::string> formulaTokens;      // per formula cell, in map order
-    std::vector<std::u16string> formulaStrings;  // per formula cell with a text result, in map order
-};
-
-double CheckedNumber(double aValue, const std::string& aWhere) {
-    if (!std::isfinite(aValue)) Refuse("the number in " + aWhere + " is not finite");
-    return aValue;
-}
-
-PreparedSheet PrepareSheet(const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                           const EncodeContext& aContext) {
-    PreparedSheet prepared;
-    for (const auto& [address, cell] : aSheet.cells) {
-        if (address.row >= kMaxRows || address.column >= kMaxColumns)
-            Refuse("the cell at row " + std::to_string(address.row + 1) + ", column " + std::to_string(address.column + 1) +
-                   " of sheet " + aSheet.name + " lies outside 65536 rows and 256 columns");
-        const std::string where = CellName(aSheet, address);
-        if (cell.format >= aWorkbook.formats.size()) Refuse("the cell " + where + " names a cell format that does not exist");
-        if (const auto* number = std::get_if<double>(&cell.value)) CheckedNumber(*number, where);
-        if (!cell.formula.empty()) {
-            try {
-                prepared.formulaTokens.push_back(EncodeFormula(cell.formula, aContext));
-            } catch (const FormulaError& e) {
-                Refuse("the formula " + cell.formula + " of cell " + where + " cannot be stored: " + e.what());
-            }
-            if (const auto* text = std::get_if<std::string>(&cell.value)) {
-                std::u16string units = Utf16OrRefuse(*text, "the result of " + where);
-                if (units.size() > kMaxStringLength) Refuse("the result of " + where + " is longer than 32767 characters");
-                prepared.formulaStrings.push_back(std::move(units));
-            }
-        } else if (const auto* text = std::get_if<std::string>(&cell.value)) {
-            prepared.stringIndex.push_back(aStrings.Add(*text, where));
-        }
-    }
-    return prepared;
-}
 
 // ---- records ------------------------------------------------------------------------------------
 
@@ -279,12 +253,16 @@ std::optional<std::uint32_t> RkOf(double aValue) {
     return std::nullopt;
 }
 
+// One sheet's substream, written in one pass over its cells: each cell is checked, its text added
+// to the shared strings and its formula encoded as it is written.
 class SheetWriter {
 public:
-    SheetWriter(RecordWriter& aWriter, const SheetData& aSheet, const PreparedSheet& aPrepared, bool aSelected)
-        : FWriter(aWriter), FSheet(aSheet), FPrepared(aPrepared), FSelected(aSelected) {}
+    SheetWriter(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
+                const EncodeContext& aContext, bool aSelected)
+        : FWriter(aWriter), FWorkbook(aWorkbook), FSheet(aSheet), FStrings(aStrings), FContext(aContext), FSelected(aSelected) {}
 
     void Write() {
+        CheckRowHeights();
         FWriter.Record(rec::kBof, BofBody(rec::kBofWorksheet));
         std::string defaultHeight;
         PutU16(defaultHeight, 0);
@@ -292,21 +270,25 @@ public:
         FWriter.Record(rec::kDefaultRowHeight, defaultHeight);
         FWriter.Record(rec::kDefColWidth, U16Body(8));
         WriteColumns();
-        WriteDimensions();
+        const std::size_t dimensions = FWriter.Position();
+        FWriter.Record(rec::kDimensions, std::string(14, '\0')); // filled in once the cells are written
         WriteRowsAndCells();
+        FillDimensions(dimensions + 4);
         WriteWindow2();
         FWriter.Record(rec::kEof, {});
     }
 
 private:
     RecordWriter& FWriter;
+    const WorkbookData& FWorkbook;
     const SheetData& FSheet;
-    const PreparedSheet& FPrepared;
+    SharedStrings& FStrings;
+    const EncodeContext& FContext;
     bool FSelected;
-    std::size_t FNextString = 0;
-    std::size_t FNextFormula = 0;
-    std::size_t FNextFormulaString = 0;
-    std::string FBody; // reused for every cell record
+    std::uint32_t FFirstColumn = kMaxColumns;
+    std::uint32_t FEndColumn = 0;
+
+    std::string CellName(CellAddress aAddress) const { return wbs::CellName(FSheet, aAddress); }
 
     void WriteColumns() {
         for (const auto& [column, width] : FSheet.columnWidths) {
@@ -323,35 +305,23 @@ private:
         }
     }
 
-    void WriteDimensions() {
-        std::uint32_t firstRow = 0, lastRow = 0;
-        std::uint16_t firstColumn = 0, lastColumn = 0;
-        if (!FSheet.cells.empty()) {
-            firstRow = FSheet.cells.begin()->first.row;
-            lastRow = FSheet.cells.rbegin()->first.row + 1;
-            std::uint32_t minColumn = kMaxColumns, maxColumn = 0;
-            for (const auto& entry : FSheet.cells) {
-                minColumn = std::min(minColumn, entry.first.column);
-                maxColumn = std::max(maxColumn, entry.first.column);
-            }
-            firstColumn = static_cast<std::uint16_t>(minColumn);
-            lastColumn = static_cast<std::uint16_t>(maxColumn + 1);
-        }
-        std::string body;
-        PutU32(body, firstRow);
-        PutU32(body, lastRow);
-        PutU16(body, firstColumn);
-        PutU16(body, lastColumn);
-        PutU16(body, 0);
-        FWriter.Record(rec::kDimensions, body);
+    void FillDimensions(std::size_t aBody) {
+        std::string& out = FWriter.Bytes();
+        if (FSheet.cells.empty()) return; // all zero: no cells
+        SetU32At(out, aBody, FSheet.cells.begin()->first.row);
+        SetU32At(out, aBody + 4, FSheet.cells.rbegin()->first.row + 1);
+        SetU16At(out, aBody + 8, static_cast<std::uint16_t>(FFirstColumn));
+        SetU16At(out, aBody + 10, static_cast<std::uint16_t>(FEndColumn));
     }
 
     void WriteRow(std::uint32_t aRow, std::uint16_t aFirstColumn, std::uint16_t aEndColumn) {
         const auto height = FSheet.rowHeights.find(aRow);
-        std::string body;
-        PutU16(body, static_cast<std::uint16_t>(aRow));
-        PutU16(body, aFirstColumn);
-        PutU16(body, aEndColumn);
+        std::string& out = FWriter.Bytes();
+        PutU16(out, rec::kRow);
+        PutU16(out, 16);
+        PutU16(out, static_cast<std::uint16_t>(aRow));
+        PutU16(out, aFirstColumn);
+        PutU16(out, aEndColumn);
         std::uint32_t flags = 0x0100 | (std::uint32_t{kStyleXfCount} << 16);
         std::uint16_t twips = RowHeightToFile(kDefaultRowHeight);
         if (height != FSheet.rowHeights.end()) {
@@ -359,11 +329,10 @@ private:
             flags |= 0x0040;                // the height is set, not taken from the font
             if (twips == 0) flags |= 0x0020; // zero height: hidden
         }
-        PutU16(body, twips);
-        PutU16(body, 0);
-        PutU16(body, 0);
-        PutU32(body, flags);
-        FWriter.Record(rec::kRow, body);
+        PutU16(out, twips);
+        PutU16(out, 0);
+        PutU16(out, 0);
+        PutU32(out, flags);
     }
 
     void CheckRowHeights() const {
@@ -373,15 +342,23 @@ private:
         }
     }
 
+    void CheckCell(CellAddress aAddress, const Cell& aCell) {
+        if (aAddress.row >= kMaxRows || aAddress.column >= kMaxColumns)
+            Refuse("the cell at row " + std::to_string(aAddress.row + 1) + ", column " + std::to_string(aAddress.column + 1) +
+                   " of sheet " + FSheet.name + " lies outside 65536 rows and 256 columns");
+        if (aCell.format >= FWorkbook.formats.size()) Refuse("the cell " + CellName(aAddress) + " names a cell format that does not exist");
+        FFirstColumn = std::min(FFirstColumn, aAddress.column);
+        FEndColumn = std::max(FEndColumn, aAddress.column + 1);
+    }
+
     // Rows go in blocks of 32: the block's ROW records, then its cells.
     void WriteRowsAndCells() {
-        CheckRowHeights();
         auto cell = FSheet.cells.begin();
         auto height = FSheet.rowHeights.begin();
         while (cell != FSheet.cells.end() || height != FSheet.rowHeights.end()) {
             const std::uint32_t nextRow = std::min(cell != FSheet.cells.end() ? cell->first.row : kMaxRows,
                                                    height != FSheet.rowHeights.end() ? height->first : kMaxRows);
-            const std::uint32_t blockEnd = (nextRow / 32 + 1) * 32;
+            const std::uint32_t blockEnd = (std::min(nextRow, kMaxRows - 1) / 32 + 1) * 32;
             auto cellScan = cell;
             while (cellScan != FSheet.cells.end() || height != FSheet.rowHeights.end()) {
                 std::uint32_t row = kMaxRows;
@@ -392,6 +369,7 @@ private:
                 if (cellScan != FSheet.cells.end() && cellScan->first.row == row) {
                     first = static_cast<std::uint16_t>(cellScan->first.column);
                     while (cellScan != FSheet.cells.end() && cellScan->first.row == row) {
+                        CheckCell(cellScan->first, cellScan->second);
                         end = static_cast<std::uint16_t>(cellScan->first.column + 1);
                         ++cellScan;
                     }
@@ -400,80 +378,86 @@ private:
                 WriteRow(row, first, end);
             }
             for (; cell != cellScan; ++cell) WriteCell(cell->first, cell->second);
+            if (cell != FSheet.cells.end() && cell->first.row >= kMaxRows) CheckCell(cell->first, cell->second);
         }
     }
 
-    void CellHeader(std::uint16_t aId, std::size_t aLength, CellAddress aAddress, const Cell& aCell) {
-        FBody.clear();
-        PutU16(FBody, aId);
-        PutU16(FBody, static_cast<std::uint16_t>(aLength));
-        PutU16(FBody, static_cast<std::uint16_t>(aAddress.row));
-        PutU16(FBody, static_cast<std::uint16_t>(aAddress.column));
-        PutU16(FBody, static_cast<std::uint16_t>(kStyleXfCount + aCell.format));
+    void CellHeader(std::uint16_t aId, std::uint16_t aLength, CellAddress aAddress, const Cell& aCell) {
+        std::string& out = FWriter.Bytes();
+        PutU16(out, aId);
+        PutU16(out, aLength);
+        PutU16(out, static_cast<std::uint16_t>(aAddress.row));
+        PutU16(out, static_cast<std::uint16_t>(aAddress.column));
+        PutU16(out, static_cast<std::uint16_t>(kStyleXfCount + aCell.format));
     }
 
     void WriteCell(CellAddress aAddress, const Cell& aCell) {
         if (!aCell.formula.empty()) return WriteFormula(aAddress, aCell);
         std::string& out = FWriter.Bytes();
         if (const auto* number = std::get_if<double>(&aCell.value)) {
+            if (!std::isfinite(*number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
             if (const auto rk = RkOf(*number)) {
                 CellHeader(rec::kRk, 10, aAddress, aCell);
-                PutU32(FBody, *rk);
+                PutU32(out, *rk);
             } else {
                 CellHeader(rec::kNumber, 14, aAddress, aCell);
-                PutF64(FBody, *number);
+                PutF64(out, *number);
             }
-        } else if (std::holds_alternative<std::string>(aCell.value)) {
+        } else if (const auto* text = std::get_if<std::string>(&aCell.value)) {
+            const std::uint32_t index = FStrings.Add(*text, [&] { return CellName(aAddress); });
             CellHeader(rec::kLabelSst, 10, aAddress, aCell);
-            PutU32(FBody, FPrepared.stringIndex[FNextString++]);
+            PutU32(out, index);
         } else if (const auto* flag = std::get_if<bool>(&aCell.value)) {
             CellHeader(rec::kBoolErr, 8, aAddress, aCell);
-            PutU8(FBody, *flag ? 1 : 0);
-            PutU8(FBody, 0);
+            PutU8(out, *flag ? 1 : 0);
+            PutU8(out, 0);
         } else if (const auto* error = std::get_if<CellError>(&aCell.value)) {
             CellHeader(rec::kBoolErr, 8, aAddress, aCell);
-            PutU8(FBody, static_cast<std::uint8_t>(*error));
-            PutU8(FBody, 1);
+            PutU8(out, static_cast<std::uint8_t>(*error));
+            PutU8(out, 1);
         } else {
             CellHeader(rec::kBlank, 6, aAddress, aCell);
         }
-        out.append(FBody);
     }
 
     void WriteFormula(CellAddress aAddress, const Cell& aCell) {
-        const std::string& tokens = FPrepared.formulaTokens[FNextFormula++];
-        CellHeader(rec::kFormula, 20 + 2 + tokens.size(), aAddress, aCell);
-        FBody.erase(0, 4); // the record writer adds the header itself
-        const std::u16string* text = nullptr;
+        std::string tokens;
+        try {
+            tokens = EncodeFormula(aCell.formula, FContext);
+        } catch (const FormulaError& e) {
+            Refuse("the formula " + aCell.formula + " of cell " + CellName(aAddress) + " cannot be stored: " + e.what());
+        }
+        std::optional<std::u16string> text;
+        std::string body;
+        PutU16(body, static_cast<std::uint16_t>(aAddress.row));
+        PutU16(body, static_cast<std::uint16_t>(aAddress.column));
+        PutU16(body, static_cast<std::uint16_t>(kStyleXfCount + aCell.format));
         if (const auto* number = std::get_if<double>(&aCell.value)) {
-            PutF64(FBody, *number);
+            if (!std::isfinite(*number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
+            PutF64(body, *number);
         } else {
             // Non-numeric results: a type byte, a value byte, and 0xFFFF in the top bytes.
             std::uint8_t type = 3, value = 0;
-            if (std::holds_alternative<std::string>(aCell.value)) {
-                text = &FPrepared.formulaStrings[FNextFormulaString++];
+            if (const auto* result = std::get_if<std::string>(&aCell.value)) {
+                text = Utf16OrRefuse(*result, "the result of " + CellName(aAddress));
+                if (text->size() > kMaxStringLength) Refuse("the result of " + CellName(aAddress) + " is longer than 32767 characters");
                 type = text->empty() ? 3 : 0;
             } else if (const auto* flag = std::get_if<bool>(&aCell.value)) {
                 type = 1, value = *flag ? 1 : 0;
             } else if (const auto* error = std::get_if<CellError>(&aCell.value)) {
                 type = 2, value = static_cast<std::uint8_t>(*error);
             }
-            PutU8(FBody, type);
-            PutU8(FBody, 0);
-            PutU8(FBody, value);
-            PutU8(FBody, 0);
-            PutU8(FBody, 0);
-            PutU8(FBody, 0);
-            PutU16(FBody, 0xFFFF);
+            for (const std::uint8_t byte : {type, std::uint8_t{0}, value, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}}) PutU8(body, byte);
+            PutU16(body, 0xFFFF);
         }
-        PutU16(FBody, 0x0002); // recalculate on load: the cached result is only a hint to readers
-        PutU32(FBody, 0);
-        PutU16(FBody, static_cast<std::uint16_t>(tokens.size()));
-        FBody.append(tokens);
-        FWriter.Record(rec::kFormula, FBody);
+        PutU16(body, 0x0002); // recalculate on load: the cached result is only a hint to readers
+        PutU32(body, 0);
+        PutU16(body, static_cast<std::uint16_t>(tokens.size()));
+        body.append(tokens);
+        FWriter.Record(rec::kFormula, body);
         if (text && !text->empty()) {
             ContinuedRecord record;
-            record.AppendString(MakeFileString(*text), 2);
+            record.AppendString(MakeFileString(std::move(*text)), 2);
             record.WriteTo(FWriter, rec::kString);
         }
     }
@@ -498,31 +482,37 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     CheckFormatting(aWorkbook);
 
     std::vector<std::string> sheetNames;
-    for (const SheetData& sheet : aWorkbook.sheets) sheetNames.push_back(sheet.name);
-    ExternSheets externSheets;
-    const EncodeContext context{&sheetNames, &externSheets};
-    SharedStrings strings;
-    std::vector<PreparedSheet> prepared;
     std::size_t cellCount = 0;
     for (const SheetData& sheet : aWorkbook.sheets) {
-        prepared.push_back(PrepareSheet(aWorkbook, sheet, strings, context));
+        sheetNames.push_back(sheet.name);
         cellCount += sheet.cells.size();
     }
+    ExternSheets externSheets;
+    const EncodeContext context{&sheetNames, &externSheets};
+    SharedStrings strings(cellCount);
+
+    // The sheets first, into their own buffer: writing them fills the shared strings and the
+    // external sheet table that the globals, which come first in the file, hold.
+    RecordWriter sheets(cellCount * 16 + 1024);
+    std::vector<std::size_t> sheetOffsets;
+    for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
+        sheetOffsets.push_back(sheets.Position());
+        SheetWriter(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == 0).Write();
+    }
+
     const WorkbookPalette palette(ColoursUsed(aWorkbook));
-
-    RecordWriter writer(4096 + cellCount * 16);
-    writer.Record(rec::kBof, BofBody(rec::kBofGlobals));
-    writer.Record(rec::kCodePage, U16Body(1200)); // UTF-16
-    WriteWindow1(writer);
-    writer.Record(rec::kDateMode, U16Body(0));
-    for (const Font& font : aWorkbook.fonts) WriteFont(writer, font, palette);
-    for (std::size_t i = aWorkbook.fonts.size(); i < 4; ++i) WriteFont(writer, aWorkbook.fonts[0], palette); // readers expect four
+    RecordWriter globals(cellCount * 8 + 4096);
+    globals.Record(rec::kBof, BofBody(rec::kBofGlobals));
+    globals.Record(rec::kCodePage, U16Body(1200)); // UTF-16
+    WriteWindow1(globals);
+    globals.Record(rec::kDateMode, U16Body(0));
+    for (const Font& font : aWorkbook.fonts) WriteFont(globals, font, palette);
+    for (std::size_t i = aWorkbook.fonts.size(); i < 4; ++i) WriteFont(globals, aWorkbook.fonts[0], palette); // readers expect four
     const std::uint16_t defaultFont = FontNumber(aWorkbook.formats[0].font);
-    for (std::uint16_t i = 0; i < kStyleXfCount; ++i) WriteXf(writer, defaultFont, true, i == 0 ? 0x00 : 0xF4, nullptr, palette);
-    for (const CellFormat& format : aWorkbook.formats) WriteXf(writer, FontNumber(format.font), false, 0xF8, &format, palette);
-    writer.Record(rec::kStyle, std::string("\x00\x80\x00\xFF", 4)); // the built-in style Normal on format 0
-    WritePalette(writer, palette);
-
+    for (std::uint16_t i = 0; i < kStyleXfCount; ++i) WriteXf(globals, defaultFont, true, i == 0 ? 0x00 : 0xF4, nullptr, palette);
+    for (const CellFormat& format : aWorkbook.formats) WriteXf(globals, FontNumber(format.font), false, 0xF8, &format, palette);
+    globals.Record(rec::kStyle, std::string("\x00\x80\x00\xFF", 4)); // the built-in style Normal on format 0
+    WritePalette(globals, palette);
     std::vector<std::size_t> sheetOffsetFields;
     for (const SheetData& sheet : aWorkbook.sheets) {
         std::string body;
@@ -530,18 +520,16 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         PutU8(body, 0);  // visible
         PutU8(body, 0);  // worksheet
         PutFileString(body, MakeFileString(*Utf8ToUtf16(sheet.name)), 1);
-        sheetOffsetFields.push_back(writer.Position() + 4);
-        writer.Record(rec::kBoundSheet, body);
+        sheetOffsetFields.push_back(globals.Position() + 4);
+        globals.Record(rec::kBoundSheet, body);
     }
-    WriteExternSheets(writer, externSheets, aWorkbook.sheets.size());
-    strings.Write(writer);
-    writer.Record(rec::kEof, {});
+    WriteExternSheets(globals, externSheets, aWorkbook.sheets.size());
+    strings.Write(globals);
+    globals.Record(rec::kEof, {});
 
-    for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
-        SetU32At(writer.Bytes(), sheetOffsetFields[i], static_cast<std::uint32_t>(writer.Position()));
-        SheetWriter(writer, aWorkbook.sheets[i], prepared[i], i == 0).Write();
-    }
-    return WriteWorkbookCompoundFile(writer.Bytes());
+    for (std::size_t i = 0; i < sheetOffsetFields.size(); ++i)
+        SetU32At(globals.Bytes(), sheetOffsetFields[i], static_cast<std::uint32_t>(globals.Position() + sheetOffsets[i]));
+    return WriteWorkbookCompoundFile({globals.Bytes(), sheets.Bytes()});
 }
 
 } // namespace wbs

@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace wbs {
@@ -64,14 +63,15 @@ WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aD
     std::error_code error;
     if (!std::filesystem::exists(aPath, error)) throw FileError("Cannot open \"" + name + "\": the file does not exist");
     if (std::filesystem::is_directory(aPath, error)) throw FileError("Cannot open \"" + name + "\": it is a folder, not a file");
+    std::string content;
     std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream content;
-    if (!in || !(content << in.rdbuf()) || in.bad()) {
-        // An empty file makes the stream insertion fail too: ReadXls gives its own reason for that.
-        if (!in.is_open()) throw FileError("Cannot open \"" + name + "\": the file cannot be read");
-    }
+    const auto size = std::filesystem::file_size(aPath, error);
+    if (!in || error) throw FileError("Cannot open \"" + name + "\": the file cannot be read");
+    content.resize(static_cast<std::size_t>(size));
+    if (!in.read(content.data(), static_cast<std::streamsize>(content.size())))
+        throw FileError("Cannot open \"" + name + "\": the file cannot be read");
     try {
-        return ReadXls(content.view());
+        return ReadXls(content);
     } catch (const FileError& e) {
         throw FileError("Cannot open \"" + name + "\": " + e.what());
     }

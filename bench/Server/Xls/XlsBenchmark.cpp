@@ -1,0 +1,103 @@
+// Saving and loading .xls workbooks of 1k, 10k and 100k cells; the complexity fit shows whether
+// the time grows linearly with the cells.
+//
+// The workbook: one sheet, ten cells a row; columns A to F hold numbers (row * 10 + column + 0.5),
+// columns G to J texts ("text <row> <column>"). scripts/bench-xls-vs-python.sh builds the same
+// cells with xlwt. "XlsBenchmark --write-sample=PATH [CELLS]" saves that workbook and exits.
+
+#include "Server/Xls/XlsFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace wbs;
+namespace fs = std::filesystem;
+
+WorkbookData SampleWorkbook(std::size_t aCells) {
+    WorkbookData workbook;
+    SheetData sheet;
+    sheet.name = "Sheet1";
+    for (std::uint32_t i = 0; i < aCells; ++i) {
+        const std::uint32_t row = i / 10, column = i % 10;
+        Cell cell;
+        if (column < 6) cell.value = row * 10.0 + column + 0.5;
+        else cell.value = "text " + std::to_string(row) + " " + std::to_string(column);
+        sheet.cells.emplace_hint(sheet.cells.end(), CellAddress{row, column}, std::move(cell));
+    }
+    workbook.sheets.push_back(std::move(sheet));
+    return workbook;
+}
+
+fs::path ScratchFile(const char* aName) {
+    return fs::temp_directory_path() / ("xls-bench-" + std::to_string(::getpid()) + "-" + aName + ".xls");
+}
+
+void BM_WriteXls(benchmark::State& aState) {
+    const WorkbookData workbook = SampleWorkbook(static_cast<std::size_t>(aState.range(0)));
+    for (auto _ : aState) benchmark::DoNotOptimize(WriteXls(workbook));
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+
+void BM_SaveXlsFile(benchmark::State& aState) {
+    const WorkbookData workbook = SampleWorkbook(static_cast<std::size_t>(aState.range(0)));
+    const fs::path path = ScratchFile("save");
+    for (auto _ : aState) SaveXlsFile(path, workbook);
+    fs::remove(path);
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+
+// Freeing the workbook read is the model's cost, not the reader's: it happens outside the timing.
+template <typename Load>
+void TimeLoads(benchmark::State& aState, const Load& aLoad) {
+    for (auto _ : aState) {
+        WorkbookData workbook = aLoad();
+        benchmark::DoNotOptimize(workbook);
+        aState.PauseTiming();
+        workbook = WorkbookData();
+        aState.ResumeTiming();
+    }
+}
+
+void BM_ReadXls(benchmark::State& aState) {
+    const std::string bytes = WriteXls(SampleWorkbook(static_cast<std::size_t>(aState.range(0))));
+    TimeLoads(aState, [&] { return ReadXls(bytes); });
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+
+void BM_LoadXlsFile(benchmark::State& aState) {
+    const fs::path path = ScratchFile("load");
+    SaveXlsFile(path, SampleWorkbook(static_cast<std::size_t>(aState.range(0))));
+    TimeLoads(aState, [&] { return LoadXlsFile(path); });
+    fs::remove(path);
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+
+BENCHMARK(BM_WriteXls)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveXlsFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXls)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadXlsFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    constexpr const char* kSample = "--write-sample=";
+    if (argc >= 2 && std::strncmp(argv[1], kSample, std::strlen(kSample)) == 0) {
+        const std::size_t cells = argc >= 3 ? std::stoul(argv[2]) : 100000;
+        SaveXlsFile(argv[1] + std::strlen(kSample), SampleWorkbook(cells));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
