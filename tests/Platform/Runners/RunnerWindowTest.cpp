@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "Platform/Runners/Gui/ReportFile.h"
@@ -209,16 +210,18 @@ TEST_F(RunnerWindowTest, HighlightedNodeRunsItsTestsWhateverTheTicks)
   Open();
   FWindow->RunAction().trigger();  // gives the failing test its detail rows
   Root().setCheckState(NameColumn, Qt::Unchecked);
+  // Each run replaces the detail rows, so the node is looked up when its case comes.
   const struct {
-    QTreeWidgetItem* Highlighted;
+    std::function<QTreeWidgetItem*()> Highlighted;
     std::vector<std::string> Runs;
   } cases[] = {
-      {&Suite(Sample), {"TestPasses", "TestFailsAssertion", "TestRaisesException"}},
-      {Test(Sample, "TestFailsAssertion").child(0), {"TestFailsAssertion"}},  // a detail row
-      {&Test(Other, "TestAlone"), {"TestAlone"}},
+      {[this] { return &Suite(Sample); }, {"TestPasses", "TestFailsAssertion", "TestRaisesException"}},
+      {[this] { return Test(Sample, "TestFailsAssertion").child(0); }, {"TestFailsAssertion"}},
+      {[this] { return &Test(Other, "TestAlone"); }, {"TestAlone"}},
   };
   for (const auto& row : cases) {
-    FWindow->Tree().setCurrentItem(row.Highlighted);
+    ASSERT_NE(row.Highlighted(), nullptr);
+    FWindow->Tree().setCurrentItem(row.Highlighted());
     FWindow->RunHighlightedAction().trigger();
     std::vector<std::string> ran;
     for (const TTestRun& run : FWindow->LastResult()->GetRuns())
