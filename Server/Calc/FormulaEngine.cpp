@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace wbs {
@@ -111,6 +112,8 @@ struct FormulaEngine::Impl {
     // Formula cells whose result is fixed rather than calculated: error constants, and formulas
     // that did not parse.
     std::map<SheetCellAddress, CellValue> fixedResults;
+    // Formulas whose numeric result stands for TRUE or FALSE.
+    std::set<SheetCellAddress> logicalFormulas;
     // The cells whose latest value is #N/A or #NUM!, to trace libixion's general error back.
     std::map<SheetCellAddress, CellError> privateErrors;
 
@@ -120,6 +123,7 @@ struct FormulaEngine::Impl {
             ixion::unregister_formula_cell(context, aPos);
         fixedResults.erase(FromIxion(aPos));
         privateErrors.erase(FromIxion(aPos));
+        logicalFormulas.erase(FromIxion(aPos));
     }
 
     void MarkChanged(const ixion::abs_address_t& aPos, bool aFormula)
@@ -165,14 +169,16 @@ struct FormulaEngine::Impl {
                             const CellValue& anUnparsedResult)
     {
         ClearCell(aPos);
-        const std::optional<std::string> prepared = FormulaForEngine(aFormula);
+        const std::optional<PreparedFormula> prepared = FormulaForEngine(aFormula);
         if (!prepared) {
             PlaceFixedResult(aPos, aFormula, anUnparsedResult);
             return;
         }
+        if (prepared->logical)
+            logicalFormulas.insert(FromIxion(aPos));
         ixion::formula_tokens_t tokens;
         try {
-            tokens = ixion::parse_formula_string(context, aPos, *resolver, *prepared);
+            tokens = ixion::parse_formula_string(context, aPos, *resolver, prepared->text);
         } catch (const std::exception&) {
             PlaceFixedResult(aPos, aFormula, anUnparsedResult);
             return;
@@ -223,7 +229,10 @@ struct FormulaEngine::Impl {
                 aCell.set_result_cache(ixion::formula_result(ToIxionError(traced)));
                 return traced;
             }
-            return FromIxionResult(result);
+            CellValue value = FromIxionResult(result);
+            if (const double* number = std::get_if<double>(&value); number != nullptr && logicalFormulas.contains(FromIxion(aPos)))
+                return *number != 0;
+            return value;
         } catch (const ixion::not_implemented_error&) {
             aCell.set_result_cache(ixion::formula_result(formula_error_t::name_not_found));
             return CellError::Name;

@@ -208,11 +208,40 @@ constexpr std::array<std::array<std::string_view, 6>, 5> kBinaryLevels{{
     {"^", "", "", "", "", ""},
 }};
 
+enum class ResultKind { Other, Logical };
+
+bool EqualsIgnoringCase(std::string_view aText, std::string_view anUpper)
+{
+    if (aText.size() != anUpper.size())
+        return false;
+    for (std::size_t index = 0; index < aText.size(); ++index)
+        if (std::toupper(static_cast<unsigned char>(aText[index])) != anUpper[index])
+            return false;
+    return true;
+}
+
+bool IsLogicalWord(std::string_view aWord)
+{
+    return EqualsIgnoringCase(aWord, "TRUE") || EqualsIgnoringCase(aWord, "FALSE");
+}
+
+// Functions whose result is TRUE or FALSE; libixion gives them as 1 and 0.
+bool IsLogicalFunction(std::string_view aName)
+{
+    static constexpr std::array<std::string_view, 15> names{
+        "AND",   "OR",     "NOT",     "XOR",   "TRUE",       "FALSE",  "ISBLANK", "ISERROR",
+        "ISERR", "ISNA",   "ISTEXT",  "ISNUMBER", "ISLOGICAL", "ISFORMULA", "EXACT"};
+    for (std::string_view name : names)
+        if (EqualsIgnoringCase(aName, name))
+            return true;
+    return false;
+}
+
 class Parser {
 public:
     explicit Parser(const std::vector<Token>& aTokens) : mTokens(aTokens) {}
 
-    bool Run() { return Expression(0) && mAt == mTokens.size(); }
+    bool Run(ResultKind& aKind) { return Expression(0, aKind) && mAt == mTokens.size(); }
 
 private:
     const Token* Peek() const { return mAt < mTokens.size() ? &mTokens[mAt] : nullptr; }
@@ -228,58 +257,71 @@ private:
         return false;
     }
 
-    bool Expression(std::size_t aLevel)
+    // Level 0 holds the comparisons, whose result is logical.
+    bool Expression(std::size_t aLevel, ResultKind& aKind)
     {
         if (aLevel == 0 && ++mDepth > kMaxNesting)
             return false;
         if (aLevel == kBinaryLevels.size())
-            return Unary();
-        if (!Expression(aLevel + 1))
+            return Unary(aKind);
+        if (!Expression(aLevel + 1, aKind))
             return false;
         while (IsBinaryAt(aLevel)) {
             ++mAt;
-            if (!Expression(aLevel + 1))
+            ResultKind right = ResultKind::Other;
+            if (!Expression(aLevel + 1, right))
                 return false;
+            aKind = aLevel == 0 ? ResultKind::Logical : ResultKind::Other;
         }
         return true;
     }
 
-    bool Unary()
+    bool Unary(ResultKind& aKind)
     {
-        while (Peek() != nullptr && Peek()->kind == TokenKind::Operator && (Peek()->text == "+" || Peek()->text == "-"))
+        bool hasSign = false;
+        while (Peek() != nullptr && Peek()->kind == TokenKind::Operator && (Peek()->text == "+" || Peek()->text == "-")) {
             ++mAt;
-        if (!Postfix())
+            hasSign = true;
+        }
+        if (!Postfix(aKind))
             return false;
+        if (hasSign)
+            aKind = ResultKind::Other;
         return true;
     }
 
-    bool Postfix()
+    bool Postfix(ResultKind& aKind)
     {
         bool reference = false;
-        if (!Primary(reference))
+        if (!Primary(reference, aKind))
             return false;
         // References combine into ranges (A1:B2) and, side by side, into intersections.
         while (reference && Peek() != nullptr) {
+            ResultKind ignored = ResultKind::Other;
             if (Peek()->kind == TokenKind::Operator && Peek()->text == ":") {
                 ++mAt;
-                if (!Primary(reference) || !reference)
+                if (!Primary(reference, ignored) || !reference)
                     return false;
             } else if (Peek()->kind == TokenKind::Word && Peek()->spaceBefore) {
-                if (!Primary(reference))
+                if (!Primary(reference, ignored))
                     return false;
             } else {
                 break;
             }
+            aKind = ResultKind::Other;
         }
-        while (Peek() != nullptr && Peek()->kind == TokenKind::Percent)
+        while (Peek() != nullptr && Peek()->kind == TokenKind::Percent) {
             ++mAt;
+            aKind = ResultKind::Other;
+        }
         return true;
     }
 
-    bool Primary(bool& aReference)
+    bool Primary(bool& aReference, ResultKind& aKind)
     {
         const Token* token = Peek();
         aReference = false;
+        aKind = ResultKind::Other;
         if (token == nullptr)
             return false;
         ++mAt;
@@ -290,10 +332,15 @@ private:
             return true;
         case TokenKind::Text:
         case TokenKind::Error: return true;
-        case TokenKind::Word: aReference = true; return true;
-        case TokenKind::Function: return Arguments();
+        case TokenKind::Word:
+            aReference = !IsLogicalWord(token->text);
+            aKind = aReference ? ResultKind::Other : ResultKind::Logical;
+            return true;
+        case TokenKind::Function:
+            aKind = IsLogicalFunction(token->text) ? ResultKind::Logical : ResultKind::Other;
+            return Arguments();
         case TokenKind::Open:
-            if (!Expression(0) || Peek() == nullptr || Peek()->kind != TokenKind::Close)
+            if (!Expression(0, aKind) || Peek() == nullptr || Peek()->kind != TokenKind::Close)
                 return false;
             ++mAt;
             return true;
@@ -312,7 +359,8 @@ private:
         while (true) {
             if (Peek() == nullptr)
                 return false;
-            if (Peek()->kind != TokenKind::Comma && Peek()->kind != TokenKind::Close && !Expression(0))
+            ResultKind ignored = ResultKind::Other;
+            if (Peek()->kind != TokenKind::Comma && Peek()->kind != TokenKind::Close && !Expression(0, ignored))
                 return false;
             if (Peek() == nullptr)
                 return false;
@@ -336,19 +384,30 @@ private:
 
 } // namespace
 
-std::optional<std::string> FormulaForEngine(std::string_view aFormula)
+std::optional<PreparedFormula> FormulaForEngine(std::string_view aFormula)
 {
     constexpr std::size_t kMaxFormulaLength = 8192; // the application's own limit
     if (aFormula.size() > kMaxFormulaLength)
         return std::nullopt;
     std::vector<Token> tokens;
-    if (!Lexer(aFormula).Run(tokens) || tokens.empty() || !Parser(tokens).Run())
+    ResultKind kind = ResultKind::Other;
+    if (!Lexer(aFormula).Run(tokens) || tokens.empty() || !Parser(tokens).Run(kind))
         return std::nullopt;
-    std::string prepared;
+    PreparedFormula prepared{{}, kind == ResultKind::Logical};
     std::size_t copied = 0;
+    const auto replace = [&](const Token& aToken, std::string_view aText) {
+        prepared.text.append(aFormula.substr(copied, aToken.start - copied));
+        prepared.text.append(aText);
+        copied = aToken.end;
+    };
     for (const Token& token : tokens) {
         if (token.kind == TokenKind::Text && token.quoteInside)
             return std::nullopt;
+        if (token.kind == TokenKind::Word && IsLogicalWord(token.text)) {
+            // libixion has no logical constants; a comparison gives the same 1 or 0.
+            replace(token, EqualsIgnoringCase(token.text, "TRUE") ? "(1=1)" : "(1=0)");
+            continue;
+        }
         if (token.kind != TokenKind::Number)
             continue;
         double number = 0;
@@ -359,11 +418,9 @@ std::optional<std::string> FormulaForEngine(std::string_view aFormula)
         const auto written = std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed);
         if (written.ec != std::errc{})
             return std::nullopt;
-        prepared.append(aFormula.substr(copied, token.start - copied));
-        prepared.append(digits, written.ptr);
-        copied = token.end;
+        replace(token, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
     }
-    prepared.append(aFormula.substr(copied));
+    prepared.text.append(aFormula.substr(copied));
     return prepared;
 }
 

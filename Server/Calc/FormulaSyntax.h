@@ -10,8 +10,13 @@
 
 namespace wbs {
 
-// The formula (without its "=") as libixion reads it correctly: numbers written out in full.
-// Nothing when the formula is not well formed, or holds a text with a quote in it.
-std::optional<std::string> FormulaForEngine(std::string_view aFormula);
+struct PreparedFormula {
+    std::string text; // as libixion reads it correctly: numbers written out in full, TRUE as (1=1)
+    bool logical;      // a comparison or logical function: its 1 or 0 means TRUE or FALSE
+};
+
+// The formula (without its "=") made ready for libixion. Nothing when it is not well formed, or
+// holds a text with a quote in it.
+std::optional<PreparedFormula> FormulaForEngine(std::string_view aFormula);
 
 } // namespace wbs

@@ -143,6 +143,13 @@ TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
         {"=1.5E+1", "R8 15"},
         {"=2E-3*1000", "R8 2"},
         {"= 1 + 2 ", "R8 3"},
+        {"=A1>3", "BOOL -1"},
+        {"=A1<>4", "BOOL 0"},
+        {"=(A1=4)", "BOOL -1"},
+        {"=TRUE", "BOOL -1"},
+        {"=TRUE+1", "R8 2"},
+        {"=-(A1>3)", "R8 -1"},
+        {"=(A1>3)*5", "R8 5"},
     };
     const ComPtr<IDispatch> cell = Cell(3, 3);
     for (const auto& entry : cases) {
