@@ -112,8 +112,11 @@ struct FormulaEngine::Impl {
     // Formula cells whose result is fixed rather than calculated: error constants, and formulas
     // that did not parse.
     std::map<SheetCellAddress, CellValue> fixedResults;
-    // Formulas whose numeric result stands for TRUE or FALSE.
+    // Formulas whose numeric result stands for TRUE or FALSE, and formulas that only refer to
+    // one cell (TRUE or FALSE when that cell is).
     std::set<SheetCellAddress> logicalFormulas;
+    std::set<SheetCellAddress> referenceFormulas;
+    std::set<SheetCellAddress> logicalResults; // formula cells whose latest result is TRUE or FALSE
     // The cells whose latest value is #N/A or #NUM!, to trace libixion's general error back.
     std::map<SheetCellAddress, CellError> privateErrors;
 
@@ -124,6 +127,8 @@ struct FormulaEngine::Impl {
         fixedResults.erase(FromIxion(aPos));
         privateErrors.erase(FromIxion(aPos));
         logicalFormulas.erase(FromIxion(aPos));
+        referenceFormulas.erase(FromIxion(aPos));
+        logicalResults.erase(FromIxion(aPos));
     }
 
     void MarkChanged(const ixion::abs_address_t& aPos, bool aFormula)
@@ -176,6 +181,8 @@ struct FormulaEngine::Impl {
         }
         if (prepared->logical)
             logicalFormulas.insert(FromIxion(aPos));
+        if (prepared->reference)
+            referenceFormulas.insert(FromIxion(aPos));
         ixion::formula_tokens_t tokens;
         try {
             tokens = ixion::parse_formula_string(context, aPos, *resolver, prepared->text);
@@ -230,7 +237,7 @@ struct FormulaEngine::Impl {
                 return traced;
             }
             CellValue value = FromIxionResult(result);
-            if (const double* number = std::get_if<double>(&value); number != nullptr && logicalFormulas.contains(FromIxion(aPos)))
+            if (const double* number = std::get_if<double>(&value); number != nullptr && IsLogical(aCell, aPos))
                 return *number != 0;
             return value;
         } catch (const ixion::not_implemented_error&) {
@@ -242,8 +249,29 @@ struct FormulaEngine::Impl {
         }
     }
 
+    bool IsLogical(const ixion::formula_cell& aCell, const ixion::abs_address_t& aPos) const
+    {
+        if (logicalFormulas.contains(FromIxion(aPos)))
+            return true;
+        if (!referenceFormulas.contains(FromIxion(aPos)))
+            return false;
+        for (const ixion::formula_token* token : aCell.get_ref_tokens(context, aPos)) {
+            if (token->get_opcode() != ixion::fop_single_ref)
+                continue;
+            const ixion::abs_address_t referenced = token->get_single_ref().to_abs(aPos);
+            return context.get_celltype(referenced) == ixion::celltype_t::boolean ||
+                   logicalFormulas.contains(FromIxion(referenced)) ||
+                   (referenceFormulas.contains(FromIxion(referenced)) && logicalResults.contains(FromIxion(referenced)));
+        }
+        return false;
+    }
+
     void NoteResult(const SheetCellAddress& aCell, const CellValue& aValue)
     {
+        if (std::holds_alternative<bool>(aValue))
+            logicalResults.insert(aCell);
+        else
+            logicalResults.erase(aCell);
         const CellError* error = std::get_if<CellError>(&aValue);
         if (error != nullptr && (*error == CellError::NA || *error == CellError::Num))
             privateErrors[aCell] = *error;

@@ -393,7 +393,8 @@ std::optional<PreparedFormula> FormulaForEngine(std::string_view aFormula)
     ResultKind kind = ResultKind::Other;
     if (!Lexer(aFormula).Run(tokens) || tokens.empty() || !Parser(tokens).Run(kind))
         return std::nullopt;
-    PreparedFormula prepared{{}, kind == ResultKind::Logical};
+    const bool reference = tokens.size() == 1 && tokens.front().kind == TokenKind::Word && kind == ResultKind::Other;
+    PreparedFormula prepared{{}, kind == ResultKind::Logical, reference};
     std::size_t copied = 0;
     const auto replace = [&](const Token& aToken, std::string_view aText) {
         prepared.text.append(aFormula.substr(copied, aToken.start - copied));

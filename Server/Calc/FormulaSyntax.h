@@ -13,6 +13,7 @@ namespace wbs {
 struct PreparedFormula {
     std::string text; // as libixion reads it correctly: numbers written out in full, TRUE as (1=1)
     bool logical;      // a comparison or logical function: its 1 or 0 means TRUE or FALSE
+    bool reference;    // one cell reference and nothing else: its result is that cell's kind
 };
 
 // The formula (without its "=") made ready for libixion. Nothing when it is not well formed, or

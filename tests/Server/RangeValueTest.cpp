@@ -129,6 +129,8 @@ TEST_F(RangeValueTest, FormulasThatFailGiveTheApplicationsErrorValues)
 TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
 {
     ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(4)).hr, S_OK); // A1
+    ASSERT_EQ(Put(Cell(9, 2).Get(), id::Value, Arg::Bool(true)).hr, S_OK);
+    ASSERT_EQ(Put(Cell(10, 2).Get(), id::Formula, Arg::Str("=1>2")).hr, S_OK);
     const struct {
         const char* formula;
         std::string expected;
@@ -150,6 +152,8 @@ TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
         {"=TRUE+1", "R8 2"},
         {"=-(A1>3)", "R8 -1"},
         {"=(A1>3)*5", "R8 5"},
+        {"=B9", "BOOL -1"}, // B9 holds TRUE
+        {"=B10", "BOOL 0"}, // B10 holds =1>2
     };
     const ComPtr<IDispatch> cell = Cell(3, 3);
     for (const auto& entry : cases) {
