@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -273,12 +272,12 @@ void TGUITestRunner::RunTestCases(const std::vector<TTestCase*>& aTests)
     TGUITestRunner& FRunner;
   } running(*this);
 
+  const int total = static_cast<int>(aTests.size());
   FResult = std::make_unique<TTestResult>();
   FTree->ClearMarks();
-  FCounts->Start(static_cast<int>(aTests.size()));
+  FCounts->Start(total);
   FLog->clear();
-  FLog->appendPlainText(QStringLiteral("Run of %1 started").arg(
-      Plural(static_cast<int>(aTests.size()), "test")));
+  FLog->appendPlainText(QStringLiteral("Run of %1 started").arg(Plural(total, "test")));
   statusBar()->showMessage(QStringLiteral("Running..."));
   double elapsed = 0.0;
   {
@@ -286,19 +285,18 @@ void TGUITestRunner::RunTestCases(const std::vector<TTestCase*>& aTests)
     RunTests(std::vector<TTest*>(aTests.begin(), aTests.end()), *FResult);
     elapsed = listener.ElapsedSeconds();
   }
-  ReportRunEnd(elapsed);
+  ReportRunEnd(total, elapsed);
   FReportPage->SetReports(QString::fromStdString(WriteXmlReport(*FResult)),
                           QString::fromStdString(WriteJUnitReport(*FResult)));
   if (FClosePending)
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TGUITestRunner::ReportRunEnd(double anElapsedSeconds)
+void TGUITestRunner::ReportRunEnd(int aTotal, double anElapsedSeconds)
 {
-  const int total = FCounts->ProgressBar().maximum();
   const QString summary = QStringLiteral("%1 of %2 executed in %3: %4, %5")
                               .arg(FResult->RunCount())
-                              .arg(Plural(total, "test"))
+                              .arg(Plural(aTotal, "test"))
                               .arg(FormatSeconds(anElapsedSeconds))
                               .arg(Plural(FResult->FailureCount(), "failure"))
                               .arg(Plural(FResult->ErrorCount(), "error"));

@@ -74,7 +74,7 @@ private:
   QWidget* CreateCentralWidget();
   void SetRunning(bool aRunning);
   void RunTestCases(const std::vector<TTestCase*>& aTests);
-  void ReportRunEnd(double anElapsedSeconds);
+  void ReportRunEnd(int aTotal, double anElapsedSeconds);
   // An exception escaping a command is shown in a message box; the window goes on.
   void Guarded(const std::function<void()>& aCommand);
   QAction* NewAction(const QString& aText, const QKeySequence& aShortcut,
