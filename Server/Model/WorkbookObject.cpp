@@ -77,10 +77,12 @@ void WorkbookObject::Save()
     if (!mWorkbook->FullName().empty()) {
         SaveWorkbookFile(mWorkbook->FullName(), mWorkbook->DataForSaving());
     } else {
-        // A workbook never saved goes, under its own name, to the default folder.
+        // A workbook never saved goes, under its own name, to the default folder. The user's
+        // Documents folder exists on a real system, so it is made when missing; a folder the
+        // client chose instead must exist.
         const std::string fileName = mWorkbook->Name() + ".xls";
         const std::string fullName = JoinWindowsPath(mApplication->defaultFilePath, fileName);
-        SaveWorkbookFile(fullName, mWorkbook->DataForSaving(), true);
+        SaveWorkbookFile(fullName, mWorkbook->DataForSaving(), mApplication->defaultFilePath == DefaultFilePath());
         mWorkbook->SetFile(fullName, fileName);
     }
     mWorkbook->SetSaved(true);

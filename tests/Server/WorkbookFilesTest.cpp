@@ -103,6 +103,18 @@ TEST_F(WorkbookFilesTest, SavingANeverSavedWorkbookWritesItToTheDocumentsFolder)
     EXPECT_EQ(Get(a1.Get(), id::Value).value->dblVal, 8.0);
 }
 
+TEST_F(WorkbookFilesTest, AChosenDefaultFolderMustExist)
+{
+    ASSERT_EQ(Put(app.Get(), id::DefaultFilePath, Arg::Str("c:\\Elsewhere")).hr, S_OK);
+    const Answer refused = Call(workbook.Get(), id::Save);
+    EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(refused.description, "Cannot save \"c:\\Elsewhere\\Book1.xls\": the folder \"c:\\Elsewhere\" does not exist.");
+    EXPECT_FALSE(std::filesystem::exists(Prefix().DriveC() / "Elsewhere"));
+    ASSERT_EQ(Put(app.Get(), id::DefaultFilePath, Arg::Str("c:\\Donnees")).hr, S_OK);
+    ASSERT_EQ(Call(workbook.Get(), id::Save).hr, S_OK);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Prefix().DonneesFolder() / "Book1.xls"));
+}
+
 TEST_F(WorkbookFilesTest, AWorkbookBasedOnAFileIsSavedApartAndLeavesTheFileAsItWas)
 {
     ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
