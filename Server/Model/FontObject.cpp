@@ -88,7 +88,7 @@ void FontObject::Get(DISPID aMember, UniqueVariant& aResult) const
 
 void FontObject::Put(DISPID aMember, const dispatch::InvokeArguments& anArguments)
 {
-    CheckChangeSize(mArea);
+    CheckCellLimit(mArea);
     switch (aMember) {
     case dispid::kBold: {
         const bool bold = anArguments.NewBool();

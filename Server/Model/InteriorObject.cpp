@@ -37,7 +37,7 @@ void InteriorObject::Call(const Member&, dispatch::MemberAccess anAccess, const 
         const LONG color = anArguments.NewLong();
         if (color < 0 || color > kMaxColor)
             throw dispatch::Refusal();
-        CheckChangeSize(mArea);
+        CheckCellLimit(mArea);
         mWorkbook->ChangeFormats(mSheet, mArea, [color](CellFormat& aFormat, Font&) {
             aFormat.hasInterior = true;
             aFormat.interiorColor = static_cast<std::uint32_t>(color);

@@ -99,7 +99,7 @@ std::string AbsoluteAddress(const CellArea& anArea)
     return first + ":" + AbsoluteCell(anArea.lastRow, anArea.lastColumn);
 }
 
-void CheckChangeSize(const CellArea& anArea)
+void CheckCellLimit(const CellArea& anArea)
 {
     if (anArea.CellCount() > kMaxChangedCells)
         throw dispatch::Refusal();
@@ -173,7 +173,7 @@ void RangeObject::PutValue(const dispatch::InvokeArguments& anArguments)
     const std::optional<CellInput> input = InputFromVariant(value);
     if (!input)
         throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, 0);
-    CheckChangeSize(mArea);
+    CheckCellLimit(mArea);
     for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
         for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
             mWorkbook->Enter(mSheet, CellAddress{row, column}, *input);
@@ -189,7 +189,7 @@ void RangeObject::GetFormula(UniqueVariant& aResult)
 void RangeObject::GetText(UniqueVariant& aResult)
 {
     CommonValue<std::string> text;
-    CheckChangeSize(mArea); // reading the text of every cell of a huge range is refused alike
+    CheckCellLimit(mArea);
     for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
         for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
             text.Add(DisplayText(mWorkbook->Value(mSheet, CellAddress{row, column})));

@@ -52,7 +52,7 @@ PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const dispatch::
 // The address of a range in A1 form with absolute references ("$A$1", "$A$1:$B$3").
 std::string AbsoluteAddress(const CellArea& anArea);
 
-// Refuses a change of more cells than the server changes in one call.
-void CheckChangeSize(const CellArea& anArea);
+// Refuses a call that would visit more cells, one by one, than the server does in one call.
+void CheckCellLimit(const CellArea& anArea);
 
 } // namespace wbs
