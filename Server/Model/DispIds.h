@@ -23,6 +23,7 @@ inline constexpr DISPID kApplication = 148;
 inline constexpr DISPID kParent = 150;
 inline constexpr DISPID kItem = 170;
 inline constexpr DISPID kAdd = 181;
+inline constexpr DISPID kRange = 197;
 inline constexpr DISPID kSelect = 235;
 inline constexpr DISPID kAddress = 236;
 inline constexpr DISPID kCells = 238;

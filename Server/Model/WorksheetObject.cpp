@@ -2,8 +2,11 @@
 
 #include "Server/Dispatch/InvokeError.h"
 #include "Server/Dispatch/ResultValue.h"
+#include "Server/Model/CellReference.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
+
+#include <algorithm>
 
 namespace wbs {
 namespace {
@@ -18,6 +21,7 @@ constexpr Member kWorksheetMembers[] = {
     {"Columns", dispid::kColumns, kGet},
     {"Name", dispid::kName, kGet},
     {"Index", dispid::kIndex, kGet},
+    {"Range", dispid::kRange, kGet},
 };
 
 } // namespace
@@ -38,12 +42,30 @@ void WorksheetObject::Call(const Member& aMember, dispatch::MemberAccess, const 
     case dispid::kIndex:
         anArguments.ExpectAtMost(0);
         return dispatch::SetLong(aResult, static_cast<LONG>(mSheet + 1));
+    case dispid::kRange: return GetRange(anArguments, aResult);
     default: break;
     }
     // Cells, Rows and Columns pick from the sheet's whole range as a range's members do.
     const PickedArea picked = PickByMember(aMember.id, CellArea::WholeSheet(), anArguments);
     dispatch::SetObject(aResult,
                         dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area, picked.counting));
+}
+
+// Range("B3"), Range("A1:C4"), Range("A1", "C4"): the rectangle the references span.
+void WorksheetObject::GetRange(const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult) const
+{
+    anArguments.ExpectAtMost(2);
+    std::optional<CellArea> area = ParseA1Area(anArguments.RequiredText(0));
+    if (!area)
+        throw dispatch::Refusal();
+    if (const std::optional<std::string> second = anArguments.OptionalText(1)) {
+        const std::optional<CellArea> other = ParseA1Area(*second);
+        if (!other)
+            throw dispatch::Refusal();
+        area = CellArea{std::min(area->firstRow, other->firstRow), std::min(area->firstColumn, other->firstColumn),
+                        std::max(area->lastRow, other->lastRow), std::max(area->lastColumn, other->lastColumn)};
+    }
+    dispatch::SetObject(aResult, dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, *area));
 }
 
 } // namespace wbs

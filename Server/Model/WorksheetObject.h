@@ -1,5 +1,5 @@
 #pragma once
-// Worksheet: one sheet of a workbook; its cells, rows and columns as ranges, and its name.
+// Worksheet: one sheet of a workbook; its cells, rows, columns and A1 references as ranges, and its name.
 
 #include "Server/Model/ModelObject.h"
 
@@ -13,6 +13,7 @@ public:
 private:
     void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
               const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void GetRange(const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) const;
 
     std::uint32_t mSheet;
 };

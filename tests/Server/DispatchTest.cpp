@@ -35,7 +35,7 @@ TEST_F(DispatchTest, NamesGiveTheApplicationsDispidsWithoutRegardToCase)
         {workbook.Get(), u"Name", 110},      {workbook.Get(), u"FullName", 289},  {workbook.Get(), u"Path", 291},
         {workbook.Get(), u"Saved", 298},     {workbook.Get(), u"Close", 277},     {sheets.Get(), u"item", 170},
         {sheets.Get(), u"Count", 118},       {sheet.Get(), u"Cells", 238},        {sheet.Get(), u"Rows", 258},
-        {sheet.Get(), u"Name", 110},         {cell.Get(), u"Value", 6},           {cell.Get(), u"Formula", 261},
+        {sheet.Get(), u"Name", 110},         {sheet.Get(), u"range", 197},         {cell.Get(), u"Value", 6},           {cell.Get(), u"Formula", 261},
         {cell.Get(), u"Text", 138},          {cell.Get(), u"Column", 240},        {cell.Get(), u"Row", 257},
         {cell.Get(), u"Count", 118},         {cell.Get(), u"Height", 123},        {cell.Get(), u"Width", 122},
         {cell.Get(), u"columnwidth", 242},   {cell.Get(), u"RowHeight", 272},     {cell.Get(), u"Font", 146},

@@ -129,6 +129,38 @@ TEST_F(FormattingTest, APropertyWhoseCellsDifferReadsNull)
     EXPECT_EQ(Get(row.Get(), id::ColumnWidth).value->vt, VT_NULL);
 }
 
+TEST_F(FormattingTest, RangesByReferenceCoverTheirCells)
+{
+    const struct {
+        std::vector<Arg> references;
+        const char* address;
+        LONG count;
+    } cases[] = {
+        {{Arg::Str("B3")}, "$B$3", 1},
+        {{Arg::Str("$b$3")}, "$B$3", 1},
+        {{Arg::Str("A4:A5")}, "$A$4:$A$5", 2},
+        {{Arg::Str("C4:A1")}, "$A$1:$C$4", 12},
+        {{Arg::Str("A1"), Arg::Str("IV65536")}, "$A$1:$IV$65536", 16777216},
+    };
+    for (const auto& entry : cases) {
+        const ComPtr<IDispatch> range = GetObject(sheet.Get(), id::Range, entry.references);
+        ASSERT_TRUE(range) << entry.address;
+        EXPECT_EQ(Narrow(Get(range.Get(), id::Address).value->bstrVal), entry.address);
+        EXPECT_EQ(LongOf(Get(range.Get(), id::Count)), entry.count) << entry.address;
+    }
+    for (const char* wrong : {"A0", "IW1", "A65537", "x", "A1:", "1A", ""}) {
+        const Answer refused = Get(sheet.Get(), id::Range, {Arg::Str(wrong)});
+        EXPECT_EQ(refused.hr, DISP_E_EXCEPTION) << wrong;
+        EXPECT_EQ(refused.description, "Unable to get the Range property of the Worksheet class") << wrong;
+    }
+
+    const ComPtr<IDispatch> pair = GetObject(sheet.Get(), id::Range, {Arg::Str("A4:A5")});
+    const ComPtr<IDispatch> pairFont = GetObject(pair.Get(), id::Font);
+    ASSERT_EQ(Put(GetObject(Cell(5, 1).Get(), id::Font).Get(), id::Size, Arg::I4(20)).hr, S_OK);
+    EXPECT_EQ(Get(pairFont.Get(), id::Size).value->vt, VT_NULL);
+    EXPECT_EQ(Get(pairFont.Get(), id::Bold).value->boolVal, VARIANT_FALSE) << "the same in both cells";
+}
+
 TEST_F(FormattingTest, TheInteriorColourReadsBackAsWritten)
 {
     const ComPtr<IDispatch> a2 = Cell(2, 1);
