@@ -6,7 +6,8 @@ usage: bench-xls-vs-python.py XLSBENCHMARK [CELLS]
 
 The cells are those of bench/Server/Xls/XlsBenchmark.cpp: one sheet, ten cells a row, columns A
 to F numbers (row * 10 + column + 0.5), columns G to J texts ("text <row> <column>").
-Python times are the best of three runs; ours are Google Benchmark's means.
+Both sides report their best: Python the shortest of three runs, ours the shortest of five
+Google Benchmark repetitions (each the mean of its iterations).
 """
 import json
 import os
@@ -56,14 +57,15 @@ def xlrd_load(path):
 def ours(benchmark, cells):
     output = subprocess.run(
         [benchmark, "--benchmark_filter=BM_(SaveXlsFile|LoadXlsFile)/%d$" % cells, "--benchmark_format=json",
-         "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+         "--benchmark_repetitions=5"],
         check=True, capture_output=True, text=True).stdout
     times = {}
     for entry in json.loads(output)["benchmarks"]:
-        if entry.get("aggregate_name") != "mean":
+        if entry.get("run_type") != "iteration":
             continue
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-        times[entry["run_name"].split("/")[0]] = entry["real_time"] * unit
+        name = entry["run_name"].split("/")[0]
+        times[name] = min(times.get(name, float("inf")), entry["real_time"] * unit)
     return times["BM_SaveXlsFile"], times["BM_LoadXlsFile"]
 
 

@@ -144,7 +144,7 @@ class CompoundFileReader {
 public:
     explicit CompoundFileReader(std::string_view aFile) : FFile(aFile) {}
 
-    std::string WorkbookStream() {
+    WorkbookStream Stream() {
         ReadHeader();
         ReadFat();
         FDirectory = ReadChain(FFat, GetU32(FFile, 48), FSectorSize, std::nullopt, "directory");
@@ -284,13 +284,25 @@ private:
         return std::nullopt;
     }
 
-    std::string StreamOf(std::uint32_t aIndex) const {
+    WorkbookStream StreamOf(std::uint32_t aIndex) const {
         const std::string_view entry = Entry(aIndex);
         const std::uint32_t start = GetU32(entry, 116);
         const std::size_t size = GetU32(entry, 120); // version 3 files keep only 32 bits of the size
         if (size > FFile.size()) Damaged("the Workbook stream is larger than the file");
-        if (size >= FSmallCutoff) return ReadChain(FFat, start, FSectorSize, size, "Workbook");
-        return SmallStream(start, size);
+        if (size < FSmallCutoff) return WorkbookStream(SmallStream(start, size));
+        if (const auto view = ContiguousChain(start, size)) return WorkbookStream(*view);
+        return WorkbookStream(ReadChain(FFat, start, FSectorSize, size, "Workbook"));
+    }
+
+    // The chain's bytes as one piece of the file when each sector is followed by the next one.
+    std::optional<std::string_view> ContiguousChain(std::uint32_t aStart, std::size_t aSize) const {
+        const std::size_t sectors = (aSize + FSectorSize - 1) / FSectorSize;
+        if (sectors == 0 || aStart >= FFat.size() || FFat.size() - aStart < sectors) return std::nullopt;
+        for (std::size_t i = 0; i + 1 < sectors; ++i)
+            if (FFat[aStart + i] != aStart + i + 1) return std::nullopt;
+        const std::size_t offset = (std::size_t{aStart} + 1) * FSectorSize;
+        if (offset > FFile.size() || FFile.size() - offset < aSize) return std::nullopt;
+        return FFile.substr(offset, aSize);
     }
 
     // A stream below the cutoff lives in 64-byte sectors inside the root entry's stream.
@@ -317,7 +329,9 @@ bool StartsWith(std::string_view aBytes, std::string_view aPrefix) { return aByt
 
 } // namespace
 
-std::string ReadWorkbookStream(std::string_view aFile) {
+std::string ReadWorkbookStream(std::string_view aFile) { return std::string(OpenWorkbookStream(aFile).Bytes()); }
+
+WorkbookStream OpenWorkbookStream(std::string_view aFile) {
     if (aFile.empty()) throw FileError("the file is empty");
     if (!StartsWith(aFile, kSignature)) {
         if (StartsWith(aFile, std::string_view("PK\x03\x04", 4)))
@@ -327,7 +341,7 @@ std::string ReadWorkbookStream(std::string_view aFile) {
             throw FileError("the file is a workbook of an Excel version older than 97 (BIFF2 to BIFF5), which is not supported");
         throw FileError("the file is not an Excel 97-2003 workbook (it has no compound file signature)");
     }
-    return CompoundFileReader(aFile).WorkbookStream();
+    return CompoundFileReader(aFile).Stream();
 }
 
 } // namespace wbs::xls

@@ -20,4 +20,19 @@ inline std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) {
 // Excel 5.0/95 files when that is what it holds).
 std::string ReadWorkbookStream(std::string_view aFile);
 
+// The same stream without a copy when its sectors follow one another in the file (as this
+// layer writes them): Bytes() then points into aFile, which must outlive it.
+class WorkbookStream {
+public:
+    explicit WorkbookStream(std::string aCopy) : FCopy(std::move(aCopy)) {}
+    explicit WorkbookStream(std::string_view aInFile) : FInFile(aInFile), FIsView(true) {}
+    std::string_view Bytes() const { return FIsView ? FInFile : std::string_view(FCopy); }
+
+private:
+    std::string FCopy;
+    std::string_view FInFile;
+    bool FIsView = false;
+};
+WorkbookStream OpenWorkbookStream(std::string_view aFile);
+
 } // namespace wbs::xls

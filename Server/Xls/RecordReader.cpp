@@ -5,6 +5,7 @@
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/Utf16.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wbs::xls {
@@ -110,12 +111,28 @@ std::string RecordCursor::String(int aCountBytes) {
     return Characters(count, U8());
 }
 
+std::optional<std::string_view> RecordCursor::AsciiCharacters(std::size_t aCount, std::uint8_t aOptions) {
+    if ((aOptions & 0x0D) != 0) return std::nullopt; // 16-bit, rich text or phonetic data
+    if (FPos >= Current().size() && aCount > 0) return std::nullopt;
+    if (Current().size() - FPos < aCount) return std::nullopt;
+    const std::string_view chars = Current().substr(FPos, aCount);
+    if (!std::all_of(chars.begin(), chars.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::nullopt;
+    FPos += aCount;
+    return chars;
+}
+
 std::string RecordCursor::Characters(std::size_t aCount, std::uint8_t aOptions) {
     const std::size_t richRuns = (aOptions & 0x08) ? U16() : 0;
     const std::size_t extSize = (aOptions & 0x04) ? U32() : 0;
     bool wide = (aOptions & 0x01) != 0;
+    if (!wide && richRuns == 0 && extSize == 0 && Current().size() - FPos >= aCount) {
+        // The usual case: 8-bit characters within this segment.
+        const std::string_view chars = Current().substr(FPos, aCount);
+        FPos += aCount;
+        return Latin1ToUtf8(chars);
+    }
     std::u16string units;
-    units.reserve(aCount);
+    if (wide) units.reserve(aCount);
     bool allNarrow = true;
     std::string narrow;
     while (units.size() + narrow.size() < aCount) {

@@ -3,6 +3,7 @@
 // and a cursor over that body which crosses the continuation boundaries the way the writer splits.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ public:
 
     // The next record, or false at the end of the stream. Raises FileError for a record cut short.
     bool Next(Record& aRecord);
+    std::size_t Position() const { return FPos; }
 
 private:
     std::string_view FStream;
@@ -58,6 +60,9 @@ public:
     std::string String(int aCountBytes);
     // The characters of a string whose count and option byte were already read.
     std::string Characters(std::size_t aCount, std::uint8_t aOptions);
+    // The same characters as a view into the record, consumed, when they are 8-bit ASCII within
+    // one segment with no formatting runs; otherwise nothing, and nothing consumed.
+    std::optional<std::string_view> AsciiCharacters(std::size_t aCount, std::uint8_t aOptions);
 
     [[noreturn]] void Fail(const std::string& aWhat) const;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <cctype>
 
 namespace wbs {
@@ -47,7 +48,10 @@ struct Globals {
     std::vector<RawXf> xfs;
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
-    std::vector<std::string> strings;
+    // The shared strings: views into the stream for plain ASCII ones (most), else into
+    // convertedStrings, whose elements never move.
+    std::vector<std::string_view> strings;
+    std::deque<std::string> convertedStrings;
     std::vector<bool> supbookIsLocal;
     struct Xti { std::uint16_t supbook, first, last; };
     std::vector<Xti> externSheets;
@@ -141,7 +145,16 @@ void ReadSst(const Record& aRecord, Globals& aGlobals) {
     // Each string takes at least three bytes: a count that does not fit is a damaged table.
     if (unique > cursor.Remaining() / 3 + 1) Damaged("the shared string table claims more strings than it holds");
     aGlobals.strings.reserve(unique);
-    for (std::uint32_t i = 0; i < unique; ++i) aGlobals.strings.push_back(cursor.String(2));
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        const std::uint16_t count = cursor.U16();
+        const std::uint8_t options = cursor.U8();
+        if (const auto ascii = cursor.AsciiCharacters(count, options)) {
+            aGlobals.strings.push_back(*ascii);
+        } else {
+            aGlobals.convertedStrings.push_back(cursor.Characters(count, options));
+            aGlobals.strings.push_back(aGlobals.convertedStrings.back());
+        }
+    }
 }
 
 void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {
@@ -284,21 +297,30 @@ public:
 
     void Read(std::uint32_t aOffset) {
         if (aOffset >= FStream.size()) Damaged("the sheet " + FSheet.name + " begins beyond the end of the workbook stream");
-        RecordStream records(FStream, aOffset);
+        RecordStream first(FStream, aOffset);
         Record record;
-        if (!records.Next(record)) Damaged("the sheet " + FSheet.name + " is missing");
+        if (!first.Next(record)) Damaged("the sheet " + FSheet.name + " is missing");
         CheckBof(record, rec::kBofWorksheet, ("the sheet " + FSheet.name).c_str());
+        std::size_t position = first.Position();
         for (;;) {
+            // Most records are single cells without continuation: they take the short way.
+            if (const std::size_t next = SimpleCell(position)) {
+                position = next;
+                continue;
+            }
+            RecordStream records(FStream, position);
             if (!records.Next(record)) Damaged("the sheet " + FSheet.name + " ends without an EOF record");
             if (record.id == rec::kEof) break;
             if (record.id == rec::kBof) SkipSubstream(records, record);
             else Dispatch(record);
+            position = records.Position();
         }
         ResolveSharedFormulas();
     }
 
 private:
     std::string_view FStream;
+    Record FSimple; // the record SimpleCell reads, kept to reuse its storage
     const Globals& FGlobals;
     SheetData& FSheet;
     FormatMapping& FFormats;
@@ -316,7 +338,35 @@ private:
         }
     }
 
-    Cell& Place(RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn, std::uint16_t aXf) {
+    // A NUMBER, RK, LABELSST or BLANK record at aPosition, not continued, read straight from the
+    // stream; the position after it, or 0 for any other record (read the general way).
+    std::size_t SimpleCell(std::size_t aPosition) {
+        if (FStream.size() - aPosition < 4 + 6) return 0;
+        const std::uint16_t id = GetU16(FStream, aPosition);
+        const std::size_t length = GetU16(FStream, aPosition + 2);
+        const std::size_t next = aPosition + 4 + length;
+        const std::size_t needed = id == rec::kNumber ? 14 : id == rec::kRk || id == rec::kLabelSst ? 10 : id == rec::kBlank ? 6 : 0;
+        if (needed == 0 || length < needed || next > FStream.size()) return 0;
+        if (FStream.size() - next >= 2 && GetU16(FStream, next) == rec::kContinue) return 0;
+        const std::string_view body = FStream.substr(aPosition + 4, length);
+        FSimple.id = id;
+        FSimple.offset = aPosition;
+        FSimple.segments.assign(1, body);
+        const RecordCursor cursor(FSimple); // for messages only: the fields are read directly
+        Cell& cell = Place(cursor, GetU16(body, 0), GetU16(body, 2), GetU16(body, 4));
+        if (id == rec::kNumber) {
+            cell.value = GetF64(body, 6);
+        } else if (id == rec::kRk) {
+            cell.value = RkValue(GetU32(body, 6));
+        } else if (id == rec::kLabelSst) {
+            const std::uint32_t index = GetU32(body, 6);
+            if (index >= FGlobals.strings.size()) cursor.Fail("names the shared string " + std::to_string(index) + ", which does not exist");
+            cell.value = std::string(FGlobals.strings[index]);
+        }
+        return next;
+    }
+
+    Cell& Place(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn, std::uint16_t aXf) {
         if (aColumn >= kMaxColumns) aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
         const std::uint32_t format = FFormats.FormatOf(aXf, aCursor);
         const std::size_t before = FSheet.cells.size();
@@ -352,7 +402,7 @@ private:
             Cell& cell = PlaceFromHeader(cursor);
             const std::uint32_t index = cursor.U32();
             if (index >= FGlobals.strings.size()) cursor.Fail("names the shared string " + std::to_string(index) + ", which does not exist");
-            cell.value = FGlobals.strings[index];
+            cell.value = std::string(FGlobals.strings[index]);
             break;
         }
         case rec::kLabel: {
@@ -531,7 +581,8 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
 
 WorkbookData ReadXls(std::string_view aBytes) {
     try {
-        return ReadWorkbook(ReadWorkbookStream(aBytes));
+        const xls::WorkbookStream stream = xls::OpenWorkbookStream(aBytes);
+        return ReadWorkbook(stream.Bytes());
     } catch (const FileError&) {
         throw;
     } catch (const std::exception& e) {
