@@ -20,7 +20,7 @@ using quillmark::ole::UniqueVariant;
 
 // The members the fuzzer calls, as clients know them.
 constexpr DISPID kValue = 6, kBold = 96, kColor = 99, kSize = 104, kText = 138, kFont = 146, kInterior = 129,
-                 kItem = 170, kAdd = 181, kCells = 238, kColumnWidth = 242, kRows = 258, kFormula = 261,
+                 kItem = 170, kAdd = 181, kRange = 197, kAddress = 236, kCells = 238, kColumnWidth = 242, kRows = 258, kFormula = 261,
                  kRowHeight = 272, kQuit = 302, kSheets = 485, kWorkbooks = 572;
 
 class Input {
@@ -150,6 +150,28 @@ void Step(Input& anInput, IDispatch* aSheet)
         const ComPtr<IDispatch> interior = Object(cell.Get(), kInterior, DISPATCH_PROPERTYGET);
         if (interior)
             Invoke(interior.Get(), kColor, DISPATCH_PROPERTYPUT, {Long(anInput.Long())}, result);
+        break;
+    }
+    case 7: {
+        const std::u16string text = anInput.Text();
+        UniqueVariant reference;
+        reference->vt = VT_BSTR;
+        reference->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        const ComPtr<IDispatch> range = Object(aSheet, kRange, DISPATCH_PROPERTYGET, {*reference.Get()});
+        if (range)
+            Invoke(range.Get(), kAddress, DISPATCH_PROPERTYGET, {}, result);
+        break;
+    }
+    case 8: {
+        // Any kind of VARIANT as a value: errors with any code, Booleans, currencies, dates.
+        VARIANT value;
+        VariantInit(&value);
+        const VARTYPE kinds[] = {VT_ERROR, VT_BOOL, VT_CY, VT_DATE, VT_I2, VT_UI1, VT_R4, VT_NULL, VT_EMPTY};
+        value.vt = kinds[anInput.Byte() % (sizeof kinds / sizeof kinds[0])];
+        value.llVal = static_cast<LONGLONG>(anInput.Long()) << 32 | static_cast<std::uint32_t>(anInput.Long());
+        if (value.vt == VT_BOOL)
+            value.boolVal = static_cast<VARIANT_BOOL>(value.llVal);
+        Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {value}, result);
         break;
     }
     default: break;
