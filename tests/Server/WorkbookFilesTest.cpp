@@ -3,6 +3,7 @@
 #include "tests/Server/ServerFixture.h"
 
 #include "Platform/Rtl/FileNames.h"
+#include "Server/Xls/XlsFile.h"
 
 #include <fstream>
 
@@ -130,6 +131,33 @@ TEST_F(WorkbookFilesTest, AWorkbookBasedOnAFileIsSavedApartAndLeavesTheFileAsItW
     EXPECT_EQ(Contents(file), before);
     EXPECT_TRUE(std::filesystem::is_regular_file(
         quillmark::rtl::MapFileName(TextOf(app.Get(), id::DefaultFilePath) + "\\Test1.xls")));
+}
+
+TEST_F(WorkbookFilesTest, FormulasFromAFileKeepTheirCachedResultsUntilTheirInputsChange)
+{
+    // Written as another program would: a function the engine lacks, with its result cached, and
+    // a second sheet the first refers to.
+    wbs::WorkbookData data;
+    data.sheets.push_back(wbs::SheetData{"Sheet1", {}, {}, {}});
+    data.sheets.push_back(wbs::SheetData{"Data", {}, {}, {}});
+    data.sheets[0].cells[{0, 0}] = wbs::Cell{16.0, "", 0};
+    data.sheets[0].cells[{0, 1}] = wbs::Cell{4.0, "=SQRT(A1)", 0};
+    data.sheets[0].cells[{0, 2}] = wbs::Cell{5.0, "=Data!A1+1", 0};
+    data.sheets[1].cells[{0, 0}] = wbs::Cell{4.0, "", 0};
+    wbs::SaveXlsFile(Prefix().DonneesFolder() / "other.xls", data);
+
+    const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\other.xls")});
+    const ComPtr<IDispatch> first = SheetOf(based.Get());
+    const ComPtr<IDispatch> b1 = GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(2)});
+    const ComPtr<IDispatch> c1 = GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(3)});
+    EXPECT_EQ(Get(b1.Get(), id::Value).value->dblVal, 4.0) << "the cached result stands";
+    EXPECT_EQ(Get(c1.Get(), id::Value).value->dblVal, 5.0);
+
+    const ComPtr<IDispatch> dataSheet = GetObject(GetObject(based.Get(), id::Sheets).Get(), id::Item, {Arg::Str("data")});
+    ASSERT_EQ(Put(GetObject(dataSheet.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(10)).hr,
+              S_OK);
+    EXPECT_EQ(Get(c1.Get(), id::Value).value->dblVal, 11.0) << "a reference across sheets is recalculated";
+    EXPECT_EQ(Get(b1.Get(), id::Value).value->dblVal, 4.0) << "an untouched formula keeps its result";
 }
 
 TEST_F(WorkbookFilesTest, AFileThatCannotBeReadIsRefusedWithItsNameAndNothingIsAdded)
