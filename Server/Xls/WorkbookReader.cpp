@@ -371,7 +371,7 @@ private:
         const std::uint32_t format = FFormats.FormatOf(aXf, aCursor);
         const std::size_t before = FSheet.cells.size();
         // Cells come in order, so the end is the place to insert; a repeated cell replaces the first.
-        Cell& cell = FSheet.cells.emplace_hint(FSheet.cells.end(), std::piecewise_construct, std::forward_as_tuple(aRow, aColumn),
+        Cell& cell = FSheet.cells.emplace_hint(FSheet.cells.end(), std::piecewise_construct, std::forward_as_tuple(CellAddress{aRow, aColumn}),
                                                std::forward_as_tuple())->second;
         if (FSheet.cells.size() == before) cell = Cell{};
         cell.format = format;
