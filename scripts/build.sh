@@ -19,4 +19,10 @@ case "$kind" in
               -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCHMARKS=OFF -DQUILLMARK_GUI=OFF >/dev/null ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
-cmake --build "$dir" -j "$jobs"
+if [[ "$kind" == fuzz ]]; then
+  # Only the fuzz targets and what they link: the rest of the tree is built and tested elsewhere.
+  mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p')
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j "$jobs"
+fi

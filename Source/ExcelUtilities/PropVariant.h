@@ -8,6 +8,12 @@
 
 #include <cstddef>
 
+// The largest PROPVARIANT members (counted arrays, blobs): a count and a pointer.
+struct TPropVariantCountedArray {
+    ULONG cElems;
+    void* pElems;
+};
+
 struct TPropVariant {
     VARTYPE vt;
     WORD wReserved1;
@@ -18,11 +24,7 @@ struct TPropVariant {
         IUnknown* punkVal;
         LONG lVal;
         double dblVal;
-        // The largest PROPVARIANT members (counted arrays, blobs): a count and a pointer.
-        struct {
-            ULONG cElems;
-            void* pElems;
-        } ca;
+        TPropVariantCountedArray ca;
     };
 
     // The record as Invoke's result slot.
