@@ -21,6 +21,7 @@ enum Precedence { kComparison = 1, kConcat, kAdditive, kMultiplicative, kPower, 
 struct Entry {
     std::string text;
     int precedence = kAtom;
+    bool isAddInName = false; // usable only as the name of a function call
 };
 
 std::string NumberText(double aValue) {
@@ -53,7 +54,7 @@ public:
         while (FPos < FTokens.size()) {
             if (!Step()) return std::nullopt;
         }
-        if (FStack.size() != 1) return std::nullopt;
+        if (FStack.size() != 1 || FStack.back().isAddInName) return std::nullopt;
         return "=" + FStack.back().text;
     }
 
@@ -126,14 +127,43 @@ private:
     }
 
     bool Function(const FunctionInfo* aInfo, std::size_t aCount) {
-        if (!aInfo || FStack.size() < aCount) return false;
-        std::string text = std::string(aInfo->name) + "(";
+        if (!aInfo) return false;
+        return Call(aInfo->name, aCount);
+    }
+
+    bool Call(std::string_view aName, std::size_t aCount) {
+        if (FStack.size() < aCount) return false;
+        std::string text = std::string(aName) + "(";
         for (std::size_t i = FStack.size() - aCount; i < FStack.size(); ++i) {
+            if (FStack[i].isAddInName) return false;
             if (i + aCount != FStack.size()) text += ",";
             text += FStack[i].text;
         }
         FStack.resize(FStack.size() - aCount);
         return Push(text + ")");
+    }
+
+    // Function 255 calls the function named by its first argument (an add-in name).
+    bool AddInCall(std::size_t aCount) {
+        if (aCount == 0 || FStack.size() < aCount) return false;
+        Entry& name = FStack[FStack.size() - aCount];
+        if (!name.isAddInName) return false;
+        const std::string function = std::move(name.text);
+        FStack.erase(FStack.end() - static_cast<std::ptrdiff_t>(aCount));
+        return Call(function, aCount - 1);
+    }
+
+    bool AddInName() {
+        if (!Has(6)) return false;
+        const std::uint16_t entry = U16();
+        const std::uint16_t number = U16();
+        FPos += 2;
+        if (!FContext.addInNameOf) return false;
+        auto name = FContext.addInNameOf(entry, number);
+        if (!name) return false;
+        if (name->rfind(kAddInPrefix, 0) == 0) name->erase(0, kAddInPrefix.size());
+        FStack.push_back(Entry{std::move(*name), kAtom, true});
+        return true;
     }
 
     bool Attribute() {
@@ -199,6 +229,7 @@ private:
             const std::uint8_t count = U8();
             const std::uint16_t index = U16();
             if (index & 0x8000) return false; // a command-equivalent function
+            if (index == 0x00FF) return AddInCall(count & 0x7F);
             return Function(FindFunction(index), count & 0x7F);
         }
         case 0x24:
@@ -221,6 +252,7 @@ private:
             if (!Has(6)) return false;
             FPos += 6;
             return true;
+        case 0x39: return AddInName();
         case 0x2A: return Has(4) && (FPos += 4, Push("#REF!"));
         case 0x2B: return Has(8) && (FPos += 8, Push("#REF!"));
         case 0x3A: {

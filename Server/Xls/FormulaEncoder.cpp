@@ -24,6 +24,14 @@ std::uint16_t ExternSheets::IndexOf(std::uint16_t aFirst, std::uint16_t aLast) {
     return static_cast<std::uint16_t>(FEntries.size() - 1);
 }
 
+std::pair<std::uint16_t, std::uint16_t> ExternSheets::AddInName(const std::string& aName) {
+    const std::uint16_t entry = IndexOf(kAddInSheets, kAddInSheets);
+    const auto found = std::find(FAddInNames.begin(), FAddInNames.end(), aName);
+    if (found != FAddInNames.end()) return {entry, static_cast<std::uint16_t>(found - FAddInNames.begin() + 1)};
+    FAddInNames.push_back(aName);
+    return {entry, static_cast<std::uint16_t>(FAddInNames.size())};
+}
+
 std::string ColumnLetters(std::uint32_t aColumn) {
     std::string letters;
     std::uint32_t n = aColumn + 1;
@@ -604,7 +612,7 @@ private:
 
     void EmitFunction(const Node& aNode) {
         const FunctionInfo* info = FindFunction(aNode.token.text);
-        if (!info) throw FormulaError("the function " + aNode.token.text + " is not known to the Excel 97-2003 format");
+        if (!info) return EmitAddInCall(aNode);
         const std::size_t count = aNode.args.size();
         if (count < info->minArgs || count > info->maxArgs) {
             throw FormulaError("the function " + aNode.token.text + " takes " +
@@ -622,6 +630,24 @@ private:
             PutU8(FOut, static_cast<std::uint8_t>(count));
             PutU16(FOut, info->index);
         }
+    }
+
+    // A function the table does not know: its name as an add-in name, then the arguments, then
+    // a call of function 255 with the name as an extra first argument.
+    void EmitAddInCall(const Node& aNode) {
+        if (!FContext.externSheets) throw FormulaError("the function " + aNode.token.text + " is not known");
+        const std::size_t count = aNode.args.size();
+        if (count > 29) throw FormulaError("the function " + aNode.token.text + " takes more than 29 arguments");
+        if (aNode.token.text.size() + kAddInPrefix.size() > 255) throw FormulaError("the function name " + aNode.token.text + " is too long");
+        const auto [entry, number] = FContext.externSheets->AddInName(std::string(kAddInPrefix) + aNode.token.text);
+        PutU8(FOut, 0x39); // the name, in the reference class as Excel writes it
+        PutU16(FOut, entry);
+        PutU16(FOut, number);
+        PutU16(FOut, 0);
+        for (const std::size_t arg : aNode.args) Emit(arg, 'R');
+        PutU8(FOut, 0x42);
+        PutU8(FOut, static_cast<std::uint8_t>(count + 1));
+        PutU16(FOut, 0x00FF);
     }
 };
 

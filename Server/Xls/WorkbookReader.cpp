@@ -53,6 +53,8 @@ struct Globals {
     std::vector<std::string_view> strings;
     std::deque<std::string> convertedStrings;
     std::vector<bool> supbookIsLocal;
+    std::vector<bool> supbookIsAddIn;
+    std::vector<std::vector<std::string>> externNames; // per SUPBOOK, in order
     struct Xti { std::uint16_t supbook, first, last; };
     std::vector<Xti> externSheets;
 };
@@ -186,7 +188,18 @@ Globals ReadGlobals(std::string_view aStream) {
         case rec::kSupBook: {
             RecordCursor cursor(record);
             cursor.U16();
-            globals.supbookIsLocal.push_back(cursor.Remaining() == 2 && cursor.U16() == 0x0401);
+            const std::uint16_t kind = cursor.Remaining() == 2 ? cursor.U16() : 0;
+            globals.supbookIsLocal.push_back(kind == 0x0401);
+            globals.supbookIsAddIn.push_back(kind == 0x3A01);
+            globals.externNames.emplace_back();
+            break;
+        }
+        case rec::kExternName: {
+            // Names of the SUPBOOK before; only their text matters here.
+            if (globals.externNames.empty()) break;
+            RecordCursor cursor(record);
+            cursor.Skip(6);
+            globals.externNames.back().push_back(cursor.String(1));
             break;
         }
         case rec::kExternSheet: ReadExternSheet(record, globals); break;
@@ -455,6 +468,14 @@ private:
         DecodeContext context;
         context.baseRow = aBase.row;
         context.baseColumn = aBase.column;
+        context.addInNameOf = [this](std::uint16_t aIndex, std::uint16_t aNumber) -> std::optional<std::string> {
+            if (aIndex >= FGlobals.externSheets.size()) return std::nullopt;
+            const std::uint16_t supbook = FGlobals.externSheets[aIndex].supbook;
+            if (supbook >= FGlobals.externNames.size() || !FGlobals.supbookIsAddIn[supbook]) return std::nullopt;
+            const auto& names = FGlobals.externNames[supbook];
+            if (aNumber == 0 || aNumber > names.size()) return std::nullopt;
+            return names[aNumber - 1];
+        };
         context.sheetOf = [this](std::uint16_t aIndex) -> std::optional<std::string> {
             if (aIndex >= FGlobals.externSheets.size()) return std::nullopt;
             const auto& xti = FGlobals.externSheets[aIndex];

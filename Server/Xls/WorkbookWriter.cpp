@@ -222,15 +222,27 @@ void WritePalette(RecordWriter& aWriter, const WorkbookPalette& aPalette) {
 }
 
 void WriteExternSheets(RecordWriter& aWriter, const ExternSheets& aSheets, std::size_t aSheetCount) {
-    if (aSheets.Entries().empty()) return;
-    std::string supbook;
-    PutU16(supbook, static_cast<std::uint16_t>(aSheetCount));
-    PutU16(supbook, 0x0401); // this workbook's own sheets
-    aWriter.Record(rec::kSupBook, supbook);
+    if (aSheets.Empty()) return;
+    std::string local;
+    PutU16(local, static_cast<std::uint16_t>(aSheetCount));
+    PutU16(local, 0x0401); // this workbook's own sheets
+    aWriter.Record(rec::kSupBook, local);
+    if (!aSheets.AddInNames().empty()) {
+        aWriter.Record(rec::kSupBook, std::string("\x01\x00\x01\x3A", 4)); // the add-in functions
+        for (const std::string& name : aSheets.AddInNames()) {
+            std::string body;
+            PutU16(body, 0); // an add-in function name
+            PutU32(body, 0);
+            PutFileString(body, MakeFileString(*Utf8ToUtf16(name)), 1);
+            PutU16(body, 2);
+            body.append("\x1C\x17", 2); // its value: #REF!, as Excel writes it
+            aWriter.Record(rec::kExternName, body);
+        }
+    }
     std::string body;
     PutU16(body, static_cast<std::uint16_t>(aSheets.Entries().size()));
     for (const auto& [first, last] : aSheets.Entries()) {
-        PutU16(body, 0); // the SUPBOOK above
+        PutU16(body, first == ExternSheets::kAddInSheets ? 1 : 0); // which SUPBOOK above
         PutU16(body, first);
         PutU16(body, last);
     }

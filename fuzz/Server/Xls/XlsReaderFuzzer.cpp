@@ -37,6 +37,7 @@ std::vector<WorkbookData> SeedWorkbooks() {
     formulas.sheets[0].cells[{3, 1}] = Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0};
     formulas.sheets[0].cells[{4, 0}] = Cell{5.0, "=SUM(A1:B2)*-2^2%", 0};
     formulas.sheets[0].cells[{4, 1}] = Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0};
+    formulas.sheets[0].cells[{5, 0}] = Cell{5.0, "=IFERROR(1/0,5)", 0}; // an add-in call
     formulas.sheets.push_back(SheetData{"Other", {{{0, 0}, Cell{1.0, "", 0}}}, {}, {}});
     seeds.push_back(formulas);
 

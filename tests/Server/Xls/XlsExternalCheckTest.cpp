@@ -156,6 +156,7 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
         {"=COUNT(A1:A3)+AVERAGE(1,2,3)+MAX(A1,A2)+MIN(4,5)+ABS(-2)+SQRT(16)+MOD(7,3)", "36"},
         {"=(1+2)*3-4/2", "7"},
         {"=$A$1*B$20", "50"},
+        {"=IFERROR(1/0,5)", "5"}, // outside the built-in table: an add-in call
     };
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)}});
     for (std::uint32_t i = 0; i < formulas.size(); ++i) workbook.sheets[0].cells[{i + 1, 0}] = Formula(formulas[i].first, -1.0);

@@ -69,8 +69,8 @@ TEST_F(XlsFile, AFailedSaveLeavesTheEarlierFileAsItWas) {
     SaveXlsFile(path, OneSheet({{{0, 0}, Constant(std::string("earlier"))}}));
     const std::string earlier = Content(path);
 
-    const std::string refused = MessageOf([&] { SaveXlsFile(path, OneSheet({{{4, 2}, Formula("=NOSUCH(1)", 0.0)}}), "c:\\test.xls"); });
-    EXPECT_EQ(refused.rfind("Cannot save \"c:\\test.xls\": the formula =NOSUCH(1) of cell Sheet1!C5 cannot be stored", 0), 0u) << refused;
+    const std::string refused = MessageOf([&] { SaveXlsFile(path, OneSheet({{{4, 2}, Formula("=Nowhere!A1", 0.0)}}), "c:\\test.xls"); });
+    EXPECT_EQ(refused, "Cannot save \"c:\\test.xls\": the formula =Nowhere!A1 of cell Sheet1!C5 cannot be stored: the sheet 'Nowhere' does not exist") << refused;
     EXPECT_EQ(Content(path), earlier);
 
     // A failure of the file system itself: the name is taken by a folder.

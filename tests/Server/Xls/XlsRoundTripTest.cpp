@@ -75,6 +75,9 @@ TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
         {"=\"caf\xC3\xA9 \xE6\x97\xA5\"", std::string("caf\xC3\xA9 \xE6\x97\xA5")},
         {"=NOW()", 44000.5},
         {"=VLOOKUP(A1,B1:C9,2,FALSE)", std::string("found")},
+        // Functions outside the built-in table travel as add-in calls.
+        {"=IFERROR(1/0,SUMIFS(A1:A9,B1:B9,\">1\"))+IFERROR(2,3)", 5.0},
+        {"=MYFUNCTION()", CellError::Name},
     };
     WorkbookData workbook;
     SheetData main;
@@ -110,7 +113,8 @@ TEST(XlsRoundTrip, FormulaTextIsNormalisedTheWayExcelShowsIt) {
 
 TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"=NOSUCHFUNCTION(1)", "NOSUCHFUNCTION"},
+        {"=SUM(1,)+", "ends where a value is expected"},
+        {"=F(" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") + ")", "more than 29 arguments"}, // 30
         {"=SUM(1", "closing parenthesis"},
         {"=ROUND(1)", "takes 2 arguments, not 1"},
         {"=Nowhere!A1", "the sheet 'Nowhere' does not exist"},
