@@ -241,6 +241,17 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
     EXPECT_NEAR(workbook.sheets[0].columnWidths.at(0), 19.0, 1.5);
     EXPECT_LT(workbook.sheets[0].columnWidths.at(1), 12.0);
     EXPECT_DOUBLE_EQ(workbook.sheets[0].rowHeights.at(0), 36.0);
+
+    // What we read from LibreOffice's file we write and read back unchanged.
+    const WorkbookData again = ReadXls(WriteXls(workbook));
+    ASSERT_EQ(again.sheets.size(), workbook.sheets.size());
+    for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+        EXPECT_EQ(again.sheets[i].cells, workbook.sheets[i].cells) << i;
+        EXPECT_EQ(again.sheets[i].columnWidths, workbook.sheets[i].columnWidths) << i;
+        EXPECT_EQ(again.sheets[i].rowHeights, workbook.sheets[i].rowHeights) << i;
+    }
+    EXPECT_EQ(again.fonts, workbook.fonts);
+    EXPECT_EQ(again.formats, workbook.formats);
 }
 
 } // namespace
