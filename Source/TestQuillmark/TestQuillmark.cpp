@@ -6,6 +6,7 @@
 
 #if QUILLMARK_HAS_GUI_RUNNER
 #include "Platform/Runners/Gui/GuiTestRunner.h"
+#include "Source/TestQuillmark/DiagnosticsCallTrace.h"
 #else
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 #endif
@@ -13,7 +14,7 @@
 int main(int argc, char** argv) {
   return RunProgram([argc, argv] {
 #if QUILLMARK_HAS_GUI_RUNNER
-    return RunGuiTestRunner(argc, argv, ApplicationTitle);
+    return RunGuiTestRunner(argc, argv, ApplicationTitle, DiagnosticsCallTrace());
 #else
     return RunConsoleTestRunner(
         argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText()});

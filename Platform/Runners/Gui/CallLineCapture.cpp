@@ -1,14 +1,17 @@
 #include "Platform/Runners/Gui/CallLineCapture.h"
 
-#include "Source/Diagnostics/Diagnostics.h"
+#include <utility>
 
-TCallLineCapture::TCallLineCapture()
-    : FToken(std::make_unique<DiagnosticsObserverToken>(
-          AddDiagnosticsObserver([this](const std::string& aLine) { Take(aLine); })))
+TCallLineCapture::TCallLineCapture(const TCallTraceSource& aSource)
 {
+  if (aSource)
+    FSubscription = aSource([this](const std::string& aLine) { Take(aLine); });
 }
 
-TCallLineCapture::~TCallLineCapture() = default;
+TCallLineCapture::~TCallLineCapture()
+{
+  FSubscription.reset();
+}
 
 void TCallLineCapture::BeginTest()
 {
@@ -24,7 +27,7 @@ QStringList TCallLineCapture::EndTest()
 
 void TCallLineCapture::Take(const std::string& aLine)
 {
-  // Runs inside every invoke: must not raise, and keeps nothing outside a test.
+  // Runs inside every traced call: must not raise, and keeps nothing outside a test.
   if (FCollecting)
     FLines.append(QString::fromLocal8Bit(aLine.data(), static_cast<qsizetype>(aLine.size())));
 }

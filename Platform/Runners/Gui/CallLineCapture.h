@@ -1,18 +1,15 @@
 #pragma once
-// Collects, for the test running now, the invoke lines the diagnostics module hands to its
-// observers: the same text as the diagnostics log's lines, seen even while the file log is
-// inactive, so the window can show under each test the automation calls it made.
+// Collects, for the test running now, the lines a call-trace source hands to its subscribers,
+// so the window can show under each test the automation calls it made.
 
 #include <QStringList>
 
-#include <memory>
-
-class DiagnosticsObserverToken;
+#include "Platform/TestFramework/CallTrace.h"
 
 class TCallLineCapture final {
 public:
-  // Observes the diagnostics lines for as long as this object lives.
-  TCallLineCapture();
+  // Subscribed to aSource for as long as this object lives; an empty source collects nothing.
+  explicit TCallLineCapture(const TCallTraceSource& aSource);
   ~TCallLineCapture();
   TCallLineCapture(const TCallLineCapture&) = delete;
   TCallLineCapture& operator=(const TCallLineCapture&) = delete;
@@ -27,5 +24,6 @@ private:
 
   QStringList FLines;
   bool FCollecting = false;
-  std::unique_ptr<DiagnosticsObserverToken> FToken;
+  // Released first in the destructor: the sink writes to this object.
+  TCallTraceSubscription FSubscription;
 };

@@ -30,7 +30,8 @@ std::string ProgramName(int argc, char** argv)
 
 }  // namespace
 
-int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle)
+int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle,
+                     const TCallTraceSource& aCallTrace)
 {
   THeldXConnection probe;
   const std::string missing =
@@ -48,7 +49,7 @@ int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitl
   QApplication::setApplicationDisplayName(title);
   QApplication application(argc, argv);
   probe.Close();  // Qt holds its own connection now
-  TGUITestRunner runner(GetTestRegistry(), arguments);
+  TGUITestRunner runner(GetTestRegistry(), arguments, aCallTrace);
   runner.show();
   QApplication::exec();
   return 0;

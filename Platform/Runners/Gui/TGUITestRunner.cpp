@@ -46,11 +46,11 @@ QString Plural(int aCount, const char* aWord)
 const QString TGUITestRunner::Caption = QStringLiteral("Test Runner");
 
 TGUITestRunner::TGUITestRunner(TTest& aRegistry, const QStringList& anArguments,
-                               QWidget* aParent)
+                               const TCallTraceSource& aCallTrace, QWidget* aParent)
     : QMainWindow(aParent),
       FRegistry(aRegistry),
       FRunAtOnce(AsksForImmediateRun(anArguments)),
-      FCalls(std::make_unique<TCallLineCapture>())
+      FCalls(std::make_unique<TCallLineCapture>(aCallTrace))
 {
   setObjectName(QStringLiteral("TestRunner"));
   setWindowTitle(Caption);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/TestFramework/CallTrace.h"
+
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,8 +34,10 @@ public:
 
   // Shows the tests of aRegistry (the root suite), all ticked. anArguments are the program's
   // command line, its name first: a first argument "--now" or "-n" runs every test as soon as
-  // the window is shown.
-  TGUITestRunner(TTest& aRegistry, const QStringList& anArguments, QWidget* aParent = nullptr);
+  // the window is shown. The lines aCallTrace hands over while a test runs are shown under it as
+  // its calls; with an empty source no calls are shown.
+  TGUITestRunner(TTest& aRegistry, const QStringList& anArguments,
+                 const TCallTraceSource& aCallTrace, QWidget* aParent = nullptr);
   ~TGUITestRunner() override;
 
   // The commands, as the menu, the tool bar and the shortcuts trigger them.

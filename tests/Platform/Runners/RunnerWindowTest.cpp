@@ -26,6 +26,7 @@
 #include "Platform/Runners/Gui/TGUITestRunner.h"
 #include "Platform/Runners/Gui/TestMarks.h"
 #include "Platform/Runners/Gui/TestTreeWidget.h"
+#include "Platform/TestFramework/CallTrace.h"
 #include "Platform/TestFramework/JUnitReport.h"
 #include "Platform/TestFramework/TestRegistry.h"
 #include "Platform/TestFramework/TestResult.h"
@@ -59,6 +60,15 @@ QStringList DetailTexts(const QTreeWidgetItem& anItem)
   return texts;
 }
 
+// The calls the window shows here: the invoke lines the sample tests hand to the diagnostics
+// module, as the program passes them.
+TCallTraceSource SampleCallTrace()
+{
+  return [](TCallTraceSink aSink) -> TCallTraceSubscription {
+    return std::make_shared<DiagnosticsObserverToken>(AddDiagnosticsObserver(std::move(aSink)));
+  };
+}
+
 QString ReadFile(const QString& aFileName)
 {
   QFile file(aFileName);
@@ -71,9 +81,10 @@ class RunnerWindowTest : public ::testing::Test {
 protected:
   void TearDown() override { TSampleTests::DuringPassingTest = nullptr; }
 
-  TGUITestRunner& Open(const QStringList& anArguments = {QStringLiteral("TestQuillmark")})
+  TGUITestRunner& Open(const QStringList& anArguments = {QStringLiteral("TestQuillmark")},
+                       const TCallTraceSource& aCallTrace = SampleCallTrace())
   {
-    FWindow = std::make_unique<TGUITestRunner>(GetTestRegistry(), anArguments);
+    FWindow = std::make_unique<TGUITestRunner>(GetTestRegistry(), anArguments, aCallTrace);
     FWindow->show();
     return *FWindow;
   }
@@ -233,7 +244,7 @@ TEST_F(RunnerWindowTest, HighlightedNodeRunsItsTestsWhateverTheTicks)
 TEST(RunnerWindowEmptyRegistryTest, ShowsTheRootAloneAndRunsNothing)
 {
   TTestSuite emptyRegistry("All Tests");
-  TGUITestRunner window(emptyRegistry, {"TestQuillmark", "--now"});
+  TGUITestRunner window(emptyRegistry, {"TestQuillmark", "--now"}, SampleCallTrace());
   window.show();
   QTest::qWait(50);
   window.RunAction().trigger();
@@ -269,6 +280,44 @@ TEST_F(RunnerWindowTest, EachTestShowsTheCallsItMade)
   // A rerun replaces the details instead of adding to them.
   FWindow->RunAction().trigger();
   EXPECT_EQ(DetailTexts(Test(Sample, "TestPasses")), QStringList{"Calls (1)"});
+}
+
+TEST_F(RunnerWindowTest, CallsComeFromTheGivenSourceForAsLongAsTheWindowLives)
+{
+  int subscriptions = 0;
+  TCallTraceSink sink;
+  std::weak_ptr<void> subscription;
+  const TCallTraceSource source = [&](TCallTraceSink aSink) -> TCallTraceSubscription {
+    ++subscriptions;
+    sink = std::move(aSink);
+    auto held = std::make_shared<int>(0);
+    subscription = held;
+    return held;
+  };
+  Open({QStringLiteral("TestQuillmark")}, source);
+  EXPECT_EQ(subscriptions, 1);
+  TSampleTests::DuringPassingTest = [&sink] { sink("line of the given source"); };
+  FWindow->RunAction().trigger();
+
+  // The diagnostics lines the sample tests log are not this source's: only its own line shows.
+  const QTreeWidgetItem& passed = Test(Sample, "TestPasses");
+  ASSERT_EQ(DetailTexts(passed), QStringList{"Calls (1)"});
+  EXPECT_EQ(passed.child(0)->child(0)->text(NameColumn), QStringLiteral("line of the given source"));
+  EXPECT_FALSE(DetailTexts(Test(Sample, "TestRaisesException")).join('|').contains("Calls"));
+  EXPECT_FALSE(subscription.expired());
+  FWindow.reset();
+  EXPECT_TRUE(subscription.expired());
+  EXPECT_EQ(subscriptions, 1);
+}
+
+TEST_F(RunnerWindowTest, WithoutACallTraceNoCallsAreShown)
+{
+  Open({QStringLiteral("TestQuillmark")}, TCallTraceSource());
+  FWindow->RunAction().trigger();
+  ASSERT_NE(FWindow->LastResult(), nullptr);
+  EXPECT_EQ(FWindow->LastResult()->RunCount(), 4);
+  EXPECT_TRUE(DetailTexts(Test(Sample, "TestPasses")).isEmpty());
+  EXPECT_FALSE(DetailTexts(Test(Sample, "TestRaisesException")).join('|').contains("Calls"));
 }
 
 TEST_F(RunnerWindowTest, ReportPageShowsTheWritersTextAndSavesBothReports)
