@@ -7,7 +7,8 @@
 #include "Platform/Rtl/SafeFile.h"
 
 #include <cctype>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <system_error>
 
 namespace wbs {
@@ -64,11 +65,13 @@ WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aD
     if (!std::filesystem::exists(aPath, error)) throw FileError("Cannot open \"" + name + "\": the file does not exist");
     if (std::filesystem::is_directory(aPath, error)) throw FileError("Cannot open \"" + name + "\": it is a folder, not a file");
     std::string content;
-    std::ifstream in(aPath, std::ios::binary);
+    // Read whole and unbuffered: the file goes straight into the string.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(aPath.c_str(), "rb"), &std::fclose);
     const auto size = std::filesystem::file_size(aPath, error);
-    if (!in || error) throw FileError("Cannot open \"" + name + "\": the file cannot be read");
+    if (!file || error) throw FileError("Cannot open \"" + name + "\": the file cannot be read");
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     content.resize(static_cast<std::size_t>(size));
-    if (!in.read(content.data(), static_cast<std::streamsize>(content.size())))
+    if (std::fread(content.data(), 1, content.size(), file.get()) != content.size())
         throw FileError("Cannot open \"" + name + "\": the file cannot be read");
     try {
         return ReadXls(content);

@@ -53,7 +53,9 @@ void BM_SaveXlsFile(benchmark::State& aState) {
     aState.SetComplexityN(aState.range(0));
 }
 
-// Freeing the workbook read is the model's cost, not the reader's: it happens outside the timing.
+// Freeing the workbook read is the model's cost, not the reader's: it happens outside the
+// timing. What the allocator does after it (merging the freed blocks at the next large request,
+// asking the system for memory again) stays inside, as it would for a server loading files.
 template <typename Load>
 void TimeLoads(benchmark::State& aState, const Load& aLoad) {
     for (auto _ : aState) {
