@@ -1,0 +1,17 @@
+#pragma once
+// One worksheet substream read into the model: cells, formulas, column widths, row heights.
+
+#include "Server/Model/WorkbookData.h"
+#include "Server/Xls/FormatMapping.h"
+#include "Server/Xls/WorkbookGlobals.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace wbs::xls {
+
+// Reads the worksheet whose BOF record is at aOffset of aStream into aSheet (named already).
+// Raises FileError.
+void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats, SheetData& aSheet);
+
+} // namespace wbs::xls

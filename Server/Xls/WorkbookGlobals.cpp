@@ -1,0 +1,168 @@
+// Reading the workbook globals: one small function per record kind the model needs.
+
+#include "Server/Xls/WorkbookGlobals.h"
+
+#include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/Dimensions.h"
+#include "Server/Xls/FileError.h"
+#include "Server/Xls/RecordIds.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wbs::xls {
+
+void Damaged(const std::string& aDetail) { throw FileError("the file is damaged: " + aDetail); }
+
+namespace {
+
+constexpr std::uint16_t kFilePass = 0x002F;
+
+bool IsCellRefLike(std::string_view aName) {
+    std::size_t i = 0;
+    while (i < aName.size() && std::isalpha(static_cast<unsigned char>(aName[i]))) ++i;
+    const std::size_t letters = i;
+    while (i < aName.size() && std::isdigit(static_cast<unsigned char>(aName[i]))) ++i;
+    return letters > 0 && letters <= 3 && i > letters && i == aName.size();
+}
+
+void ReadFont(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    RawFont raw;
+    raw.font.sizePoints = RowHeightFromFile(cursor.U16());
+    const std::uint16_t options = cursor.U16();
+    raw.font.italic = (options & 0x0002) != 0;
+    raw.colourIndex = cursor.U16();
+    raw.font.bold = cursor.U16() >= 700;
+    cursor.Skip(6);
+    raw.font.name = cursor.String(1);
+    aGlobals.fonts.push_back(std::move(raw));
+}
+
+void ReadXf(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    RawXf xf;
+    xf.font = cursor.U16();
+    cursor.U16();
+    xf.isStyle = (cursor.U16() & 0x0004) != 0;
+    cursor.Skip(4 + 4);
+    xf.pattern = static_cast<std::uint8_t>(cursor.U32() >> 26);
+    xf.patternColour = cursor.U16() & 0x7F;
+    aGlobals.xfs.push_back(xf);
+}
+
+void ReadPalette(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    const std::size_t count = std::min<std::size_t>(cursor.U16(), kPaletteSize);
+    for (std::size_t i = 0; i < count; ++i) aGlobals.palette[i] = cursor.U32() & 0xFFFFFF;
+}
+
+void ReadBoundSheet(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    SheetEntry sheet;
+    sheet.offset = cursor.U32();
+    cursor.U8(); // visibility: hidden sheets are read as any other
+    sheet.isWorksheet = cursor.U8() == 0;
+    sheet.name = cursor.String(1);
+    aGlobals.sheets.push_back(std::move(sheet));
+}
+
+void ReadSst(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    cursor.U32(); // total uses
+    const std::uint32_t unique = cursor.U32();
+    // Each string takes at least three bytes: a count that does not fit is a damaged table.
+    if (unique > cursor.Remaining() / 3 + 1) Damaged("the shared string table claims more strings than it holds");
+    aGlobals.strings.reserve(unique);
+    for (std::uint32_t i = 0; i < unique; ++i) {
+        const std::uint16_t count = cursor.U16();
+        const std::uint8_t options = cursor.U8();
+        if (const auto ascii = cursor.AsciiCharacters(count, options)) {
+            aGlobals.strings.push_back(*ascii);
+        } else {
+            aGlobals.convertedStrings.push_back(cursor.Characters(count, options));
+            aGlobals.strings.push_back(aGlobals.convertedStrings.back());
+        }
+    }
+}
+
+void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    const std::uint16_t count = cursor.U16();
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t supbook = cursor.U16();
+        const std::uint16_t first = cursor.U16();
+        aGlobals.externSheets.push_back({supbook, first, cursor.U16()});
+    }
+}
+
+} // namespace
+
+std::string QuotedSheetName(const std::string& aName) {
+    bool plain = !aName.empty() && !std::isdigit(static_cast<unsigned char>(aName[0])) && !IsCellRefLike(aName);
+    for (const char c : aName)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80)) plain = false;
+    if (plain) return aName;
+    std::string quoted = "'";
+    for (const char c : aName) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+
+void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat) {
+    if (aRecord.id == rec::kBofBiff2 || aRecord.id == rec::kBofBiff3 || aRecord.id == rec::kBofBiff4)
+        throw FileError("the workbook is in the format of an Excel version older than 97 (BIFF2 to BIFF4), which is not supported");
+    if (aRecord.id != rec::kBof) Damaged(std::string(aWhat) + " does not begin with a BOF record");
+    RecordCursor cursor(aRecord);
+    const std::uint16_t version = cursor.U16();
+    const std::uint16_t type = cursor.U16();
+    if (version == rec::kBiff5Version)
+        throw FileError("the workbook is in the Excel 5.0/95 format (BIFF5), which is not supported");
+    if (version != rec::kBiff8Version)
+        throw FileError("the workbook has the unknown BIFF version " + std::to_string(version) + ", not Excel 97-2003 (BIFF8)");
+    if (type != aExpectedType) Damaged(std::string(aWhat) + " has the wrong substream type " + std::to_string(type));
+}
+
+Globals ReadGlobals(std::string_view aStream) {
+    Globals globals;
+    RecordStream records(aStream, 0);
+    Record record;
+    if (!records.Next(record)) Damaged("the workbook stream is empty");
+    CheckBof(record, rec::kBofGlobals, "the workbook stream");
+    for (;;) {
+        if (!records.Next(record)) Damaged("the workbook globals end without an EOF record");
+        switch (record.id) {
+        case rec::kEof: return globals;
+        case kFilePass: throw FileError("the workbook is protected by a password, which is not supported");
+        case rec::kFont: ReadFont(record, globals); break;
+        case rec::kXf: ReadXf(record, globals); break;
+        case rec::kPalette: ReadPalette(record, globals); break;
+        case rec::kBoundSheet: ReadBoundSheet(record, globals); break;
+        case rec::kSst: ReadSst(record, globals); break;
+        case rec::kSupBook: {
+            RecordCursor cursor(record);
+            cursor.U16();
+            const std::uint16_t kind = cursor.Remaining() == 2 ? cursor.U16() : 0;
+            globals.supbookIsLocal.push_back(kind == 0x0401);
+            globals.supbookIsAddIn.push_back(kind == 0x3A01);
+            globals.externNames.emplace_back();
+            break;
+        }
+        case rec::kExternName: {
+            // Names of the SUPBOOK before; only their text matters here.
+            if (globals.externNames.empty()) break;
+            RecordCursor cursor(record);
+            cursor.Skip(6);
+            globals.externNames.back().push_back(cursor.String(1));
+            break;
+        }
+        case rec::kExternSheet: ReadExternSheet(record, globals); break;
+        default: break; // records that carry nothing the model keeps
+        }
+    }
+}
+
+} // namespace wbs::xls

@@ -1,0 +1,62 @@
+#pragma once
+// The workbook globals substream of a BIFF8 file, read into plain tables: fonts, cell formats,
+// palette, sheet list, shared strings, and what 3-D references and add-in names point to.
+
+#include "Server/Model/WorkbookData.h"
+#include "Server/Xls/Palette.h"
+#include "Server/Xls/RecordReader.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wbs::xls {
+
+struct RawFont {
+    Font font;
+    std::uint16_t colourIndex = 0;
+};
+
+struct RawXf {
+    std::uint16_t font = 0;
+    bool isStyle = false;
+    std::uint8_t pattern = 0;
+    std::uint16_t patternColour = 0;
+};
+
+struct SheetEntry {
+    std::string name;
+    std::uint32_t offset = 0;
+    bool isWorksheet = true;
+};
+
+struct Globals {
+    std::vector<RawFont> fonts;
+    std::vector<RawXf> xfs;
+    PaletteEntries palette = DefaultPalette();
+    std::vector<SheetEntry> sheets;
+    // The shared strings: views into the stream for plain ASCII ones (most), else into
+    // convertedStrings, whose elements never move.
+    std::vector<std::string_view> strings;
+    std::deque<std::string> convertedStrings;
+    std::vector<bool> supbookIsLocal;
+    std::vector<bool> supbookIsAddIn;
+    std::vector<std::vector<std::string>> externNames; // per SUPBOOK, in order
+    struct Xti { std::uint16_t supbook, first, last; };
+    std::vector<Xti> externSheets;
+};
+
+
+// Raise FileError: Damaged for a fault in the structure; CheckBof for a BOF record of another
+// substream type or of an older BIFF version (aWhat names the substream in the message).
+[[noreturn]] void Damaged(const std::string& aDetail);
+void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat);
+
+// The globals at the start of the workbook stream; string views point into aStream.
+Globals ReadGlobals(std::string_view aStream);
+
+// A sheet name as a formula writes it: in quotes unless it is a plain word.
+std::string QuotedSheetName(const std::string& aName);
+
+} // namespace wbs::xls
