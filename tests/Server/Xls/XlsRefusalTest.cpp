@@ -90,6 +90,8 @@ TEST(XlsRefusal, ForeignAndDamagedFilesAreRefusedWithTheirReason) {
         {"stream larger than the file", patched([&](std::string& f) { xls::SetU32At(f, WorkbookEntry(f) + 120, 0x7FFFFFFF); }), "larger than the file"},
         {"record runs past the stream", patched([](std::string& f) { xls::SetU16At(f, 512 + 2, 0xFFF0); }), "runs past the end"},
         {"globals without BOF", patched([](std::string& f) { xls::SetU16At(f, 512, 0x0042); }), "does not begin with a BOF"},
+        // The record after the 20-byte BOF turned into FILEPASS: the rest would be encrypted.
+        {"password protection", patched([](std::string& f) { xls::SetU16At(f, 512 + 20, 0x002F); }), "protected by a password"},
     };
     for (const Case& c : cases) {
         const std::string message = Refusal(c.bytes);
