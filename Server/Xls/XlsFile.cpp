@@ -35,7 +35,7 @@ std::string FolderProblem(const std::filesystem::path& aPath) {
     const std::filesystem::path folder = aPath.parent_path().empty() ? std::filesystem::path(".") : aPath.parent_path();
     const auto status = std::filesystem::status(folder, error);
     if (status.type() == std::filesystem::file_type::not_found) return "the folder does not exist";
-    if (!error && status.type() != std::filesystem::file_type::directory) return "the folder is not a folder but a file";
+    if (!error && status.type() != std::filesystem::file_type::directory) return "its folder is a file, not a folder";
     if (std::filesystem::is_directory(aPath, error)) return "a folder of that name exists";
     return {};
 }
