@@ -3,7 +3,20 @@
 //
 // Every failure raises FileError. A reader never returns a partial workbook: a truncated,
 // malformed or foreign file (a text file, a zip, a compound file without a workbook stream,
-// an older BIFF version) is refused as a whole.
+// an older BIFF version, a password-protected workbook) is refused as a whole.
+//
+// What the format changes on the way:
+// - Formulas are stored as tokens and read back in Excel's normalised text ("= a1 + 10" becomes
+//   "=A1+10"). A function outside the built-in table is stored as an add-in call under its name
+//   and read back as written; any other formula that cannot be encoded (a syntax error, a sheet
+//   that does not exist, a name) refuses the save, naming the cell.
+// - A formula cell read from another program's file whose tokens are not decoded here (defined
+//   names, external references, array constants, array formulas, tables) keeps its cached value
+//   and no formula.
+// - A formula whose cached result is empty is stored with an empty text as its result.
+// - Colours go through a 56-entry palette: up to 56 distinct colours survive exactly, further
+//   ones show as the nearest palette colour. Widths and heights: see Dimensions.h. Font sizes
+//   are kept to 1/20 point.
 
 #include "Server/Model/WorkbookData.h"
 #include "Server/Xls/FileError.h"
