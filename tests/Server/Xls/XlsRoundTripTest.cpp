@@ -275,3 +275,22 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
 
 } // namespace
 } // namespace wbs
+
+namespace wbs {
+namespace {
+
+TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
+    // "=1+2" written, then its seven token bytes turned into a reference to a defined name.
+    std::string file = WriteXls(test::OneSheet({{{0, 0}, test::Formula("=1+2", 3.0)}, {{1, 0}, test::Constant(4.0)}}));
+    const std::string tokens("\x1E\x01\x00\x1E\x02\x00\x03", 7);
+    const std::size_t at = file.find(tokens);
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at, tokens.size(), std::string("\x23\x01\x00\x00\x00\x16\x03", 7));
+    const WorkbookData back = ReadXls(file);
+    EXPECT_EQ(back.sheets[0].cells.at({0, 0}).value, CellValue(3.0));
+    EXPECT_EQ(back.sheets[0].cells.at({0, 0}).formula, "");
+    EXPECT_EQ(back.sheets[0].cells.at({1, 0}).value, CellValue(4.0));
+}
+
+} // namespace
+} // namespace wbs
