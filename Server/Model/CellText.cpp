@@ -1,5 +1,7 @@
 #include "Server/Model/CellText.h"
 
+#include "Server/Model/CellErrors.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -47,16 +49,8 @@ std::string ScientificText(double aNumber)
 
 std::string_view ErrorText(CellError anError)
 {
-    switch (anError) {
-    case CellError::Null: return "#NULL!";
-    case CellError::Div0: return "#DIV/0!";
-    case CellError::Value: return "#VALUE!";
-    case CellError::Ref: return "#REF!";
-    case CellError::Name: return "#NAME?";
-    case CellError::Num: return "#NUM!";
-    case CellError::NA: return "#N/A";
-    }
-    return "#VALUE!";
+    const std::string_view text = CellErrorText(anError);
+    return text.empty() ? CellErrorText(CellError::Value) : text;
 }
 
 std::string GeneralNumberText(double aNumber)

@@ -4,7 +4,7 @@
 
 #include "Server/Xls/FormulaTokens.h"
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Model/CellErrors.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FunctionTable.h"
 #include "Server/Xls/Utf16.h"
@@ -34,16 +34,8 @@ std::string NumberText(double aValue) {
 }
 
 std::string ErrorText(std::uint8_t aCode) {
-    switch (static_cast<CellError>(aCode)) {
-    case CellError::Null: return "#NULL!";
-    case CellError::Div0: return "#DIV/0!";
-    case CellError::Value: return "#VALUE!";
-    case CellError::Ref: return "#REF!";
-    case CellError::Name: return "#NAME?";
-    case CellError::Num: return "#NUM!";
-    case CellError::NA: return "#N/A";
-    }
-    return "#N/A";
+    const std::string_view text = CellErrorText(static_cast<CellError>(aCode));
+    return std::string(text.empty() ? CellErrorText(CellError::NA) : text);
 }
 
 class Decoder {

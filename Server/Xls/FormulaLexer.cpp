@@ -3,7 +3,7 @@
 
 #include "Server/Xls/FormulaLexer.h"
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Model/CellErrors.h"
 #include "Server/Xls/Utf16.h"
 
 #include <algorithm>
@@ -119,12 +119,7 @@ private:
     }
 
     LexToken ErrorToken() {
-        static const std::pair<std::string_view, CellError> kErrors[] = {
-            {"#NULL!", CellError::Null}, {"#DIV/0!", CellError::Div0}, {"#VALUE!", CellError::Value},
-            {"#REF!", CellError::Ref},   {"#NAME?", CellError::Name},  {"#NUM!", CellError::Num},
-            {"#N/A", CellError::NA},
-        };
-        for (const auto& [text, code] : kErrors) {
+        for (const auto& [code, text] : kCellErrorLiterals) {
             if (Upper(FText.substr(FPos, text.size())) == text) {
                 FPos += text.size();
                 LexToken token;
