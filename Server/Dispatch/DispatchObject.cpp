@@ -2,7 +2,6 @@
 
 #include "Server/Dispatch/ExceptionInfo.h"
 #include "Server/Dispatch/InvokeError.h"
-#include "Server/Module/ModuleLifetime.h"
 
 #include <exception>
 #include <new>
@@ -12,38 +11,6 @@ namespace wbs::dispatch {
 DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName) noexcept
     : mMembers(aMembers), mClassName(aClassName)
 {
-    module::ObjectCreated();
-}
-
-DispatchObject::~DispatchObject()
-{
-    module::ObjectDestroyed();
-}
-
-HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID anIid, void** anObject)
-{
-    if (anObject == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(anIid, IID_IUnknown) || IsEqualIID(anIid, IID_IDispatch)) {
-        *anObject = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *anObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE DispatchObject::AddRef()
-{
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG STDMETHODCALLTYPE DispatchObject::Release()
-{
-    const ULONG remaining = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (remaining == 0)
-        delete this;
-    return remaining;
 }
 
 HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* aCount)

@@ -8,21 +8,15 @@
 #include "Platform/Ole/Ole.h"
 #include "Server/Dispatch/InvokeArguments.h"
 #include "Server/Dispatch/Member.h"
+#include "Server/Module/ModuleObject.h"
 
-#include <atomic>
 #include <string_view>
 #include <utility>
 
 namespace wbs::dispatch {
 
-class DispatchObject : public IDispatch {
+class DispatchObject : public module::ModuleObject<IDispatch> {
 public:
-    DispatchObject(const DispatchObject&) = delete;
-    DispatchObject& operator=(const DispatchObject&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID anIid, void** anObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* aCount) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT anIndex, LCID aLocale, ITypeInfo** anInfo) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID anIid, LPOLESTR* aNames, UINT aCount, LCID aLocale,
@@ -33,7 +27,7 @@ public:
 protected:
     // aClassName names the object in failure descriptions ("Range").
     DispatchObject(MemberTable aMembers, std::string_view aClassName) noexcept;
-    virtual ~DispatchObject();
+    ~DispatchObject() override = default;
 
     virtual bool IsDisconnected() const noexcept = 0;
 
@@ -45,7 +39,6 @@ private:
     HRESULT Answer(const Member& aMember, MemberAccess anAccess, const DISPPARAMS& aParams, VARIANT* aResult,
                    EXCEPINFO* anException, UINT* anArgumentError);
 
-    std::atomic<ULONG> mReferences{1};
     MemberTable mMembers;
     std::string_view mClassName;
 };

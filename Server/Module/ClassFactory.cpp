@@ -8,42 +8,6 @@
 
 namespace wbs::module {
 
-ClassFactory::ClassFactory() noexcept
-{
-    ObjectCreated();
-}
-
-ClassFactory::~ClassFactory()
-{
-    ObjectDestroyed();
-}
-
-HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID anIid, void** anObject)
-{
-    if (anObject == nullptr)
-        return E_POINTER;
-    if (IsEqualIID(anIid, IID_IUnknown) || IsEqualIID(anIid, IID_IClassFactory)) {
-        *anObject = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *anObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ClassFactory::AddRef()
-{
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG STDMETHODCALLTYPE ClassFactory::Release()
-{
-    const ULONG remaining = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (remaining == 0)
-        delete this;
-    return remaining;
-}
-
 HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* anOuter, REFIID anIid, void** anObject)
 {
     if (anObject == nullptr)

@@ -3,27 +3,19 @@
 // as each activation of a local server would.
 
 #include "Platform/Ole/Ole.h"
-
-#include <atomic>
+#include "Server/Module/ModuleObject.h"
 
 namespace wbs::module {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ModuleObject<IClassFactory> {
 public:
-    ClassFactory() noexcept;
-    ClassFactory(const ClassFactory&) = delete;
-    ClassFactory& operator=(const ClassFactory&) = delete;
+    ClassFactory() noexcept = default;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID anIid, void** anObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* anOuter, REFIID anIid, void** anObject) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL aLock) override;
 
 private:
-    virtual ~ClassFactory();
-
-    std::atomic<ULONG> mReferences{1};
+    ~ClassFactory() override = default;
 };
 
 } // namespace wbs::module
