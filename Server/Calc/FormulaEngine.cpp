@@ -1,5 +1,7 @@
 #include "Server/Calc/FormulaEngine.h"
 
+#include "Server/Calc/DeepStack.h"
+
 #include "Server/Calc/FormulaSyntax.h"
 
 #include <ixion/address.hpp>
@@ -101,6 +103,12 @@ CellValue FromIxionResult(const ixion::formula_result& aResult)
     return CellError::Value; // a range where one value is expected
 }
 
+// Up to this many formula cells, the deepest walk fits a default thread stack (at about 128
+// bytes a link, several times more in a sanitizer build).
+constexpr std::size_t kFormulaCellsOnCallersStack = 4096;
+constexpr std::size_t kBaseStackBytes = std::size_t{1} << 20;
+constexpr std::size_t kStackBytesPerChainLink = 1024;
+
 } // namespace
 
 struct FormulaEngine::Impl {
@@ -119,11 +127,14 @@ struct FormulaEngine::Impl {
     std::set<SheetCellAddress> logicalResults; // formula cells whose latest result is TRUE or FALSE
     // The cells whose latest value is #N/A or #NUM!, to trace libixion's general error back.
     std::map<SheetCellAddress, CellError> privateErrors;
+    std::size_t formulaCellCount = 0;
 
     void ClearCell(const ixion::abs_address_t& aPos)
     {
-        if (context.get_celltype(aPos) == ixion::celltype_t::formula)
+        if (context.get_celltype(aPos) == ixion::celltype_t::formula) {
             ixion::unregister_formula_cell(context, aPos);
+            --formulaCellCount;
+        }
         fixedResults.erase(FromIxion(aPos));
         privateErrors.erase(FromIxion(aPos));
         logicalFormulas.erase(FromIxion(aPos));
@@ -144,6 +155,7 @@ struct FormulaEngine::Impl {
         store->get() = std::move(aTokens);
         ixion::formula_cell* cell = context.set_formula_cell(aPos, store, ToIxionResult(aResult));
         ixion::register_formula_cell(context, aPos, cell);
+        ++formulaCellCount;
         NoteResult(FromIxion(aPos), aResult);
     }
 
@@ -278,6 +290,31 @@ struct FormulaEngine::Impl {
         else
             privateErrors.erase(aCell);
     }
+
+    // Recalculates what the changes since the last call affect; see FormulaEngine::Calculate.
+    std::vector<CalculatedCell> CalculatePending()
+    {
+        std::vector<CalculatedCell> results;
+        const std::vector<ixion::abs_range_t> sorted =
+            ixion::query_and_sort_dirty_cells(context, modifiedCells, &newFormulaCells);
+        modifiedCells.clear();
+        newFormulaCells.clear();
+
+        const std::vector<ixion::abs_address_t> cells = FormulaCellsIn(sorted);
+        // The same three passes libixion's own calculation makes, but one cell at a time so that an
+        // error in one formula cannot leave the others uncalculated.
+        for (const ixion::abs_address_t& pos : cells)
+            context.get_formula_cell(pos)->reset();
+        for (const ixion::abs_address_t& pos : cells)
+            context.get_formula_cell(pos)->check_circular(context, pos);
+        results.reserve(cells.size());
+        for (const ixion::abs_address_t& pos : cells) {
+            CalculatedCell calculated{FromIxion(pos), Evaluate(*context.get_formula_cell(pos), pos)};
+            NoteResult(calculated.where, calculated.result);
+            results.push_back(std::move(calculated));
+        }
+        return results;
+    }
 };
 
 FormulaEngine::FormulaEngine() : mImpl(std::make_unique<Impl>()) {}
@@ -323,24 +360,14 @@ std::vector<CalculatedCell> FormulaEngine::Calculate()
     std::vector<CalculatedCell> results;
     if (!HasPendingChanges())
         return results;
-    const std::vector<ixion::abs_range_t> sorted =
-        ixion::query_and_sort_dirty_cells(mImpl->context, mImpl->modifiedCells, &mImpl->newFormulaCells);
-    mImpl->modifiedCells.clear();
-    mImpl->newFormulaCells.clear();
-
-    const std::vector<ixion::abs_address_t> cells = mImpl->FormulaCellsIn(sorted);
-    // The same three passes libixion's own calculation makes, but one cell at a time so that an
-    // error in one formula cannot leave the others uncalculated.
-    for (const ixion::abs_address_t& pos : cells)
-        mImpl->context.get_formula_cell(pos)->reset();
-    for (const ixion::abs_address_t& pos : cells)
-        mImpl->context.get_formula_cell(pos)->check_circular(mImpl->context, pos);
-    results.reserve(cells.size());
-    for (const ixion::abs_address_t& pos : cells) {
-        CalculatedCell calculated{FromIxion(pos), mImpl->Evaluate(*mImpl->context.get_formula_cell(pos), pos)};
-        mImpl->NoteResult(calculated.where, calculated.result);
-        results.push_back(std::move(calculated));
-    }
+    // libixion sorts the cells to recalculate by a walk that goes one call deeper per link of a
+    // chain of references, so a long chain would overflow the caller's stack. A workbook with
+    // enough formulas for that calculates on a thread whose stack fits every formula in one chain.
+    if (mImpl->formulaCellCount <= kFormulaCellsOnCallersStack)
+        results = mImpl->CalculatePending();
+    else
+        RunWithStack(kBaseStackBytes + mImpl->formulaCellCount * kStackBytesPerChainLink,
+                     [&] { results = mImpl->CalculatePending(); });
     return results;
 }
 
