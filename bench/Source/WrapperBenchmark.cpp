@@ -9,12 +9,13 @@
 
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/ExcelUtilities.h"
+#include "tests/Support/ModuleRegistration.h"
+#include "tests/Support/PrefixSetting.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,33 +36,14 @@ constexpr const char* ServerModuleOption = "--server-module=";
 // A temporary prefix with the server module registered in it; removed at the end.
 class RegisteredServer {
 public:
-    explicit RegisteredServer(const fs::path& aModule)
-    {
-        std::string pattern = (fs::temp_directory_path() / "quillmark-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary prefix");
-        FDirectory = pattern;
-        setenv("QUILLMARK_PREFIX", FDirectory.c_str(), 1);
-        void* module = dlopen(aModule.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            throw std::runtime_error(std::string("cannot load the server module: ") + dlerror());
-        using Entry = HRESULT (*)();
-        const auto registerServer = reinterpret_cast<Entry>(dlsym(module, "DllRegisterServer"));
-        const HRESULT answer = registerServer != nullptr ? registerServer() : E_FAIL;
-        dlclose(module);
-        if (answer != S_OK)
-            throw std::runtime_error("DllRegisterServer failed");
-    }
+    explicit RegisteredServer(const fs::path& aModule) { quillmark::test::RegisterServerModule(aModule); }
     RegisteredServer(const RegisteredServer&) = delete;
     RegisteredServer& operator=(const RegisteredServer&) = delete;
-    ~RegisteredServer()
-    {
-        std::error_code ignored;
-        fs::remove_all(FDirectory, ignored);
-    }
 
 private:
-    fs::path FDirectory;
+    // Declared in this order so that the setting is restored before the folder goes.
+    quillmark::test::TTemporaryDirectory FFolder{"quillmark-bench"};
+    quillmark::test::TPrefixSetting FSetting{FFolder.Path()};
 };
 
 // One started application and the objects the benchmarks use, shared by all of them.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/EndToEnd/ChildProcess.h"
-#include "tests/EndToEnd/TemporaryDirectory.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace quillmark::test {
 

@@ -3,6 +3,8 @@
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
 #include "tests/Faults/Module/WrapperClsid.h"
+#include "tests/Support/PrefixSetting.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -87,22 +89,14 @@ struct UnloadReport {
 class FaultPrefix {
 public:
     FaultPrefix() {
-        char pattern[] = "/tmp/quillmark-faults-XXXXXX";
-        FDirectory = mkdtemp(pattern);
-        setenv("QUILLMARK_PREFIX", FDirectory.c_str(), 1);
         EXPECT_EQ(CallExport<HRESULT>(PROBE_SERVER_MODULE, "DllRegisterServer"), S_OK);
         EXPECT_EQ(CallExport<HRESULT>(FAULT_INJECTING_MODULE, "DllRegisterServer"), S_OK);
-    }
-    ~FaultPrefix() {
-        unsetenv("QUILLMARK_PREFIX");
-        std::error_code ignored;
-        fs::remove_all(FDirectory, ignored);
     }
     FaultPrefix(const FaultPrefix&) = delete;
     FaultPrefix& operator=(const FaultPrefix&) = delete;
 
     fs::path EntryDirectory() const {
-        return FDirectory / "registry" / "clsid" /
+        return FFolder.Path() / "registry" / "clsid" /
                quillmark::ole::GuidToString(quillmark::faults::CLSID_FaultInjectingServer);
     }
     void Plan(const std::string& aKind, unsigned long aCall) const {
@@ -111,7 +105,9 @@ public:
     UnloadReport Report() const { return UnloadReport::Parse(ReadFile(EntryDirectory() / "FaultReport")); }
 
 private:
-    fs::path FDirectory;
+    // Declared in this order so that the setting is restored before the folder goes.
+    quillmark::test::TTemporaryDirectory FFolder{"quillmark-faults"};
+    quillmark::test::TPrefixSetting FSetting{FFolder.Path()};
 };
 
 class Apartment {

@@ -2,45 +2,26 @@
 // the object lives, and the folder goes with it.
 #pragma once
 
-#include <cstdlib>
+#include "tests/Support/PrefixSetting.h"
+#include "tests/Support/TemporaryDirectory.h"
+
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace quillmark::testing {
 
 class TemporaryPrefix {
  public:
-  TemporaryPrefix() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-prefix-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot create a temporary prefix");
-    }
-    FPath = pattern;
-    if (const char* previous = std::getenv("QUILLMARK_PREFIX")) {
-      FPrevious = previous;
-    }
-    setenv("QUILLMARK_PREFIX", FPath.c_str(), 1);
-  }
+  TemporaryPrefix() = default;
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
-  ~TemporaryPrefix() {
-    if (FPrevious) {
-      setenv("QUILLMARK_PREFIX", FPrevious->c_str(), 1);
-    } else {
-      unsetenv("QUILLMARK_PREFIX");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
 
-  const std::filesystem::path& Path() const { return FPath; }
+  const std::filesystem::path& Path() const { return FFolder.Path(); }
 
   // Writes a file below the prefix, making its folders.
   void Write(const std::filesystem::path& aRelative, const std::string& aContent) const {
-    const std::filesystem::path file = FPath / aRelative;
+    const std::filesystem::path file = Path() / aRelative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << aContent;
   }
@@ -56,8 +37,9 @@ class TemporaryPrefix {
   }
 
  private:
-  std::filesystem::path FPath;
-  std::optional<std::string> FPrevious;
+  // Declared in this order so that the setting is restored before the folder goes.
+  quillmark::test::TTemporaryDirectory FFolder{"quillmark-prefix"};
+  quillmark::test::TPrefixSetting FSetting{FFolder.Path()};
 };
 
 }  // namespace quillmark::testing

@@ -11,7 +11,7 @@
 
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 #include "Platform/TestFramework/TestFramework.h"
-#include "tests/EndToEnd/TemporaryDirectory.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace {
 std::vector<std::string> gRan;

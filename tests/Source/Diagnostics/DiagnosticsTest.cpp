@@ -1,12 +1,14 @@
 #include "Source/Diagnostics/Diagnostics.h"
 
 #include "Platform/Rtl/Exception.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -36,9 +38,8 @@ protected:
     void SetUp() override
     {
         FOldDirectory = fs::current_path();
-        char pattern[] = "/tmp/quillmark-diagnostics-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDirectory = pattern;
+        FFolder.emplace("quillmark-diagnostics");
+        FDirectory = FFolder->Path();
         fs::current_path(FDirectory);
         InitializeDiagnostics(false);
     }
@@ -46,10 +47,11 @@ protected:
     {
         InitializeDiagnostics(false);
         fs::current_path(FOldDirectory);
-        fs::remove_all(FDirectory);
+        FFolder.reset();
     }
 
     fs::path FOldDirectory;
+    std::optional<quillmark::test::TTemporaryDirectory> FFolder;
     fs::path FDirectory;
 };
 

@@ -2,7 +2,9 @@
 // cached, the order of Quit and releases at destruction, and activation failures.
 
 #include "Source/ExcelUtilities/ExcelUtilities.h"
+#include "tests/Support/PrefixSetting.h"
 #include "tests/Support/RecordingDispatch.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Rtl/Component.h"
@@ -35,33 +37,15 @@ public:
 // A private, empty class registry for the duration of a test, with a COM apartment.
 class ScopedPrefix {
 public:
-    ScopedPrefix()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-h3-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        FDirectory = pattern;
-        if (const char* previous = std::getenv("QUILLMARK_PREFIX"))
-            FPrevious = previous;
-        setenv("QUILLMARK_PREFIX", FDirectory.c_str(), 1);
-        CoInitialize(nullptr);
-    }
+    ScopedPrefix() { CoInitialize(nullptr); }
     ScopedPrefix(const ScopedPrefix&) = delete;
     ScopedPrefix& operator=(const ScopedPrefix&) = delete;
-    ~ScopedPrefix()
-    {
-        CoUninitialize();
-        if (FPrevious)
-            setenv("QUILLMARK_PREFIX", FPrevious->c_str(), 1);
-        else
-            unsetenv("QUILLMARK_PREFIX");
-        std::error_code ignored;
-        std::filesystem::remove_all(FDirectory, ignored);
-    }
+    ~ScopedPrefix() { CoUninitialize(); }
 
 private:
-    std::filesystem::path FDirectory;
-    std::optional<std::string> FPrevious;
+    // Declared in this order so that the setting is restored before the folder goes.
+    quillmark::test::TTemporaryDirectory FFolder{"quillmark-client"};
+    quillmark::test::TPrefixSetting FSetting{FFolder.Path()};
 };
 
 // The lines handed to the diagnostics log while it lives: they tell which invoke-core form

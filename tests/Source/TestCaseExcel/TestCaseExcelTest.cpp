@@ -17,7 +17,7 @@
 #include "Platform/TestFramework/TestFramework.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/TestCaseExcel/TestCaseExcel.h"
-#include "tests/EndToEnd/TemporaryDirectory.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace {
 using TModuleEntry = HRESULT (*)();
