@@ -3,6 +3,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/ServerPrefix.h"
+#include "tests/Support/RawVariants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +15,11 @@ namespace {
 
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
+using quillmark::test::Long;
+using quillmark::test::Number;
 
 constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kQuit = 302, kSheets = 485,
                  kWorkbooks = 572, kSaveAs = 1925;
-
-VARIANT Long(LONG aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = aValue;
-    return value;
-}
-
-VARIANT Number(double aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R8;
-    value.dblVal = aValue;
-    return value;
-}
 
 class Text {
 public:

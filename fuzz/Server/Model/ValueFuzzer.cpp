@@ -6,6 +6,7 @@
 #include "Server/Dispatch/DispatchObject.h"
 #include "Server/Model/ApplicationObject.h"
 #include "Server/Module/ModuleLifetime.h"
+#include "tests/Support/RawVariants.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,8 @@ namespace {
 
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
+using quillmark::test::Long;
+using quillmark::test::Number;
 
 // The members the fuzzer calls, as clients know them.
 constexpr DISPID kValue = 6, kBold = 96, kColor = 99, kSize = 104, kText = 138, kFont = 146, kInterior = 129,
@@ -79,24 +82,6 @@ HRESULT Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VAR
         answer != DISP_E_BADPARAMCOUNT && answer != DISP_E_PARAMNOTOPTIONAL)
         std::abort(); // an answer no call here should get
     return answer;
-}
-
-VARIANT Number(double aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R8;
-    value.dblVal = aValue;
-    return value;
-}
-
-VARIANT Long(LONG aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = aValue;
-    return value;
 }
 
 ComPtr<IDispatch> ObjectOf(UniqueVariant& aResult)
