@@ -91,6 +91,20 @@ TEST_F(EndToEndTest, FullRunPassesTheFiveTestsInOrderAndASecondRunKeepsTheSavedF
       << "one Add with the file name per test";
 }
 
+// The invoke log of the five tests is a contract with the users' own tools: a first run (which
+// saves the workbook) and a second run (which finds it) each give exactly the recorded bytes.
+TEST_F(EndToEndTest, ActiveLogOfAFirstAndASecondRunIsByteForByteTheRecordedOne) {
+  const TProgramSandbox sandbox = MakeSandbox();
+  const std::filesystem::path golden = QUILLMARK_GOLDEN_FOLDER;
+  for (const char* run : {"first-run", "second-run"}) {
+    const TChildResult result = sandbox.Run(kConsole, {}, /*aDiagnosticsActive=*/true);
+    ASSERT_EQ(result.ExitCode, 0) << run << ": " << result.Out << result.Err;
+    EXPECT_EQ(ReadWholeFile(sandbox.DiagnosticsFile()),
+              ReadWholeFile(golden / (std::string(run) + ".Diagnostics.txt")))
+        << run;
+  }
+}
+
 TEST_F(EndToEndTest, ActiveLogHoldsExactlyTheInvokeLinesOfTheRunInOrder) {
   const TProgramSandbox sandbox = MakeSandbox();
   const TChildResult run = sandbox.Run(kConsole, {}, /*aDiagnosticsActive=*/true);
