@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-release}
 dir="$top/build/$kind"
-jobs=$(nproc)
+jobs=${QUILLMARK_JOBS:-$(nproc)}
 common=(-G Ninja -S "$top" -B "$dir" -DQUILLMARK_WERROR=ON)
 case "$kind" in
   release)  cmake "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;

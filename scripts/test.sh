@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/bootstrap.sh"
-jobs=$(nproc)
+jobs=${QUILLMARK_JOBS:-$(nproc)}
 
 step() { printf '\n== %s\n' "$*" >&2; }
 
