@@ -3,7 +3,7 @@
 // workbook (constants and formulas) and, on Calculate(), recalculates every formula that depends
 // on what changed since the last call. libixion's types stay inside the implementation.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 
 #include <compare>
 #include <cstdint>

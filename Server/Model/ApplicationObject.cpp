@@ -1,18 +1,18 @@
 #include "Server/Model/ApplicationObject.h"
 
-#include "Server/Dispatch/ExceptionInfo.h"
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
+#include "Server/Com/ExceptionInfo.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/WorkbooksObject.h"
 
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kMethod;
-using dispatch::kPut;
-using dispatch::Member;
+using com::kGet;
+using com::kMethod;
+using com::kPut;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kApplicationMembers[] = {
@@ -31,8 +31,8 @@ ApplicationObject::ApplicationObject()
 {
 }
 
-void ApplicationObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
-                             const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
+                             const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
     anArguments.ExpectAtMost(0);
     const bool put = anAccess == kPut;
@@ -41,28 +41,28 @@ void ApplicationObject::Call(const Member& aMember, dispatch::MemberAccess anAcc
         if (put)
             mApplication->visible = anArguments.NewBool();
         else
-            dispatch::SetBool(aResult, mApplication->visible);
+            com::SetBool(aResult, mApplication->visible);
         return;
     case dispid::kDisplayAlerts:
         if (put)
             mApplication->displayAlerts = anArguments.NewBool();
         else
-            dispatch::SetBool(aResult, mApplication->displayAlerts);
+            com::SetBool(aResult, mApplication->displayAlerts);
         return;
     case dispid::kDefaultFilePath:
         if (put) {
             std::string path = anArguments.NewText();
             if (path.empty())
-                throw dispatch::Refusal();
+                throw com::Refusal();
             mApplication->defaultFilePath = std::move(path);
         } else {
-            dispatch::SetText(aResult, mApplication->defaultFilePath);
+            com::SetText(aResult, mApplication->defaultFilePath);
         }
         return;
     case dispid::kQuit: return mApplication->Quit();
-    case dispid::kWorkbooks: return dispatch::SetObject(aResult, dispatch::MakeObject<WorkbooksObject>(mApplication));
-    case dispid::kName: return dispatch::SetText(aResult, dispatch::kServerName);
-    default: throw dispatch::DispatchFault(DISP_E_MEMBERNOTFOUND);
+    case dispid::kWorkbooks: return com::SetObject(aResult, com::MakeObject<WorkbooksObject>(mApplication));
+    case dispid::kName: return com::SetText(aResult, com::kServerName);
+    default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }
 

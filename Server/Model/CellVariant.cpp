@@ -1,8 +1,8 @@
 #include "Server/Model/CellVariant.h"
 
-#include "Server/Dispatch/ResultValue.h"
-#include "Server/Dispatch/VariantCoercion.h"
-#include "Server/Dispatch/WideText.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Com/VariantCoercion.h"
+#include "Server/Com/WideText.h"
 
 #include <array>
 
@@ -31,13 +31,13 @@ std::optional<CellError> ErrorFromCode(SCODE aCode)
 void SetCellResult(quillmark::ole::UniqueVariant& aResult, const CellValue& aValue)
 {
     if (const double* number = std::get_if<double>(&aValue))
-        dispatch::SetNumber(aResult, *number);
+        com::SetNumber(aResult, *number);
     else if (const std::string* text = std::get_if<std::string>(&aValue))
-        dispatch::SetText(aResult, *text);
+        com::SetText(aResult, *text);
     else if (const bool* flag = std::get_if<bool>(&aValue))
-        dispatch::SetBool(aResult, *flag);
+        com::SetBool(aResult, *flag);
     else if (const CellError* error = std::get_if<CellError>(&aValue))
-        dispatch::SetError(aResult, ErrorCode(*error));
+        com::SetError(aResult, ErrorCode(*error));
     else
         aResult.Clear();
 }
@@ -47,7 +47,7 @@ std::optional<CellInput> InputFromVariant(const VARIANT& aValue)
     switch (aValue.vt) {
     case VT_EMPTY:
     case VT_NULL: return CellInput{};
-    case VT_BSTR: return InterpretTypedText(dispatch::Utf8FromBstr(aValue.bstrVal));
+    case VT_BSTR: return InterpretTypedText(com::Utf8FromBstr(aValue.bstrVal));
     case VT_BOOL: return CellInput{aValue.boolVal != VARIANT_FALSE, {}};
     case VT_ERROR:
         if (const auto error = ErrorFromCode(aValue.scode))
@@ -55,7 +55,7 @@ std::optional<CellInput> InputFromVariant(const VARIANT& aValue)
         return std::nullopt;
     default: break;
     }
-    if (const auto number = dispatch::AsDouble(aValue))
+    if (const auto number = com::AsDouble(aValue))
         return CellInput{*number, {}};
     return std::nullopt;
 }

@@ -4,8 +4,8 @@
 // (0x800A0000 + 2000 + the error's file code: 0x800A07D7 for #DIV/0!).
 
 #include "Platform/Ole/Ole.h"
-#include "Server/Model/CellInput.h"
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/CellInput.h"
+#include "Server/Workbook/WorkbookData.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "Server/Model/FontObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
 
@@ -11,9 +11,9 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kPut;
-using dispatch::Member;
+using com::kGet;
+using com::kPut;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kFontMembers[] = {
@@ -44,11 +44,11 @@ FontProperty PropertyOf(const Font& aFont, DISPID aMember)
 void SetProperty(UniqueVariant& aResult, const FontProperty& aValue)
 {
     if (const bool* flag = std::get_if<bool>(&aValue))
-        dispatch::SetBool(aResult, *flag);
+        com::SetBool(aResult, *flag);
     else if (const double* number = std::get_if<double>(&aValue))
-        dispatch::SetNumber(aResult, *number);
+        com::SetNumber(aResult, *number);
     else
-        dispatch::SetText(aResult, std::get<std::string>(aValue));
+        com::SetText(aResult, std::get<std::string>(aValue));
 }
 
 } // namespace
@@ -59,8 +59,8 @@ FontObject::FontObject(std::shared_ptr<ApplicationState> anApplication, std::sha
 {
 }
 
-void FontObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
-                      const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+void FontObject::Call(const Member& aMember, com::MemberAccess anAccess,
+                      const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
     anArguments.ExpectAtMost(0);
     if (anAccess == kPut)
@@ -81,12 +81,12 @@ void FontObject::Get(DISPID aMember, UniqueVariant& aResult) const
             mixed = true;
     });
     if (mixed || !common)
-        dispatch::SetNull(aResult);
+        com::SetNull(aResult);
     else
         SetProperty(aResult, *common);
 }
 
-void FontObject::Put(DISPID aMember, const dispatch::InvokeArguments& anArguments)
+void FontObject::Put(DISPID aMember, const com::InvokeArguments& anArguments)
 {
     CheckCellLimit(mArea);
     switch (aMember) {
@@ -101,13 +101,13 @@ void FontObject::Put(DISPID aMember, const dispatch::InvokeArguments& anArgument
     case dispid::kSize: {
         const double size = anArguments.NewDouble();
         if (!(size >= kMinFontSize && size <= kMaxFontSize))
-            throw dispatch::Refusal();
+            throw com::Refusal();
         return mWorkbook->ChangeFormats(mSheet, mArea, [size](CellFormat&, Font& aFont) { aFont.sizePoints = size; });
     }
     case dispid::kColor: {
         const LONG color = anArguments.NewLong();
         if (color < 0 || color > kMaxColor)
-            throw dispatch::Refusal();
+            throw com::Refusal();
         return mWorkbook->ChangeFormats(mSheet, mArea, [color](CellFormat&, Font& aFont) {
             aFont.color = static_cast<std::uint32_t>(color);
         });
@@ -115,7 +115,7 @@ void FontObject::Put(DISPID aMember, const dispatch::InvokeArguments& anArgument
     default: {
         const std::string name = anArguments.NewText();
         if (name.empty())
-            throw dispatch::Refusal();
+            throw com::Refusal();
         return mWorkbook->ChangeFormats(mSheet, mArea, [&name](CellFormat&, Font& aFont) { aFont.name = name; });
     }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Font: the font of a range's cells. A property whose cells differ reads VT_NULL.
 
-#include "Server/Model/CellArea.h"
+#include "Server/Workbook/CellArea.h"
 #include "Server/Model/ModelObject.h"
 
 namespace wbs {
@@ -12,10 +12,10 @@ public:
                std::uint32_t aSheet, CellArea anArea);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
     void Get(DISPID aMember, quillmark::ole::UniqueVariant& aResult) const;
-    void Put(DISPID aMember, const dispatch::InvokeArguments& anArguments);
+    void Put(DISPID aMember, const com::InvokeArguments& anArguments);
 
     std::uint32_t mSheet;
     CellArea mArea;

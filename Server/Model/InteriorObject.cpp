@@ -1,7 +1,7 @@
 #include "Server/Model/InteriorObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
 
@@ -10,9 +10,9 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kPut;
-using dispatch::Member;
+using com::kGet;
+using com::kPut;
+using com::Member;
 
 constexpr Member kInteriorMembers[] = {
     {"Color", dispid::kColor, kGet | kPut},
@@ -29,14 +29,14 @@ InteriorObject::InteriorObject(std::shared_ptr<ApplicationState> anApplication,
 {
 }
 
-void InteriorObject::Call(const Member&, dispatch::MemberAccess anAccess, const dispatch::InvokeArguments& anArguments,
+void InteriorObject::Call(const Member&, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                           quillmark::ole::UniqueVariant& aResult)
 {
     anArguments.ExpectAtMost(0);
     if (anAccess == kPut) {
         const LONG color = anArguments.NewLong();
         if (color < 0 || color > kMaxColor)
-            throw dispatch::Refusal();
+            throw com::Refusal();
         CheckCellLimit(mArea);
         mWorkbook->ChangeFormats(mSheet, mArea, [color](CellFormat& aFormat, Font&) {
             aFormat.hasInterior = true;
@@ -54,9 +54,9 @@ void InteriorObject::Call(const Member&, dispatch::MemberAccess anAccess, const 
             mixed = true;
     });
     if (mixed || !common)
-        dispatch::SetNull(aResult);
+        com::SetNull(aResult);
     else
-        dispatch::SetNumber(aResult, *common);
+        com::SetNumber(aResult, *common);
 }
 
 } // namespace wbs

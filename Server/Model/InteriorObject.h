@@ -2,7 +2,7 @@
 // Interior: the fill of a range's cells. Colour reads 0xFFFFFF (white) for cells without fill,
 // VT_NULL when the cells differ.
 
-#include "Server/Model/CellArea.h"
+#include "Server/Workbook/CellArea.h"
 #include "Server/Model/ModelObject.h"
 
 namespace wbs {
@@ -13,8 +13,8 @@ public:
                    std::uint32_t aSheet, CellArea anArea);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
 
     std::uint32_t mSheet;
     CellArea mArea;

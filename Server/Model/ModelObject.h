@@ -3,7 +3,7 @@
 // workbook. Once the application has quit, or the workbook is closed, the object is
 // disconnected and answers RPC_E_DISCONNECTED.
 
-#include "Server/Dispatch/DispatchObject.h"
+#include "Server/Com/DispatchObject.h"
 #include "Server/Model/ApplicationState.h"
 #include "Server/Model/WorkbookDocument.h"
 
@@ -12,9 +12,9 @@
 
 namespace wbs {
 
-class ModelObject : public dispatch::DispatchObject {
+class ModelObject : public com::DispatchObject {
 protected:
-    ModelObject(dispatch::MemberTable aMembers, std::string_view aClassName,
+    ModelObject(com::MemberTable aMembers, std::string_view aClassName,
                 std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook = {})
         : DispatchObject(aMembers, aClassName), mApplication(std::move(anApplication)), mWorkbook(std::move(aWorkbook))
     {

@@ -1,10 +1,10 @@
 #include "Server/Model/RangeObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
-#include "Server/Model/CellText.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Workbook/CellText.h"
 #include "Server/Model/CellVariant.h"
-#include "Server/Model/Dimensions.h"
+#include "Server/Workbook/Dimensions.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/FontObject.h"
 #include "Server/Model/InteriorObject.h"
@@ -14,10 +14,10 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kMethod;
-using dispatch::kPut;
-using dispatch::Member;
+using com::kGet;
+using com::kMethod;
+using com::kPut;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kRangeMembers[] = {
@@ -85,7 +85,7 @@ std::uint32_t Offset(std::uint32_t aFirst, LONG anIndex, std::uint32_t aLimit)
 {
     const std::int64_t position = std::int64_t{aFirst} + anIndex - 1;
     if (position < 0 || position >= aLimit)
-        throw dispatch::Refusal();
+        throw com::Refusal();
     return static_cast<std::uint32_t>(position);
 }
 
@@ -102,7 +102,7 @@ std::string AbsoluteAddress(const CellArea& anArea)
 void CheckCellLimit(const CellArea& anArea)
 {
     if (anArea.CellCount() > kMaxChangedCells)
-        throw dispatch::Refusal();
+        throw com::Refusal();
 }
 
 RangeObject::RangeObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
@@ -112,8 +112,8 @@ RangeObject::RangeObject(std::shared_ptr<ApplicationState> anApplication, std::s
 {
 }
 
-void RangeObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
-                       const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
+                       const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
     switch (aMember.id) {
     case dispid::kDefault:
@@ -136,7 +136,7 @@ void RangeObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
     case dispid::kRows:
     case dispid::kColumns: {
         const PickedArea picked = PickByMember(aMember.id, mArea, anArguments);
-        return dispatch::SetObject(aResult, dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet,
+        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet,
                                                                               picked.area, picked.counting));
     }
     default: break;
@@ -145,17 +145,17 @@ void RangeObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
     switch (aMember.id) {
     case dispid::kText: return GetText(aResult);
     // Places and counts are Longs, sizes Doubles, as the application answers them.
-    case dispid::kColumn: return dispatch::SetLong(aResult, static_cast<LONG>(mArea.firstColumn + 1));
-    case dispid::kRow: return dispatch::SetLong(aResult, static_cast<LONG>(mArea.firstRow + 1));
-    case dispid::kCount: return dispatch::SetLong(aResult, static_cast<LONG>(Count()));
-    case dispid::kHeight: return dispatch::SetNumber(aResult, HeightPoints());
-    case dispid::kWidth: return dispatch::SetNumber(aResult, WidthPoints());
-    case dispid::kFont: return dispatch::SetObject(aResult, dispatch::MakeObject<FontObject>(mApplication, mWorkbook, mSheet, mArea));
+    case dispid::kColumn: return com::SetLong(aResult, static_cast<LONG>(mArea.firstColumn + 1));
+    case dispid::kRow: return com::SetLong(aResult, static_cast<LONG>(mArea.firstRow + 1));
+    case dispid::kCount: return com::SetLong(aResult, static_cast<LONG>(Count()));
+    case dispid::kHeight: return com::SetNumber(aResult, HeightPoints());
+    case dispid::kWidth: return com::SetNumber(aResult, WidthPoints());
+    case dispid::kFont: return com::SetObject(aResult, com::MakeObject<FontObject>(mApplication, mWorkbook, mSheet, mArea));
     case dispid::kInterior:
-        return dispatch::SetObject(aResult, dispatch::MakeObject<InteriorObject>(mApplication, mWorkbook, mSheet, mArea));
-    case dispid::kAddress: return dispatch::SetText(aResult, AbsoluteAddress(mArea));
-    case dispid::kSelect: return dispatch::SetBool(aResult, true);
-    default: throw dispatch::DispatchFault(DISP_E_MEMBERNOTFOUND);
+        return com::SetObject(aResult, com::MakeObject<InteriorObject>(mApplication, mWorkbook, mSheet, mArea));
+    case dispid::kAddress: return com::SetText(aResult, AbsoluteAddress(mArea));
+    case dispid::kSelect: return com::SetBool(aResult, true);
+    default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }
 
@@ -163,16 +163,16 @@ void RangeObject::GetValue(UniqueVariant& aResult)
 {
     // A value of several cells would be an array, which this platform's VARIANTs do not carry.
     if (!mArea.IsSingleCell())
-        throw dispatch::Refusal();
+        throw com::Refusal();
     SetCellResult(aResult, mWorkbook->Value(mSheet, mArea.TopLeft()));
 }
 
-void RangeObject::PutValue(const dispatch::InvokeArguments& anArguments)
+void RangeObject::PutValue(const com::InvokeArguments& anArguments)
 {
     const VARIANT value = anArguments.NewValue();
     const std::optional<CellInput> input = InputFromVariant(value);
     if (!input)
-        throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, 0);
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, 0);
     CheckCellLimit(mArea);
     for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
         for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
@@ -182,8 +182,8 @@ void RangeObject::PutValue(const dispatch::InvokeArguments& anArguments)
 void RangeObject::GetFormula(UniqueVariant& aResult)
 {
     if (!mArea.IsSingleCell())
-        throw dispatch::Refusal();
-    dispatch::SetText(aResult, mWorkbook->Formula(mSheet, mArea.TopLeft()));
+        throw com::Refusal();
+    com::SetText(aResult, mWorkbook->Formula(mSheet, mArea.TopLeft()));
 }
 
 void RangeObject::GetText(UniqueVariant& aResult)
@@ -194,9 +194,9 @@ void RangeObject::GetText(UniqueVariant& aResult)
         for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
             text.Add(DisplayText(mWorkbook->Value(mSheet, CellAddress{row, column})));
     if (const auto common = text.Result())
-        dispatch::SetText(aResult, *common);
+        com::SetText(aResult, *common);
     else
-        dispatch::SetNull(aResult);
+        com::SetNull(aResult);
 }
 
 void RangeObject::GetColumnWidth(UniqueVariant& aResult) const
@@ -205,16 +205,16 @@ void RangeObject::GetColumnWidth(UniqueVariant& aResult) const
     for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
         width.Add(mWorkbook->ColumnWidth(mSheet, column));
     if (const auto common = width.Result())
-        dispatch::SetNumber(aResult, *common);
+        com::SetNumber(aResult, *common);
     else
-        dispatch::SetNull(aResult);
+        com::SetNull(aResult);
 }
 
-void RangeObject::PutColumnWidth(const dispatch::InvokeArguments& anArguments)
+void RangeObject::PutColumnWidth(const com::InvokeArguments& anArguments)
 {
     const double width = anArguments.NewDouble();
     if (!IsValidColumnWidth(width))
-        throw dispatch::Refusal();
+        throw com::Refusal();
     for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
         mWorkbook->SetColumnWidth(mSheet, column, SnapColumnWidth(width));
 }
@@ -225,16 +225,16 @@ void RangeObject::GetRowHeight(UniqueVariant& aResult) const
     for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
         height.Add(mWorkbook->RowHeight(mSheet, row));
     if (const auto common = height.Result())
-        dispatch::SetNumber(aResult, *common);
+        com::SetNumber(aResult, *common);
     else
-        dispatch::SetNull(aResult);
+        com::SetNull(aResult);
 }
 
-void RangeObject::PutRowHeight(const dispatch::InvokeArguments& anArguments)
+void RangeObject::PutRowHeight(const com::InvokeArguments& anArguments)
 {
     const double height = anArguments.NewDouble();
     if (!IsValidRowHeight(height))
-        throw dispatch::Refusal();
+        throw com::Refusal();
     for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
         mWorkbook->SetRowHeight(mSheet, row, SnapRowHeight(height));
 }
@@ -265,7 +265,7 @@ std::uint64_t RangeObject::Count() const
     return mArea.CellCount();
 }
 
-PickedArea PickCells(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+PickedArea PickCells(const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(2);
     const std::optional<LONG> row = anArguments.OptionalLong(0);
@@ -275,12 +275,12 @@ PickedArea PickCells(const CellArea& anArea, const dispatch::InvokeArguments& an
     if (!column)
         return PickItem(anArea, anArguments);
     if (!row)
-        throw dispatch::DispatchFault(DISP_E_PARAMNOTOPTIONAL);
+        throw com::DispatchFault(DISP_E_PARAMNOTOPTIONAL);
     return {CellArea::Single(Offset(anArea.firstRow, *row, kMaxRows), Offset(anArea.firstColumn, *column, kMaxColumns)),
             RangeCounting::Cells};
 }
 
-PickedArea PickItem(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+PickedArea PickItem(const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(2);
     const LONG index = anArguments.RequiredLong(0);
@@ -289,16 +289,16 @@ PickedArea PickItem(const CellArea& anArea, const dispatch::InvokeArguments& anA
                 RangeCounting::Cells};
     // One index counts through the range's cells left to right, then down.
     if (index < 1)
-        throw dispatch::Refusal();
+        throw com::Refusal();
     const std::uint64_t position = static_cast<std::uint64_t>(index) - 1;
     const std::uint64_t row = anArea.firstRow + position / anArea.ColumnCount();
     const std::uint64_t column = anArea.firstColumn + position % anArea.ColumnCount();
     if (row >= kMaxRows)
-        throw dispatch::Refusal();
+        throw com::Refusal();
     return {CellArea::Single(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), RangeCounting::Cells};
 }
 
-PickedArea PickRows(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+PickedArea PickRows(const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(1);
     const std::optional<LONG> index = anArguments.OptionalLong(0);
@@ -308,7 +308,7 @@ PickedArea PickRows(const CellArea& anArea, const dispatch::InvokeArguments& anA
     return {CellArea{row, anArea.firstColumn, row, anArea.lastColumn}, RangeCounting::Rows};
 }
 
-PickedArea PickColumns(const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+PickedArea PickColumns(const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(1);
     const std::optional<LONG> index = anArguments.OptionalLong(0);
@@ -318,7 +318,7 @@ PickedArea PickColumns(const CellArea& anArea, const dispatch::InvokeArguments& 
     return {CellArea{anArea.firstRow, column, anArea.lastRow, column}, RangeCounting::Columns};
 }
 
-PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const dispatch::InvokeArguments& anArguments)
+PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     switch (aMember) {
     case dispid::kRows: return PickRows(anArea, anArguments);

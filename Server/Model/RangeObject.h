@@ -2,7 +2,7 @@
 // Range: a rectangle of cells on one worksheet. Its values, formulas and texts, its size and
 // place, the widths of its columns and heights of its rows, and its Font and Interior.
 
-#include "Server/Model/CellArea.h"
+#include "Server/Workbook/CellArea.h"
 #include "Server/Model/ModelObject.h"
 
 namespace wbs {
@@ -16,17 +16,17 @@ public:
                 std::uint32_t aSheet, CellArea anArea, RangeCounting aCounting = RangeCounting::Cells);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
 
     void GetValue(quillmark::ole::UniqueVariant& aResult);
-    void PutValue(const dispatch::InvokeArguments& anArguments);
+    void PutValue(const com::InvokeArguments& anArguments);
     void GetFormula(quillmark::ole::UniqueVariant& aResult);
     void GetText(quillmark::ole::UniqueVariant& aResult);
     void GetColumnWidth(quillmark::ole::UniqueVariant& aResult) const;
-    void PutColumnWidth(const dispatch::InvokeArguments& anArguments);
+    void PutColumnWidth(const com::InvokeArguments& anArguments);
     void GetRowHeight(quillmark::ole::UniqueVariant& aResult) const;
-    void PutRowHeight(const dispatch::InvokeArguments& anArguments);
+    void PutRowHeight(const com::InvokeArguments& anArguments);
     double WidthPoints() const;
     double HeightPoints() const;
     std::uint64_t Count() const;
@@ -42,12 +42,12 @@ struct PickedArea {
     CellArea area;
     RangeCounting counting = RangeCounting::Cells;
 };
-PickedArea PickCells(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
-PickedArea PickItem(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
-PickedArea PickRows(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
-PickedArea PickColumns(const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+PickedArea PickCells(const CellArea& anArea, const com::InvokeArguments& anArguments);
+PickedArea PickItem(const CellArea& anArea, const com::InvokeArguments& anArguments);
+PickedArea PickRows(const CellArea& anArea, const com::InvokeArguments& anArguments);
+PickedArea PickColumns(const CellArea& anArea, const com::InvokeArguments& anArguments);
 // Which of the above a DISPID (Cells, Item, Rows, Columns) names.
-PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const dispatch::InvokeArguments& anArguments);
+PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const com::InvokeArguments& anArguments);
 
 // The address of a range in A1 form with absolute references ("$A$1", "$A$1:$B$3").
 std::string AbsoluteAddress(const CellArea& anArea);

@@ -1,17 +1,17 @@
 #include "Server/Model/SheetsObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
-#include "Server/Dispatch/VariantCoercion.h"
-#include "Server/Dispatch/WideText.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Com/VariantCoercion.h"
+#include "Server/Com/WideText.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/WorksheetObject.h"
 
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::Member;
+using com::kGet;
+using com::Member;
 
 constexpr Member kSheetsMembers[] = {
     {"_Default", dispid::kDefault, kGet},
@@ -26,27 +26,27 @@ SheetsObject::SheetsObject(std::shared_ptr<ApplicationState> anApplication, std:
 {
 }
 
-void SheetsObject::Call(const Member& aMember, dispatch::MemberAccess, const dispatch::InvokeArguments& anArguments,
+void SheetsObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                         quillmark::ole::UniqueVariant& aResult)
 {
     if (aMember.id == dispid::kCount) {
         anArguments.ExpectAtMost(0);
-        return dispatch::SetLong(aResult, static_cast<LONG>(mWorkbook->SheetCount()));
+        return com::SetLong(aResult, static_cast<LONG>(mWorkbook->SheetCount()));
     }
     anArguments.ExpectAtMost(1);
     const VARIANT index = anArguments.Required(0);
     std::optional<std::uint32_t> sheet;
     if (index.vt == VT_BSTR) {
-        sheet = mWorkbook->FindSheet(dispatch::Utf8FromBstr(index.bstrVal));
-    } else if (const std::optional<LONG> position = dispatch::AsLong(index)) {
+        sheet = mWorkbook->FindSheet(com::Utf8FromBstr(index.bstrVal));
+    } else if (const std::optional<LONG> position = com::AsLong(index)) {
         if (*position >= 1 && static_cast<std::uint32_t>(*position) <= mWorkbook->SheetCount())
             sheet = static_cast<std::uint32_t>(*position - 1);
     } else {
-        throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
     }
     if (!sheet)
-        throw dispatch::DispatchFault(DISP_E_BADINDEX);
-    dispatch::SetObject(aResult, dispatch::MakeObject<WorksheetObject>(mApplication, mWorkbook, *sheet));
+        throw com::DispatchFault(DISP_E_BADINDEX);
+    com::SetObject(aResult, com::MakeObject<WorksheetObject>(mApplication, mWorkbook, *sheet));
 }
 
 } // namespace wbs

@@ -10,8 +10,8 @@ public:
     SheetsObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
 };
 
 } // namespace wbs

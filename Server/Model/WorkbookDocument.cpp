@@ -1,6 +1,6 @@
 #include "Server/Model/WorkbookDocument.h"
 
-#include "Server/Model/CellText.h"
+#include "Server/Workbook/CellText.h"
 
 #include <algorithm>
 #include <cctype>

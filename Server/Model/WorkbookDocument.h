@@ -4,9 +4,9 @@
 // read of values sees formulas recalculated after the last change.
 
 #include "Server/Calc/FormulaEngine.h"
-#include "Server/Model/CellArea.h"
-#include "Server/Model/CellInput.h"
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/CellArea.h"
+#include "Server/Workbook/CellInput.h"
+#include "Server/Workbook/WorkbookData.h"
 
 #include <cstdint>
 #include <functional>

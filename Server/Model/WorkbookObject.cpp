@@ -1,7 +1,7 @@
 #include "Server/Model/WorkbookObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/SheetsObject.h"
 #include "Server/Model/WorkbookStorage.h"
@@ -9,10 +9,10 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kMethod;
-using dispatch::kPut;
-using dispatch::Member;
+using com::kGet;
+using com::kMethod;
+using com::kPut;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kWorkbookMembers[] = {
@@ -37,8 +37,8 @@ WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> anApplication, 
 {
 }
 
-void WorkbookObject::Call(const Member& aMember, dispatch::MemberAccess anAccess,
-                          const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult)
+void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess,
+                          const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
     switch (aMember.id) {
     case dispid::kSaveAs:
@@ -51,17 +51,17 @@ void WorkbookObject::Call(const Member& aMember, dispatch::MemberAccess anAccess
     switch (aMember.id) {
     case dispid::kSheets:
     case dispid::kWorksheets:
-        return dispatch::SetObject(aResult, dispatch::MakeObject<SheetsObject>(mApplication, mWorkbook));
+        return com::SetObject(aResult, com::MakeObject<SheetsObject>(mApplication, mWorkbook));
     case dispid::kSave: return Save();
-    case dispid::kName: return dispatch::SetText(aResult, mWorkbook->Name());
+    case dispid::kName: return com::SetText(aResult, mWorkbook->Name());
     case dispid::kFullName:
-        return dispatch::SetText(aResult, mWorkbook->FullName().empty() ? mWorkbook->Name() : mWorkbook->FullName());
-    case dispid::kPath: return dispatch::SetText(aResult, FolderPart(mWorkbook->FullName()));
+        return com::SetText(aResult, mWorkbook->FullName().empty() ? mWorkbook->Name() : mWorkbook->FullName());
+    case dispid::kPath: return com::SetText(aResult, FolderPart(mWorkbook->FullName()));
     case dispid::kSaved:
         if (anAccess == kPut)
             return mWorkbook->SetSaved(anArguments.NewBool());
-        return dispatch::SetBool(aResult, mWorkbook->Saved());
-    default: throw dispatch::DispatchFault(DISP_E_MEMBERNOTFOUND);
+        return com::SetBool(aResult, mWorkbook->Saved());
+    default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }
 
@@ -88,7 +88,7 @@ void WorkbookObject::Save()
     mWorkbook->SetSaved(true);
 }
 
-void WorkbookObject::Close(const dispatch::InvokeArguments& anArguments)
+void WorkbookObject::Close(const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(3);
     const std::optional<bool> saveChanges = anArguments.OptionalBool(0);

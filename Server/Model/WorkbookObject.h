@@ -10,11 +10,11 @@ public:
     WorkbookObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
     void Save();
     void SaveAs(const std::string& aFileName);
-    void Close(const dispatch::InvokeArguments& anArguments);
+    void Close(const com::InvokeArguments& anArguments);
 };
 
 } // namespace wbs

@@ -1,11 +1,9 @@
 #include "Server/Model/WorkbookStorage.h"
 
 #include "Platform/Rtl/FileNames.h"
-#include "Server/Dispatch/InvokeError.h"
+#include "Server/Com/InvokeError.h"
 
-#ifdef WBS_HAVE_WORKBOOK_FILES
 #include "Server/Xls/XlsFile.h"
-#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +14,7 @@
 namespace wbs {
 namespace {
 
-using dispatch::Refusal;
+using com::Refusal;
 
 std::string UserName()
 {
@@ -86,16 +84,11 @@ void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbo
         throw Refusal("Cannot save " + Quoted(aWindowsName) + ": the folder " + Quoted(FolderPart(aWindowsName)) +
                       " does not exist.");
     }
-#ifdef WBS_HAVE_WORKBOOK_FILES
     try {
         SaveXlsFile(path, aWorkbook, aWindowsName);
     } catch (const FileError& failure) {
         throw Refusal(failure.what());
     }
-#else
-    (void)aWorkbook;
-    throw Refusal("Cannot save " + Quoted(aWindowsName) + ": this build has no workbook file support.");
-#endif
 }
 
 WorkbookData LoadWorkbookFile(std::string_view aWindowsName)
@@ -104,15 +97,11 @@ WorkbookData LoadWorkbookFile(std::string_view aWindowsName)
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw Refusal("Cannot open " + Quoted(aWindowsName) + ": the file does not exist.");
-#ifdef WBS_HAVE_WORKBOOK_FILES
     try {
         return LoadXlsFile(path, aWindowsName);
     } catch (const FileError& failure) {
         throw Refusal(failure.what());
     }
-#else
-    throw Refusal("Cannot open " + Quoted(aWindowsName) + ": this build has no workbook file support.");
-#endif
 }
 
 bool SameFile(std::string_view aLeft, std::string_view aRight)

@@ -2,7 +2,7 @@
 // Workbook files by the Windows names clients give ("c:\Donnees\test.xls"), mapped into the
 // prefix. Failures are refusals whose description names the file and the reason.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "Server/Model/WorkbooksObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
-#include "Server/Dispatch/VariantCoercion.h"
-#include "Server/Dispatch/WideText.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Com/VariantCoercion.h"
+#include "Server/Com/WideText.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/WorkbookObject.h"
 #include "Server/Model/WorkbookStorage.h"
@@ -14,9 +14,9 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::kMethod;
-using dispatch::Member;
+using com::kGet;
+using com::kMethod;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kWorkbooksMembers[] = {
@@ -45,14 +45,14 @@ WorkbooksObject::WorkbooksObject(std::shared_ptr<ApplicationState> anApplication
 {
 }
 
-void WorkbooksObject::Call(const Member& aMember, dispatch::MemberAccess, const dispatch::InvokeArguments& anArguments,
+void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                            UniqueVariant& aResult)
 {
     std::shared_ptr<WorkbookDocument> workbook;
     switch (aMember.id) {
     case dispid::kCount:
         anArguments.ExpectAtMost(0);
-        return dispatch::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
+        return com::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
     case dispid::kClose:
         anArguments.ExpectAtMost(0);
         while (!mApplication->Workbooks().empty())
@@ -65,39 +65,39 @@ void WorkbooksObject::Call(const Member& aMember, dispatch::MemberAccess, const 
         break;
     default: workbook = Item(anArguments); break;
     }
-    dispatch::SetObject(aResult, dispatch::MakeObject<WorkbookObject>(mApplication, std::move(workbook)));
+    com::SetObject(aResult, com::MakeObject<WorkbookObject>(mApplication, std::move(workbook)));
 }
 
-std::shared_ptr<WorkbookDocument> WorkbooksObject::Add(const dispatch::InvokeArguments& anArguments)
+std::shared_ptr<WorkbookDocument> WorkbooksObject::Add(const com::InvokeArguments& anArguments)
 {
     anArguments.ExpectAtMost(1);
     const std::optional<VARIANT> base = anArguments.Optional(0);
     // A number asks for a kind of sheet (a worksheet is the only kind here); a text names a file.
     if (!base || base->vt != VT_BSTR) {
-        if (base && !dispatch::AsDouble(*base))
-            throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
+        if (base && !com::AsDouble(*base))
+            throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
         return mApplication->AddBlankWorkbook();
     }
-    return mApplication->AddWorkbookFromTemplate(dispatch::Utf8FromBstr(base->bstrVal));
+    return mApplication->AddWorkbookFromTemplate(com::Utf8FromBstr(base->bstrVal));
 }
 
-std::shared_ptr<WorkbookDocument> WorkbooksObject::Item(const dispatch::InvokeArguments& anArguments) const
+std::shared_ptr<WorkbookDocument> WorkbooksObject::Item(const com::InvokeArguments& anArguments) const
 {
     anArguments.ExpectAtMost(1);
     const VARIANT index = anArguments.Required(0);
     const auto& workbooks = mApplication->Workbooks();
     if (index.vt == VT_BSTR) {
-        const std::string name = dispatch::Utf8FromBstr(index.bstrVal);
+        const std::string name = com::Utf8FromBstr(index.bstrVal);
         for (const auto& workbook : workbooks)
             if (SameNameIgnoringCase(workbook->Name(), name) || SameNameIgnoringCase(StemOf(workbook->Name()), name))
                 return workbook;
-        throw dispatch::DispatchFault(DISP_E_BADINDEX);
+        throw com::DispatchFault(DISP_E_BADINDEX);
     }
-    const std::optional<LONG> position = dispatch::AsLong(index);
+    const std::optional<LONG> position = com::AsLong(index);
     if (!position)
-        throw dispatch::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
     if (*position < 1 || static_cast<std::size_t>(*position) > workbooks.size())
-        throw dispatch::DispatchFault(DISP_E_BADINDEX);
+        throw com::DispatchFault(DISP_E_BADINDEX);
     return workbooks[static_cast<std::size_t>(*position - 1)];
 }
 

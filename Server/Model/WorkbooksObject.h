@@ -10,10 +10,10 @@ public:
     explicit WorkbooksObject(std::shared_ptr<ApplicationState> anApplication);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
-    std::shared_ptr<WorkbookDocument> Add(const dispatch::InvokeArguments& anArguments);
-    std::shared_ptr<WorkbookDocument> Item(const dispatch::InvokeArguments& anArguments) const;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    std::shared_ptr<WorkbookDocument> Add(const com::InvokeArguments& anArguments);
+    std::shared_ptr<WorkbookDocument> Item(const com::InvokeArguments& anArguments) const;
 };
 
 } // namespace wbs

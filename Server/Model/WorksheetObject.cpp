@@ -1,8 +1,8 @@
 #include "Server/Model/WorksheetObject.h"
 
-#include "Server/Dispatch/InvokeError.h"
-#include "Server/Dispatch/ResultValue.h"
-#include "Server/Model/CellReference.h"
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Workbook/CellReference.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
 
@@ -11,8 +11,8 @@
 namespace wbs {
 namespace {
 
-using dispatch::kGet;
-using dispatch::Member;
+using com::kGet;
+using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kWorksheetMembers[] = {
@@ -32,40 +32,40 @@ WorksheetObject::WorksheetObject(std::shared_ptr<ApplicationState> anApplication
 {
 }
 
-void WorksheetObject::Call(const Member& aMember, dispatch::MemberAccess, const dispatch::InvokeArguments& anArguments,
+void WorksheetObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                            UniqueVariant& aResult)
 {
     switch (aMember.id) {
     case dispid::kName:
         anArguments.ExpectAtMost(0);
-        return dispatch::SetText(aResult, mWorkbook->SheetName(mSheet));
+        return com::SetText(aResult, mWorkbook->SheetName(mSheet));
     case dispid::kIndex:
         anArguments.ExpectAtMost(0);
-        return dispatch::SetLong(aResult, static_cast<LONG>(mSheet + 1));
+        return com::SetLong(aResult, static_cast<LONG>(mSheet + 1));
     case dispid::kRange: return GetRange(anArguments, aResult);
     default: break;
     }
     // Cells, Rows and Columns pick from the sheet's whole range as a range's members do.
     const PickedArea picked = PickByMember(aMember.id, CellArea::WholeSheet(), anArguments);
-    dispatch::SetObject(aResult,
-                        dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area, picked.counting));
+    com::SetObject(aResult,
+                        com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area, picked.counting));
 }
 
 // Range("B3"), Range("A1:C4"), Range("A1", "C4"): the rectangle the references span.
-void WorksheetObject::GetRange(const dispatch::InvokeArguments& anArguments, UniqueVariant& aResult) const
+void WorksheetObject::GetRange(const com::InvokeArguments& anArguments, UniqueVariant& aResult) const
 {
     anArguments.ExpectAtMost(2);
     std::optional<CellArea> area = ParseA1Area(anArguments.RequiredText(0));
     if (!area)
-        throw dispatch::Refusal();
+        throw com::Refusal();
     if (const std::optional<std::string> second = anArguments.OptionalText(1)) {
         const std::optional<CellArea> other = ParseA1Area(*second);
         if (!other)
-            throw dispatch::Refusal();
+            throw com::Refusal();
         area = CellArea{std::min(area->firstRow, other->firstRow), std::min(area->firstColumn, other->firstColumn),
                         std::max(area->lastRow, other->lastRow), std::max(area->lastColumn, other->lastColumn)};
     }
-    dispatch::SetObject(aResult, dispatch::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, *area));
+    com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, *area));
 }
 
 } // namespace wbs

@@ -11,9 +11,9 @@ public:
                     std::uint32_t aSheet);
 
 private:
-    void Call(const dispatch::Member& aMember, dispatch::MemberAccess anAccess,
-              const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
-    void GetRange(const dispatch::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) const;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess,
+              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void GetRange(const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) const;
 
     std::uint32_t mSheet;
 };

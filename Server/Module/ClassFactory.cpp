@@ -1,8 +1,8 @@
 #include "Server/Module/ClassFactory.h"
 
-#include "Server/Dispatch/DispatchObject.h"
+#include "Server/Com/DispatchObject.h"
 #include "Server/Model/ApplicationObject.h"
-#include "Server/Module/ModuleLifetime.h"
+#include "Server/Com/ModuleLifetime.h"
 
 #include <new>
 
@@ -16,7 +16,7 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* anOuter, REFIID
     if (anOuter != nullptr)
         return CLASS_E_NOAGGREGATION;
     try {
-        const quillmark::ole::ComPtr<IDispatch> application = dispatch::MakeObject<ApplicationObject>();
+        const quillmark::ole::ComPtr<IDispatch> application = com::MakeObject<ApplicationObject>();
         return application->QueryInterface(anIid, anObject);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -27,7 +27,7 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* anOuter, REFIID
 
 HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL aLock)
 {
-    module::LockServer(aLock != FALSE);
+    com::LockServer(aLock != FALSE);
     return S_OK;
 }
 

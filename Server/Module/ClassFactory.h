@@ -3,11 +3,11 @@
 // as each activation of a local server would.
 
 #include "Platform/Ole/Ole.h"
-#include "Server/Module/ModuleObject.h"
+#include "Server/Com/ModuleObject.h"
 
 namespace wbs::module {
 
-class ClassFactory final : public ModuleObject<IClassFactory> {
+class ClassFactory final : public com::ModuleObject<IClassFactory> {
 public:
     ClassFactory() noexcept = default;
 

@@ -3,7 +3,7 @@
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
 #include "Server/Module/ClassFactory.h"
-#include "Server/Module/ModuleLifetime.h"
+#include "Server/Com/ModuleLifetime.h"
 #include "Server/Module/ServerIdentity.h"
 
 #include <dlfcn.h>
@@ -40,7 +40,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* an
 
 extern "C" HRESULT DllCanUnloadNow()
 {
-    return wbs::module::CanUnload() ? S_OK : S_FALSE;
+    return wbs::com::CanUnload() ? S_OK : S_FALSE;
 }
 
 extern "C" HRESULT DllRegisterServer()

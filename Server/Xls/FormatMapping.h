@@ -1,7 +1,7 @@
 #pragma once
 // The model's fonts and formats made from the file's FONT and XF records.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/RecordReader.h"
 #include "Server/Xls/WorkbookGlobals.h"
 

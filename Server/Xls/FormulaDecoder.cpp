@@ -4,7 +4,7 @@
 
 #include "Server/Xls/FormulaTokens.h"
 
-#include "Server/Model/CellErrors.h"
+#include "Server/Workbook/CellErrors.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FunctionTable.h"
 #include "Server/Xls/Utf16.h"

@@ -3,7 +3,7 @@
 
 #include "Server/Xls/FormulaLexer.h"
 
-#include "Server/Model/CellErrors.h"
+#include "Server/Workbook/CellErrors.h"
 #include "Server/Xls/Utf16.h"
 
 #include <algorithm>

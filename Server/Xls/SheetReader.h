@@ -1,7 +1,7 @@
 #pragma once
 // One worksheet substream read into the model: cells, formulas, column widths, row heights.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/FormatMapping.h"
 #include "Server/Xls/WorkbookGlobals.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // One worksheet substream written from the model in one pass over its cells.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/RecordWriter.h"
 #include "Server/Xls/SharedStrings.h"

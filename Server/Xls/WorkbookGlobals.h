@@ -2,7 +2,7 @@
 // The workbook globals substream of a BIFF8 file, read into plain tables: fonts, cell formats,
 // palette, sheet list, shared strings, and what 3-D references and add-in names point to.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/Palette.h"
 #include "Server/Xls/RecordReader.h"
 

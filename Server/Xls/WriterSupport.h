@@ -1,7 +1,7 @@
 #pragma once
 // What the parts of the .xls writer share: limits, the refusal, names for messages, BOF bodies.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FileError.h"
 #include "Server/Xls/FormulaTokens.h"

@@ -18,7 +18,7 @@
 //   ones show as the nearest palette colour. Widths and heights: see Dimensions.h. Font sizes
 //   are kept to 1/20 point.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/FileError.h"
 
 #include <filesystem>

@@ -3,9 +3,9 @@
 // every object must be gone (the module could unload).
 
 #include "Platform/Ole/Ole.h"
-#include "Server/Dispatch/DispatchObject.h"
+#include "Server/Com/DispatchObject.h"
 #include "Server/Model/ApplicationObject.h"
-#include "Server/Module/ModuleLifetime.h"
+#include "Server/Com/ModuleLifetime.h"
 #include "tests/Support/RawVariants.h"
 
 #include <cstdint>
@@ -173,7 +173,7 @@ void Step(Input& anInput, IDispatch* aSheet)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize)
 {
     {
-        const ComPtr<IDispatch> application = wbs::dispatch::MakeObject<wbs::ApplicationObject>();
+        const ComPtr<IDispatch> application = wbs::com::MakeObject<wbs::ApplicationObject>();
         const ComPtr<IDispatch> workbooks = Object(application.Get(), kWorkbooks, DISPATCH_PROPERTYGET);
         const ComPtr<IDispatch> workbook = Object(workbooks.Get(), kAdd, DISPATCH_METHOD);
         const ComPtr<IDispatch> sheets = Object(workbook.Get(), kSheets, DISPATCH_PROPERTYGET);
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
         UniqueVariant result;
         Invoke(application.Get(), kQuit, DISPATCH_METHOD, {}, result);
     }
-    if (!wbs::module::CanUnload())
+    if (!wbs::com::CanUnload())
         std::abort(); // an object outlived every reference to it
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small builders shared by the .xls suites.
 
-#include "Server/Model/WorkbookData.h"
+#include "Server/Workbook/WorkbookData.h"
 
 #include <string>
 

@@ -1,0 +1,57 @@
+#pragma once
+// The IUnknown part every COM object of the server module shares: one interface besides
+// IUnknown, a thread-safe reference count starting at one (the creator's), and its place among
+// the live objects that DllCanUnloadNow counts.
+
+#include "Platform/Ole/Ole.h"
+#include "Server/Com/ModuleLifetime.h"
+
+#include <atomic>
+
+namespace wbs::com {
+
+// The interface identifier of each interface the module's objects implement.
+inline bool IsInterfaceId(REFIID anIid, const IDispatch*) noexcept { return IsEqualIID(anIid, IID_IDispatch); }
+inline bool IsInterfaceId(REFIID anIid, const IClassFactory*) noexcept { return IsEqualIID(anIid, IID_IClassFactory); }
+
+template <class Interface>
+class ModuleObject : public Interface {
+public:
+    ModuleObject(const ModuleObject&) = delete;
+    ModuleObject& operator=(const ModuleObject&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID anIid, void** anObject) override
+    {
+        if (anObject == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(anIid, IID_IUnknown) || IsInterfaceId(anIid, static_cast<const Interface*>(nullptr))) {
+            *anObject = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *anObject = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG remaining = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+protected:
+    ModuleObject() noexcept { ObjectCreated(); }
+    virtual ~ModuleObject() { ObjectDestroyed(); }
+
+private:
+    std::atomic<ULONG> mReferences{1};
+};
+
+} // namespace wbs::com

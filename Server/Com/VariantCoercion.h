@@ -1,0 +1,29 @@
+#pragma once
+// The argument conversions a late-bound server applies, as VariantChangeType would: an integer
+// where a double is expected, a numeric text where a number is, a VT_BYREF for its value.
+// Each answers std::nullopt when the value does not convert; the caller reports the mismatch.
+
+#include "Platform/Ole/Ole.h"
+
+#include <optional>
+#include <string>
+
+namespace wbs::com {
+
+// The value a VT_BYREF points at, as a non-owning VARIANT (the pointed-at BSTR or interface stays
+// the caller's). A value that is not by reference comes back as it is. Null references give
+// std::nullopt.
+std::optional<VARIANT> ValueOf(const VARIANT& anArgument) noexcept;
+
+// A left-out optional argument: VT_ERROR carrying DISP_E_PARAMNOTFOUND.
+bool IsMissing(const VARIANT& aValue) noexcept;
+
+std::optional<double> AsDouble(const VARIANT& aValue);
+std::optional<LONG> AsLong(const VARIANT& aValue); // rounded half to even, within 32 bits
+std::optional<bool> AsBool(const VARIANT& aValue);
+std::optional<std::string> AsText(const VARIANT& aValue);
+
+// Numbers as a text conversion shows them: "10", "1.5", "1E+20".
+std::string NumberText(double aNumber);
+
+} // namespace wbs::com
