@@ -67,9 +67,11 @@ void TDispServer::SetActive(bool aValue)
         return;
     if (aValue) {
         if (FQuitSent) {
-            // Stopped: never report as active a server that was told to quit.
+            // Stopped: never report as active a server that was told to quit. Whatever was
+            // cached about it goes with it: a new server starts hidden.
             FDispatch.Reset();
             FQuitSent = false;
+            FVisible = false;
             ServerReleased();
         }
         CreateComServer();

@@ -146,6 +146,20 @@ TEST_F(ExcelRoad, ActivationCreatesOneServerAndReactivationAfterQuitAnother)
     EXPECT_NE(newWorkbooks->Add()->GetDispatch(), nullptr) << "the new server answers";
 }
 
+TEST_F(ExcelRoad, ANewServerAfterReactivationStartsHiddenAndIsShownWhenAsked)
+{
+    TExcelApplication application(nullptr);
+    Start(application);
+    application.SetActive(false);
+    application.SetActive(true);
+    const auto serverVisible = [&] { return ToBoolean(application.GetProperty(ExcelUtilities::DISPID_VISIBLE)); };
+    EXPECT_FALSE(serverVisible()) << "a new server starts hidden";
+    EXPECT_FALSE(application.GetVisible()) << "nothing cached about the old server is kept";
+    application.SetVisible(true);
+    EXPECT_TRUE(serverVisible()) << "the write reached the new server";
+    EXPECT_TRUE(application.GetVisible());
+}
+
 TEST_F(ExcelRoad, UnregisteredProgIdRaisesEOleSysErrorAndStaysInactive)
 {
     TDispServer server(nullptr);
