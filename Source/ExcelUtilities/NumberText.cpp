@@ -78,6 +78,8 @@ std::string FormatGeneralNumber(double aValue, char aDecimalSeparator)
         return "NAN";
     if (std::isinf(aValue))
         return aValue < 0 ? "-INF" : "INF";
+    if (aValue == 0)
+        aValue = 0; // minus zero shows as "0", as the system shows it: no sign on nothing
     char buffer[40];
     const int length = std::snprintf(buffer, sizeof buffer, "%.15G", aValue);
     std::string printed(buffer, static_cast<std::size_t>(length > 0 ? length : 0));

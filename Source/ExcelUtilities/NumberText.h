@@ -16,5 +16,5 @@ std::optional<std::int64_t> ParseIntegerText(std::string_view aText);
 std::optional<double> ParseDecimalText(std::string_view aText, char aDecimalSeparator, char aThousandSeparator);
 
 // The general format: at most 15 significant digits, no trailing zeros, an exponent
-// ("1E20", "1E-5") only for very large or small magnitudes.
+// ("1E20", "1E-5") only for very large or small magnitudes; minus zero is "0".
 std::string FormatGeneralNumber(double aValue, char aDecimalSeparator);
