@@ -123,12 +123,12 @@ void TDispComponent::PutProperty(DISPID aDispID, OleVariant anArg)
     DISPID dispIDNamed = DISPID_PROPERTYPUT;
     ResetExceptInfo();
     DISPPARAMS params{};
-    // anArg, taken by value, is already this call's own copy: it is sent as it is (an in
-    // argument, which the server does not change) and shown in the line afterwards.
+    // The server gets a copy: one that changes its argument in place cannot change the line.
+    OleVariant localVariantArg = anArg;
     params.cArgs = 1;
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &dispIDNamed;
-    params.rgvarg = anArg.Ptr();
+    params.rgvarg = localVariantArg.Ptr();
     FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYPUT, params, nullptr, true);
     if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
         LogMessage(PutPropertyLine(aDispID, FHResult, anArg));

@@ -83,6 +83,8 @@ struct InvokeAnswer {
     std::string ExceptionSource;      // ASCII; becomes a BSTR owned by the caller
     std::string ExceptionDescription;
     UINT ArgErr = 0;                  // written to *puArgErr (when not null)
+    bool OverwritesArguments = false; // writes ArgumentsBecome into every argument slot
+    RecordedVariant ArgumentsBecome;
 
     static InvokeAnswer Ok() { return InvokeAnswer{}; }
     static InvokeAnswer Failing(HRESULT aResult)
@@ -115,6 +117,14 @@ struct InvokeAnswer {
         value.vt = VT_UNKNOWN;
         value.punkVal = anObject;
         return Returning(value);
+    }
+    // S_OK from a server that changes its arguments in place: every slot becomes aValue.
+    static InvokeAnswer ChangingArgumentsTo(const VARIANT& aValue)
+    {
+        InvokeAnswer answer;
+        answer.OverwritesArguments = true;
+        answer.ArgumentsBecome = RecordedVariant(aValue);
+        return answer;
     }
     // DISP_E_EXCEPTION with the exception record filled.
     static InvokeAnswer RaisingException(SCODE anSCode, std::string aDescription = "Server error",
@@ -214,6 +224,11 @@ public:
             FillExcepInfo(*pExcepInfo, answer);
         if (puArgErr != nullptr)
             *puArgErr = answer.ArgErr;
+        if (answer.OverwritesArguments && pDispParams != nullptr && pDispParams->rgvarg != nullptr)
+            for (UINT slot = 0; slot < pDispParams->cArgs; ++slot) {
+                VariantClear(&pDispParams->rgvarg[slot]);
+                VariantCopy(&pDispParams->rgvarg[slot], const_cast<VARIANT*>(&answer.ArgumentsBecome.Raw()));
+            }
         return answer.Result;
     }
 

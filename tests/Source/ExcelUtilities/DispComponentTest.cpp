@@ -262,6 +262,30 @@ TEST_F(DispComponentTest, EveryOperationLogsOneLineBeforeItRaises)
     EXPECT_EQ(child->RefCount(), 1u);
 }
 
+TEST_F(DispComponentTest, AServerThatChangesItsArgumentsCannotChangeTheLineOrTheCallersValue)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDispComponent&, const OleVariant&)> Put;
+        std::string Line;
+    };
+    const std::vector<Case> cases{
+        {"single value", [](TDispComponent& c, const OleVariant& v) { c.PutProperty(242, v); },
+         R"(PutProperty-Variant DispID="242", HResult =0, anArg = "20")"},
+        {"list form", [](TDispComponent& c, const OleVariant& v) { c.PutProperty(6, {}, v); },
+         R"(InvokeHelper DispID="6", HResult =000000000000, aValue = "20")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InitializeDiagnostics(true);
+        FServer->QueueAnswer(InvokeAnswer::ChangingArgumentsTo(TextValue("changed by the server").Raw()));
+        const OleVariant value = OleVariant::FromInt32(20);
+        c.Put(*FComponent, value);
+        EXPECT_EQ(DiagnosticsLines(), std::vector<std::string>{c.Line});
+        EXPECT_EQ(SlotText(RecordedVariant(value.Raw())), "Integer:20");
+    }
+}
+
 TEST_F(DispComponentTest, ObserversReceiveTheLinesWhileTheFileLogIsInactive)
 {
     InitializeDiagnostics(false);
