@@ -1,7 +1,6 @@
 #include "Source/ExcelUtilities/DispServer.h"
 
 #include "Platform/Rtl/Exception.h"
-#include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/DispIds.h"
 
 #include <iostream>
@@ -51,10 +50,10 @@ void TDispServer::QuitFromDestructor() noexcept
         Quit();
     } catch (const std::exception& anError) {
         try {
-            const std::string message =
-                std::string("TDispServer: Quit failed while the component was destroyed: ") + anError.what();
-            std::cerr << message << std::endl;
-            LogMessage(message);
+            // Standard error only: the diagnostics log holds invoke lines, and the failed
+            // Quit has written its own already.
+            std::cerr << "TDispServer: Quit failed while the component was destroyed: " << anError.what()
+                      << std::endl;
         } catch (...) {
             // Nothing is left to report with; destruction goes on regardless.
         }

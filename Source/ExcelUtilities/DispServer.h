@@ -18,7 +18,7 @@ class TDispServer : public TDispComponent {
 public:
     explicit TDispServer(TComponent* AnOwner);
     // Sends Quit while active, before any owned wrapper releases its reference. A destructor
-    // must not throw: a failing Quit is reported on standard error and to the diagnostics log.
+    // must not throw: a failing Quit is reported on standard error (the log has its line).
     ~TDispServer() override;
 
     bool GetActive() const noexcept { return FActive; }

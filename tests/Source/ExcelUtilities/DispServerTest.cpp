@@ -324,8 +324,9 @@ TEST(ExcelApplication, FailingQuitDuringDestructionIsReportedAndEverythingIsRele
 
     EXPECT_NE(errorOutput.find("Quit failed"), std::string::npos) << errorOutput;
     EXPECT_NE(errorOutput.find("HResult = 80010108"), std::string::npos) << errorOutput;
+    // The log holds invoke lines only: the failed Quit's own line is the last.
     ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged.back(), errorOutput.substr(0, errorOutput.find('\n')));
+    EXPECT_EQ(logged.back(), R"(CallProcedure DispID="302", HResult =-2147417848)");
     EXPECT_EQ(server->RefCount(), serverReferences);
     EXPECT_EQ(workbooks->RefCount(), workbooksReferences);
 }
