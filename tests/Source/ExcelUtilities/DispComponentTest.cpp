@@ -396,30 +396,52 @@ TEST_F(DispComponentTest, InterfaceReadsHandOverExactlyOneReferenceOrRaiseForOth
     }
 }
 
-TEST_F(DispComponentTest, AFailedInterfaceReadLeavesTheOutputNullAndReleasesWhatTheServerPlaced)
+TEST_F(DispComponentTest, InterfaceReadsClearTheirOutputFirstAndReleaseWhatAFailingServerPlaced)
 {
     auto previous = RecordingDispatch::Create();
     auto child = RecordingDispatch::Create();
-    const std::vector<std::function<void(ComPtr<IDispatch>&)>> reads{
-        [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(572, out); },
-        [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(170, OleVariant::FromString("S"), out); },
-        [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(238, 1, 1, out); },
-        [&](ComPtr<IDispatch>& out) { out = FComponent->CallFunctionDisp(181); },
-        [&](ComPtr<IDispatch>& out) { out = FComponent->CallFunctionDisp(682, {}); },
-        [&](ComPtr<IDispatch>&) { (void)FComponent->GetProperty(6); },
+    // The three reads whose output is a parameter: it holds an object of the caller's before.
+    const std::vector<std::pair<const char*, std::function<void(ComPtr<IDispatch>&)>>> outputReads{
+        {"GetProperty", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(572, out); }},
+        {"GetProperty by name", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(170, OleVariant::FromString("S"), out); }},
+        {"GetProperty cell", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(238, 1, 1, out); }},
     };
-    for (const auto& read : reads) {
-        InvokeAnswer answer = InvokeAnswer::ReturningObject(child.Get());
-        answer.Result = DISP_E_EXCEPTION; // a server that fails yet fills the result
-        FServer->QueueAnswer(std::move(answer));
-        ComPtr<IDispatch> out(previous.Get());
-        EXPECT_NE(RaisedBy([&] { read(out); }), "(no exception)");
-        if (out.Get() != previous.Get()) {
-            EXPECT_EQ(out.Get(), nullptr);
+    struct Answer {
+        const char* Name;
+        InvokeAnswer Given;
+        bool Raises;
+    };
+    InvokeAnswer failingWithObject = InvokeAnswer::ReturningObject(child.Get());
+    failingWithObject.Result = DISP_E_EXCEPTION; // a server that fails yet fills the result
+    const std::vector<Answer> answers{
+        {"failure that fills the result", failingWithObject, true},
+        {"success with nothing", InvokeAnswer::Returning(EmptyValue().Raw()), false},
+        {"success with null", InvokeAnswer::Returning(NullValue().Raw()), false},
+        {"success with a text", InvokeAnswer::Returning(TextValue("x").Raw()), true},
+    };
+    const ULONG childReferences = child->RefCount(); // the answers' own
+    for (const auto& [readName, read] : outputReads) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(readName) + ", " + answer.Name);
+            FServer->QueueAnswer(answer.Given);
+            ComPtr<IDispatch> out(previous.Get());
+            EXPECT_EQ(RaisedBy([&] { read(out); }) != "(no exception)", answer.Raises);
+            EXPECT_EQ(out.Get(), nullptr) << "the output is cleared before anything else";
+            EXPECT_EQ(previous->RefCount(), 1u);
+            EXPECT_EQ(child->RefCount(), childReferences);
         }
-        out.Reset();
-        EXPECT_EQ(previous->RefCount(), 1u);
-        EXPECT_EQ(child->RefCount(), 1u);
+    }
+
+    // The forms that return their object, and the value read: nothing is left held either.
+    const std::vector<std::function<void()>> otherReads{
+        [&] { (void)FComponent->CallFunctionDisp(181); },
+        [&] { (void)FComponent->CallFunctionDisp(682, {}); },
+        [&] { (void)FComponent->GetProperty(6); },
+    };
+    for (const auto& read : otherReads) {
+        FServer->QueueAnswer(failingWithObject);
+        EXPECT_NE(RaisedBy(read), "(no exception)");
+        EXPECT_EQ(child->RefCount(), childReferences);
     }
 }
 
