@@ -273,7 +273,7 @@ TEST_F(EndToEndTest, FailuresAndClientErrorsAreReportedInEveryFormat) {
   EXPECT_NE(plain.Out.find("Error: TReportedFaults.TestServerRefusal\n   Exception: "),
             std::string::npos)
       << plain.Out;
-  EXPECT_NE(plain.Out.find("4 run, 1 failures, 2 errors"), std::string::npos);
+  EXPECT_NE(plain.Out.find("4 run, 1 failure, 2 errors"), std::string::npos);
 
   const TChildResult xml = sandbox.Run(kReportedFaults, {suite[0], "--format=xml"});
   EXPECT_EQ(xml.ExitCode, 1);

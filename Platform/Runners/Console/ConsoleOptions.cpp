@@ -3,9 +3,14 @@
 #include <string_view>
 
 namespace {
-// "--name=value" -> value, when anArg starts with "--name="; nullopt otherwise.
+// "--name=value" -> value, when anArg starts with "--name="; nullopt otherwise. A bare
+// "--name" (its value given as the next argument) is refused with the form to use.
 std::optional<std::string> ValueOf(std::string_view anArg, std::string_view aName) {
-  const std::string prefix = "--" + std::string(aName) + "=";
+  const std::string option = "--" + std::string(aName);
+  if (anArg == option) {
+    throw EUsageError("option " + option + " needs =VALUE (" + option + "=VALUE)");
+  }
+  const std::string prefix = option + "=";
   if (anArg.substr(0, prefix.size()) != prefix) {
     return std::nullopt;
   }
@@ -67,8 +72,12 @@ std::string ConsoleUsage(const std::string& aProgramName) {
          "  --output=FILE            write the report to FILE instead of standard output\n"
          "  --help                   print this help\n"
          "  --version                print the program's version\n"
+         "  -n, --now                accepted as the first argument, for the window\n"
+         "                           program's sake: there it runs every test as soon as\n"
+         "                           the window shows; here the tests always run at once\n"
          "\n"
          "Progress lines go to standard error. Exit status: 0 when every selected test\n"
          "passed, 1 when any failed or erred (or the report could not be written),\n"
-         "2 on a usage error.\n";
+         "2 on a usage error, 217 when the program ended on an unhandled error, such as\n"
+         "a log it could not write at exit (the results are still reported).\n";
 }

@@ -13,6 +13,11 @@ const char* OutcomeWord(TTestOutcome anOutcome) {
   return "ERROR";
 }
 
+// "1 failure", "2 failures", "0 failures".
+std::string Counted(int aCount, const char* aNoun) {
+  return std::to_string(aCount) + " " + aNoun + (aCount == 1 ? "" : "s");
+}
+
 std::string DescribeFailure(int aNumber, const TTestFailure& aFailure) {
   std::string text = std::to_string(aNumber) + ") " + (aFailure.IsFailure ? "Failure" : "Error") +
                      ": " + aFailure.TestSuiteName + "." + aFailure.TestName + "\n   " +
@@ -39,8 +44,7 @@ std::string WritePlainReport(const TTestResult& aResult, const std::string& aTit
     out += "\n" + DescribeFailure(++number, failure);
   }
   out += "\n" + aTitle + ": " + std::to_string(aResult.RunCount()) + " run, " +
-         std::to_string(aResult.FailureCount()) + " failures, " +
-         std::to_string(aResult.ErrorCount()) + " errors (" +
+         Counted(aResult.FailureCount(), "failure") + ", " + Counted(aResult.ErrorCount(), "error") + " (" +
          FormatSeconds(aResult.TotalElapsedSeconds()) + " s)\n";
   return out;
 }

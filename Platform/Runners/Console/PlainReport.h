@@ -9,7 +9,7 @@
 //      EAssertionFailedError: Row height is 60
 //      at TTestCaseExcel::TestRowFormatting (TestCaseExcel.cpp:140)
 //
-//   Quillmark Test Program: 5 run, 1 failures, 0 errors (0.021 s)
+//   Quillmark Test Program: 5 run, 1 failure, 0 errors (0.021 s)
 
 #include <string>
 

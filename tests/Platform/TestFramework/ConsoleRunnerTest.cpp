@@ -32,6 +32,12 @@ public:
 };
 QUILLMARK_PUBLISHED_TESTS(TRedTests, TestOne)
 
+class TBrokenTests : public TTestCase {
+public:
+  void TestOne() { throw Exception("broken"); }
+};
+QUILLMARK_PUBLISHED_TESTS(TBrokenTests, TestOne)
+
 std::string ReadFile(const std::filesystem::path& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   std::ostringstream contents;
@@ -70,6 +76,9 @@ TEST_F(ConsoleRunnerTest, UsageErrorsExitWithTwoAndRunNothing) {
       {{"-n", "-n"}, "unknown argument '-n'"},  // only a first "-n" is the window's switch
       {{"--format=pdf"}, "unknown report format 'pdf'"},
       {{"--suite="}, "option --suite needs a value"},
+      {{"--format", "xml"}, "option --format needs =VALUE (--format=VALUE)"},
+      {{"--output", "report.xml"}, "option --output needs =VALUE (--output=VALUE)"},
+      {{"--suite"}, "option --suite needs =VALUE (--suite=VALUE)"},
       {{"--suite=TBlueTests"}, "no suite named 'TBlueTests'"},
       {{"--test=TestThree"}, "no test named 'TestThree'"},
       {{"--list", "--test=TRedTests.TestTwo"}, "no test named 'TRedTests.TestTwo'"},
@@ -87,6 +96,8 @@ TEST_F(ConsoleRunnerTest, HelpAndVersionPrintAndRunNothing) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(FOut.str().rfind("Usage: Runner [options]\n", 0), 0u);
   EXPECT_NE(FOut.str().find("--format=plain|xml|junit"), std::string::npos);
+  EXPECT_NE(FOut.str().find("  -n, --now "), std::string::npos) << "the window program's switch";
+  EXPECT_NE(FOut.str().find("217 when"), std::string::npos) << "every exit status is named";
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(FOut.str(), "Runner 1.2.3\n");
   EXPECT_TRUE(gRan.empty());
@@ -113,7 +124,15 @@ TEST_F(ConsoleRunnerTest, FullRunReportsProgressAndExitsWithOneOnAFailure) {
   EXPECT_NE(report.find("1) Failure: TRedTests.TestOne\n   EAssertionFailedError: red is never "
                         "green\n   at {anonymous}::TRedTests::TestOne (ConsoleRunnerTest.cpp:"),
             std::string::npos);
-  EXPECT_NE(report.find("Title of the run: 3 run, 1 failures, 0 errors ("), std::string::npos);
+  EXPECT_NE(report.find("Title of the run: 3 run, 1 failure, 0 errors ("), std::string::npos);
+}
+
+TEST_F(ConsoleRunnerTest, TheClosingLineCountsOneErrorInTheSingular) {
+  ReleaseTestRegistry();
+  RegisterTest<TBrokenTests>();
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_NE(FOut.str().find("Title of the run: 1 run, 0 failures, 1 error ("), std::string::npos)
+      << FOut.str();
 }
 
 TEST_F(ConsoleRunnerTest, SelectionRunsOnlyWhatIsNamedAndPassingExitsWithZero) {
