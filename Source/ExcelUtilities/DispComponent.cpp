@@ -66,13 +66,40 @@ void TDispComponent::RaiseNotAssigned(DISPID aDispID)
     throw Exception("Automation object not assigned (DispID=" + std::to_string(aDispID) + ")");
 }
 
+template <class LineBuilder>
+void TDispComponent::InvokeChecked(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult,
+                                   TExceptRecord aRecord, const LineBuilder& aLine, ULONG* anArgErr)
+{
+    if (!FDispatch)
+        RaiseNotAssigned(aDispID);
+    const bool passRecord = aRecord == TExceptRecord::Passed;
+    if (passRecord)
+        ResetExceptInfo();
+    UINT argErr = anArgErr != nullptr ? static_cast<UINT>(*anArgErr) : 0;
+    FHResult = FDispatch->Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &aParams, aResult,
+                                 passRecord ? &FExceptInfo : nullptr, passRecord ? &argErr : nullptr);
+    if (anArgErr != nullptr)
+        *anArgErr = static_cast<ULONG>(argErr);
+    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
+        LogMessage(aLine(FHResult));
+    CheckHResult();
+}
+
+template <class LineBuilder>
+void TDispComponent::InvokeForDispatch(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, TExceptRecord aRecord,
+                                       const LineBuilder& aLine, ComPtr<IDispatch>& aValue)
+{
+    TPropVariant record{};
+    ResultRecordGuard recordGuard(record);
+    InvokeChecked(aDispID, Flags, aParams, record.AsVariant(), aRecord, aLine);
+    TakeDispatchResult(record, aValue);
+}
+
 void TDispComponent::InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags, std::vector<OleVariant> Indices,
                                   OleVariant aValue, ULONG& ArgErr, OleVariant& VarResult)
 {
     VarResult.Clear();
-    IDispatch& target = Target(aDispID);
     DISPID dispIDNamed = aDispIDNamed;
-    ResetExceptInfo();
     DISPPARAMS params{};
 
     const std::size_t paramIncrement = aDispIDNamed == DISPID_PROPERTYPUT ? 1 : 0;
@@ -94,14 +121,8 @@ void TDispComponent::InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags,
         params.cNamedArgs = 1;
         params.rgdispidNamedArgs = &dispIDNamed;
     }
-
-    UINT argErr = static_cast<UINT>(ArgErr);
-    FHResult = target.Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &params, VarResult.Ptr(),
-                             &FExceptInfo, &argErr);
-    ArgErr = static_cast<ULONG>(argErr);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(InvokeHelperLine(aDispID, FHResult, aValue));
-    CheckHResult();
+    InvokeChecked(aDispID, Flags, params, VarResult.Ptr(), TExceptRecord::Passed,
+                  [&](HRESULT aResult) { return InvokeHelperLine(aDispID, aResult, aValue); }, &ArgErr);
 }
 
 void TDispComponent::RaiseForHResult()
@@ -119,20 +140,23 @@ void TDispComponent::RaiseExternalException()
 
 void TDispComponent::PutProperty(DISPID aDispID, OleVariant anArg)
 {
-    IDispatch& target = Target(aDispID);
     DISPID dispIDNamed = DISPID_PROPERTYPUT;
-    ResetExceptInfo();
     DISPPARAMS params{};
-    // The server gets a copy: one that changes its argument in place cannot change the line.
-    OleVariant localVariantArg = anArg;
+    // A server may change its argument in place. anArg, taken by value, is this call's own, so
+    // the caller's value is safe; while the log is read the server gets a copy, so the line
+    // shows anArg as it was given. (Copying a value the caller has only just written costs
+    // more than the call itself: it is not done when no line is built.)
+    OleVariant localVariantArg;
+    params.rgvarg = anArg.Ptr();
+    if (LogWanted()) [[unlikely]] {
+        localVariantArg = anArg;
+        params.rgvarg = localVariantArg.Ptr();
+    }
     params.cArgs = 1;
     params.cNamedArgs = 1;
     params.rgdispidNamedArgs = &dispIDNamed;
-    params.rgvarg = localVariantArg.Ptr();
-    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYPUT, params, nullptr, true);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(PutPropertyLine(aDispID, FHResult, anArg));
-    CheckHResult();
+    InvokeChecked(aDispID, DISPATCH_PROPERTYPUT, params, nullptr, TExceptRecord::Passed,
+                  [&](HRESULT aResult) { return PutPropertyLine(aDispID, aResult, anArg); });
 }
 
 void TDispComponent::PutProperty(DISPID aDispID, std::vector<OleVariant> Indices, OleVariant aValue)
@@ -145,12 +169,9 @@ void TDispComponent::PutProperty(DISPID aDispID, std::vector<OleVariant> Indices
 
 void TDispComponent::CallProcedure(DISPID aDispID)
 {
-    IDispatch& target = Target(aDispID);
     DISPPARAMS params{};
-    FHResult = Invoke(target, aDispID, DISPATCH_METHOD, params, nullptr, false);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(CallProcedureLine(aDispID, FHResult));
-    CheckHResult();
+    InvokeChecked(aDispID, DISPATCH_METHOD, params, nullptr, TExceptRecord::NotPassed,
+                  [&](HRESULT aResult) { return CallProcedureLine(aDispID, aResult); });
 }
 
 void TDispComponent::CallProcedure(DISPID aDispID, std::vector<OleVariant> Args)
@@ -162,79 +183,49 @@ void TDispComponent::CallProcedure(DISPID aDispID, std::vector<OleVariant> Args)
 
 OleVariant TDispComponent::GetProperty(DISPID aDispID)
 {
-    IDispatch& target = Target(aDispID);
-    ResetExceptInfo();
     DISPPARAMS params{};
     OleVariant holder;
-    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, holder.Ptr(), true);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(GetPropertyValueLine(aDispID, FHResult));
-    CheckHResult();
+    InvokeChecked(aDispID, DISPATCH_PROPERTYGET, params, holder.Ptr(), TExceptRecord::Passed,
+                  [&](HRESULT aResult) { return GetPropertyValueLine(aDispID, aResult); });
     return holder; // whatever kind the server gave, handed over whole
 }
 
 void TDispComponent::GetProperty(DISPID aDispID, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    IDispatch& target = Target(aDispID);
-    TPropVariant record{};
-    ResultRecordGuard recordGuard(record);
-    ResetExceptInfo();
     DISPPARAMS params{};
-    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(GetPropertyLine(aDispID, FHResult));
-    CheckHResult();
-    TakeDispatchResult(record, aValue);
+    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
+                      [&](HRESULT aResult) { return GetPropertyLine(aDispID, aResult); }, aValue);
 }
 
 void TDispComponent::GetProperty(DISPID aDispID, Variant anIndex, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    IDispatch& target = Target(aDispID);
-    TPropVariant record{};
-    ResultRecordGuard recordGuard(record);
     DISPPARAMS params{};
     OleVariant index = OleVariant::FromVariant(anIndex);
     params.cArgs = 1;
     params.rgvarg = index.Ptr();
-    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), false);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(GetPropertyIndexLine(aDispID, anIndex, FHResult));
-    CheckHResult();
-    TakeDispatchResult(record, aValue);
+    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::NotPassed,
+                      [&](HRESULT aResult) { return GetPropertyIndexLine(aDispID, anIndex, aResult); }, aValue);
 }
 
 void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
-    IDispatch& target = Target(aDispID);
-    TPropVariant record{};
-    ResultRecordGuard recordGuard(record);
-    ResetExceptInfo();
     DISPPARAMS params{};
     std::array<OleVariant, 2> args{OleVariant::FromInt32(I2), OleVariant::FromInt32(I1)};
     params.cArgs = 2;
     params.rgvarg = args[0].Ptr();
-    FHResult = Invoke(target, aDispID, DISPATCH_PROPERTYGET, params, record.AsVariant(), true);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(GetPropertyCellLine(aDispID, I1, I2, FHResult));
-    CheckHResult();
-    TakeDispatchResult(record, aValue);
+    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
+                      [&](HRESULT aResult) { return GetPropertyCellLine(aDispID, I1, I2, aResult); }, aValue);
 }
 
 ComPtr<IDispatch> TDispComponent::CallFunctionDisp(DISPID aDispID)
 {
     ComPtr<IDispatch> result;
-    IDispatch& target = Target(aDispID);
-    TPropVariant record{};
-    ResultRecordGuard recordGuard(record);
     DISPPARAMS params{};
-    FHResult = Invoke(target, aDispID, DISPATCH_METHOD, params, record.AsVariant(), false);
-    if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
-        LogMessage(CallFunctionDispLine(aDispID, FHResult));
-    CheckHResult();
-    TakeDispatchResult(record, result);
+    InvokeForDispatch(aDispID, DISPATCH_METHOD, params, TExceptRecord::NotPassed,
+                      [&](HRESULT aResult) { return CallFunctionDispLine(aDispID, aResult); }, result);
     return result;
 }
 

@@ -65,26 +65,27 @@ protected:
     }
 
 private:
-    // FDispatch, or an Exception naming aDispID when no object is assigned.
-    IDispatch& Target(DISPID aDispID) const
-    {
-        if (!FDispatch)
-            RaiseNotAssigned(aDispID);
-        return *FDispatch.Get();
-    }
+    // Whether a call passes the exception record (emptied first) and an argument-error slot,
+    // or neither, leaving the record as the last record-passing call left it.
+    enum class TExceptRecord { Passed, NotPassed };
+
+    // The steps every invoke shares: the target (an Exception when none is assigned), the
+    // record emptied when it is passed, Invoke with GUID_NULL and the system default locale,
+    // FHResult, the line that aLine builds from the HRESULT handed to the log (built only when
+    // someone reads it), CheckHResult. anArgErr receives the rejected argument's index when
+    // given; otherwise a slot of its own is passed and dropped.
+    template <class LineBuilder>
+    void InvokeChecked(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult, TExceptRecord aRecord,
+                       const LineBuilder& aLine, ULONG* anArgErr = nullptr);
+    // InvokeChecked with a raw result record, whose object is then handed over to aValue
+    // (VT_EMPTY and VT_NULL give null; any other kind raises). The record is emptied on
+    // every path.
+    template <class LineBuilder>
+    void InvokeForDispatch(DISPID aDispID, WORD Flags, DISPPARAMS& aParams, TExceptRecord aRecord,
+                           const LineBuilder& aLine, quillmark::ole::ComPtr<IDispatch>& aValue);
+
     [[noreturn]] static void RaiseNotAssigned(DISPID aDispID);
     [[noreturn]] void RaiseForHResult();
     void ReleaseExceptTexts() noexcept;
-    // Invokes with GUID_NULL and the system default locale; a call that passes the exception
-    // record also passes an argument-error slot, one that does not passes neither.
-    HRESULT Invoke(IDispatch& aTarget, DISPID aDispID, WORD Flags, DISPPARAMS& aParams, VARIANT* aResult,
-                   bool aPassExceptInfo)
-    {
-        UINT argErr = 0; // never read: no caller uses the rejected argument's index
-        return aTarget.Invoke(aDispID, GUID_NULL, LOCALE_SYSTEM_DEFAULT, Flags, &aParams, aResult,
-                              aPassExceptInfo ? &FExceptInfo : nullptr, aPassExceptInfo ? &argErr : nullptr);
-    }
-    // Hands the object an interface read received over to aValue (VT_EMPTY and VT_NULL give
-    // null); any other kind raises. The record is empty afterwards on every path.
     static void TakeDispatchResult(TPropVariant& aRecord, quillmark::ole::ComPtr<IDispatch>& aValue);
 };
