@@ -3,7 +3,7 @@
 #include "Platform/Rtl/Exception.h"
 #include "Source/ExcelUtilities/NumberText.h"
 #include "Source/ExcelUtilities/RegionalSettings.h"
-#include "Source/ExcelUtilities/VariantConversions.h"
+#include "Source/ExcelUtilities/VariantKinds.h"
 
 #include <climits>
 #include <cmath>

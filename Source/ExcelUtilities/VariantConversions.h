@@ -13,9 +13,6 @@
 #include <cstdint>
 #include <string>
 
-// The name of a kind in conversion messages ("Integer", "OleStr", "Array of Variant", ...).
-std::string VarTypeName(VARTYPE aType);
-
 std::int32_t ToInt32(const Variant& aValue);
 // The 32-bit signed rule, its bits taken as unsigned (colours above 0x7FFFFFFF included).
 std::uint32_t ToUInt32(const Variant& aValue);
@@ -28,15 +25,3 @@ std::string ToByteString(const Variant& aValue);
 // VT_EMPTY gives null, VT_DISPATCH the object, VT_UNKNOWN the object's IDispatch; the result
 // holds its own reference. Anything else raises EVariantTypeCastError (kind into Dispatch).
 quillmark::ole::ComPtr<IDispatch> ToDispatch(const Variant& aValue);
-
-// Raises the type-cast error naming aSource's kind and aTargetName.
-[[noreturn]] void RaiseVariantTypeCast(VARTYPE aSource, const char* aTargetName);
-// Raises "Invalid variant type cast" (DISP_E_TYPEMISMATCH).
-[[noreturn]] void RaiseVariantTypeMismatch();
-
-// For reading: a VT_BYREF value of a plain kind as a non-owning VARIANT of that kind (a
-// VT_BYREF VT_VARIANT followed to what it refers to); anything else unchanged. The view
-// shares what aValue points to and must never be cleared.
-VARIANT DereferencedView(const VARIANT& aValue) noexcept;
-
-bool IsIntegerKind(VARTYPE aType) noexcept;

@@ -3,6 +3,7 @@
 #include "Platform/Rtl/Exception.h"
 #include "Source/ExcelUtilities/VarToStr.h"
 #include "Source/ExcelUtilities/VariantConversions.h"
+#include "Source/ExcelUtilities/VariantKinds.h"
 
 #include <algorithm>
 #include <cmath>

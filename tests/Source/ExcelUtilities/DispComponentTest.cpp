@@ -3,7 +3,7 @@
 #include "Platform/Rtl/Exception.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/VarToStr.h"
-#include "Source/ExcelUtilities/VariantConversions.h"
+#include "Source/ExcelUtilities/VariantKinds.h"
 #include "tests/Source/ExcelUtilities/VariantTestValues.h"
 #include "tests/Support/RecordingDispatch.h"
 
