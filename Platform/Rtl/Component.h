@@ -1,9 +1,13 @@
 // Component ownership: a component made with an owner is destroyed by that
 // owner (last created first); destroying it earlier takes it out of its owner.
+// The owner hears of both through Notification, so it can forget a component it
+// keeps a reference to before that reference dangles.
 #pragma once
 
 #include <utility>
 #include <vector>
+
+enum class TOperation { opInsert, opRemove };
 
 class TComponent {
  public:
@@ -22,7 +26,15 @@ class TComponent {
   // call this in its destructor when its children must go before its own members.
   void DestroyComponents() noexcept;
 
+  // Called on the owner when AComponent becomes one of its own (opInsert, from
+  // AComponent's construction: it is not built yet) and just before it is destroyed
+  // by its owner or by DestroyComponent (opRemove). While the owner is itself being
+  // destroyed, only the override of the class whose destructor runs is reached.
+  // Does nothing unless overridden.
+  virtual void Notification(TComponent* AComponent, TOperation Operation) noexcept;
+
  private:
+  friend void DestroyComponent(TComponent* aComponent) noexcept;
   void InsertComponent(TComponent* aComponent);
   void RemoveComponent(TComponent* aComponent) noexcept;
 

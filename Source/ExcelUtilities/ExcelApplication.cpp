@@ -10,8 +10,7 @@ TExcelApplication::TExcelApplication(TComponent* AnOwner) : TDispServer(AnOwner)
 
 TWorkBooks* TExcelApplication::GetWorkbooks()
 {
-    if (FWorkbooks == nullptr || !WorkbooksStillOwned()) {
-        FWorkbooks = nullptr;
+    if (FWorkbooks == nullptr) {
         quillmark::ole::ComPtr<IDispatch> workbooks;
         GetProperty(ExcelUtilities::DISPID_WORKBOOKS, workbooks);
         FWorkbooks = CreateOwned<TWorkBooks>(*this, workbooks.Get());
@@ -25,12 +24,9 @@ void TExcelApplication::ServerReleased()
     FWorkbooks = nullptr;
 }
 
-bool TExcelApplication::WorkbooksStillOwned() const
+void TExcelApplication::Notification(TComponent* AComponent, TOperation Operation) noexcept
 {
-    // Compares addresses only: FWorkbooks may point to a component that no longer exists.
-    for (int index = 0; index < GetComponentCount(); ++index) {
-        if (dynamic_cast<TWorkBooks*>(GetComponent(index)) == FWorkbooks)
-            return true;
-    }
-    return false;
+    TDispServer::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FWorkbooks)
+        FWorkbooks = nullptr;
 }

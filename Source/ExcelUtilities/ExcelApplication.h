@@ -27,10 +27,9 @@ public:
 
 protected:
     void ServerReleased() override;
+    // Forgets the cached wrapper when it is freed (a caller may free it before this component).
+    void Notification(TComponent* AComponent, TOperation Operation) noexcept override;
 
 private:
-    // The cached wrapper is still one of this component's own (a caller may have freed it).
-    bool WorkbooksStillOwned() const;
-
     TWorkBooks* FWorkbooks = nullptr;
 };

@@ -15,9 +15,31 @@ class TJournalled : public TComponent {
   TJournalled(TComponent* AnOwner, std::string aName, std::vector<std::string>& aJournal)
       : TComponent(AnOwner), FName(std::move(aName)), FJournal(aJournal) {}
   ~TJournalled() override { FJournal.push_back(FName); }
+  const std::string& Name() const { return FName; }
 
  private:
   std::string FName;
+  std::vector<std::string>& FJournal;
+};
+
+// Writes every notification it receives as an owner into the journal: "insert", or "remove"
+// with the name of the component (which must still be whole to give it).
+class TListening : public TComponent {
+ public:
+  explicit TListening(std::vector<std::string>& aJournal) : TComponent(nullptr), FJournal(aJournal) {}
+  ~TListening() override { DestroyComponents(); }  // its children go while it still listens
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) noexcept override {
+    if (Operation == TOperation::opInsert) {
+      FJournal.push_back("insert");
+      return;
+    }
+    const auto* whole = dynamic_cast<const TJournalled*>(AComponent);
+    FJournal.push_back("remove " + (whole != nullptr ? whole->Name() : std::string("(not whole)")));
+  }
+
+ private:
   std::vector<std::string>& FJournal;
 };
 
@@ -58,6 +80,19 @@ TEST(TComponent, DestroyingAComponentEarlyTakesItOutOfItsOwner) {
     DestroyComponent(nullptr);
   }
   EXPECT_EQ(journal, (std::vector<std::string>{"first", "root", "second"}));  // "first" only once
+}
+
+TEST(TComponent, TheOwnerIsToldOfEachComponentItGainsAndOfEachOneBeforeItGoes) {
+  std::vector<std::string> journal;
+  {
+    TListening owner(journal);
+    auto* first = CreateOwned<TJournalled>(owner, "first", journal);
+    CreateOwned<TJournalled>(owner, "second", journal);
+    DestroyComponent(first);
+    EXPECT_EQ(journal, (std::vector<std::string>{"insert", "insert", "remove first", "first"}));
+    journal.clear();
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"remove second", "second"}));
 }
 
 TEST(TComponent, AComponentWhoseConstructorFailsIsNotKeptByTheOwner) {
