@@ -1,6 +1,7 @@
 #include "Platform/TestFramework/JUnitReport.h"
 
 #include "Platform/TestFramework/ReportSuites.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "Platform/TestFramework/XmlText.h"
 
@@ -20,7 +21,7 @@ std::string FailureDetails(const TTestFailure& aFailure) {
 
 void AppendTestCase(std::string& anOut, const TTestResult& aResult, const TTestRun& aRun) {
   anOut += "    <testcase name=\"" + EscapeXml(aRun.TestName) + "\" classname=\"" +
-           EscapeXml(aRun.TestSuiteName) + "\" time=\"" + FormatSeconds(aRun.ElapsedSeconds) +
+           EscapeXml(aRun.TestSuiteName) + "\" time=\"" + SecondsText(aRun.ElapsedSeconds) +
            "\"";
   if (aRun.FailureIndex < 0) {
     anOut += "/>\n";
@@ -40,7 +41,7 @@ void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRun
            std::to_string(aSuite.Runs.size()) + "\" failures=\"" +
            std::to_string(aSuite.FailureCount) + "\" errors=\"" +
            std::to_string(aSuite.ErrorCount) + "\" skipped=\"0\" time=\"" +
-           FormatSeconds(aSuite.ElapsedSeconds) + "\">\n";
+           SecondsText(aSuite.ElapsedSeconds) + "\">\n";
   for (const TTestRun* run : aSuite.Runs) {
     AppendTestCase(anOut, aResult, *run);
   }
@@ -53,7 +54,7 @@ std::string WriteJUnitReport(const TTestResult& aResult, const std::string& aNam
                     EscapeXml(aName) + "\" tests=\"" + std::to_string(aResult.RunCount()) +
                     "\" failures=\"" + std::to_string(aResult.FailureCount()) + "\" errors=\"" +
                     std::to_string(aResult.ErrorCount()) + "\" time=\"" +
-                    FormatSeconds(aResult.TotalElapsedSeconds()) + "\" timestamp=\"" +
+                    SecondsText(aResult.TotalElapsedSeconds()) + "\" timestamp=\"" +
                     FormatUtcTimestamp(aResult.StartTime()) + "\">\n";
   for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {
     AppendSuite(out, aResult, suite);

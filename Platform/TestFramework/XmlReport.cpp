@@ -1,6 +1,7 @@
 #include "Platform/TestFramework/XmlReport.h"
 
 #include "Platform/TestFramework/ReportSuites.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "Platform/TestFramework/XmlText.h"
 
@@ -36,7 +37,7 @@ void AppendFailureDetails(std::string& anOut, const TTestFailure& aFailure) {
 
 void AppendTest(std::string& anOut, const TTestResult& aResult, const TTestRun& aRun) {
   anOut += "      <Test Name=\"" + EscapeXml(aRun.TestName) + "\" Result=\"" +
-           ResultText(aRun.Outcome) + "\" ElapsedTime=\"" + FormatSeconds(aRun.ElapsedSeconds) +
+           ResultText(aRun.Outcome) + "\" ElapsedTime=\"" + SecondsText(aRun.ElapsedSeconds) +
            "\"";
   if (aRun.FailureIndex < 0) {
     anOut += "/>\n";
@@ -52,7 +53,7 @@ void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRun
            std::to_string(aSuite.Runs.size()) + "\" NumberOfErrors=\"" +
            std::to_string(aSuite.ErrorCount) + "\" NumberOfFailures=\"" +
            std::to_string(aSuite.FailureCount) + "\" ElapsedTime=\"" +
-           FormatSeconds(aSuite.ElapsedSeconds) + "\">\n";
+           SecondsText(aSuite.ElapsedSeconds) + "\">\n";
   for (const TTestRun* run : aSuite.Runs) {
     AppendTest(anOut, aResult, *run);
   }
@@ -68,7 +69,7 @@ std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle
   AppendElement(out, indent, "NumberOfRunTests", std::to_string(aResult.RunCount()));
   AppendElement(out, indent, "NumberOfErrors", std::to_string(aResult.ErrorCount()));
   AppendElement(out, indent, "NumberOfFailures", std::to_string(aResult.FailureCount()));
-  AppendElement(out, indent, "TotalElapsedTime", FormatSeconds(aResult.TotalElapsedSeconds()));
+  AppendElement(out, indent, "TotalElapsedTime", SecondsText(aResult.TotalElapsedSeconds()));
   out += "  <TestListing>\n";
   for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {
     AppendSuite(out, aResult, suite);

@@ -95,20 +95,6 @@ std::string EscapeXml(std::string_view aText, TXmlContext aContext) {
   return out;
 }
 
-std::string FormatSeconds(double aSeconds) {
-  // A clock step can make a duration negative; nothing real lasts longer than the cap, which
-  // keeps the text within the buffer.
-  constexpr double kLongest = 1e9;
-  if (!std::isfinite(aSeconds) || aSeconds < 0.0) {
-    aSeconds = 0.0;
-  }
-  aSeconds = std::fmin(aSeconds, kLongest);
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), aSeconds,
-                                    std::chars_format::fixed, 3);
-  return std::string(buffer.data(), result.ptr);
-}
-
 std::string FormatUtcTimestamp(std::chrono::system_clock::time_point aTime) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(aTime);
   std::tm utc{};

@@ -12,8 +12,5 @@ enum class TXmlContext { Text, Attribute };
 // sequence that is not valid UTF-8, or is a character XML 1.0 forbids, as U+FFFD.
 std::string EscapeXml(std::string_view aText, TXmlContext aContext = TXmlContext::Attribute);
 
-// Seconds with three decimals and a '.', independent of every C and C++ locale.
-std::string FormatSeconds(double aSeconds);
-
 // "YYYY-MM-DDTHH:MM:SS" in UTC.
 std::string FormatUtcTimestamp(std::chrono::system_clock::time_point aTime);

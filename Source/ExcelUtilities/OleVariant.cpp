@@ -107,8 +107,6 @@ Variant Variant::CopyOf(const VARIANT& aValue)
     return result;
 }
 
-OleVariant OleVariant::FromInt8(std::int8_t aValue) { return FromInt32(aValue); }
-
 OleVariant OleVariant::FromUInt32(std::uint32_t aValue)
 {
     OleVariant result;

@@ -84,8 +84,8 @@ class OleVariant : public Variant {
 public:
     OleVariant() noexcept = default;
 
-    // The conversions into a value.
-    static OleVariant FromInt8(std::int8_t aValue);  // VT_I4: the 8-bit kind is not kept
+    // The conversions into a value. An 8-bit literal goes through FromInt32: the 8-bit kind
+    // is not kept (Variant::FromInt8 is the one that makes VT_I1).
     static OleVariant FromInt32(std::int32_t aValue) noexcept // VT_I4
     {
         OleVariant result;

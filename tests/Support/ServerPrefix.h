@@ -35,7 +35,7 @@ public:
     ServerPrefix(const ServerPrefix&) = delete;
     ServerPrefix& operator=(const ServerPrefix&) = delete;
 
-    const std::filesystem::path& Directory() const { return mFolder.Path(); }
+    const std::filesystem::path& Directory() const { return FFolder.Path(); }
     // drive_c, the folder that stands for c:\ .
     std::filesystem::path DriveC() const { return Directory() / "drive_c"; }
     // drive_c/Donnees, the folder of "c:\Donnees\test.xls".
@@ -44,8 +44,8 @@ public:
 
 private:
     // Declared in this order so that the setting is restored before the folder goes.
-    TTemporaryDirectory mFolder{"quillmark-prefix"};
-    TPrefixSetting mSetting{mFolder.Path()};
+    TTemporaryDirectory FFolder{"quillmark-prefix"};
+    TPrefixSetting FSetting{FFolder.Path()};
 };
 
 } // namespace quillmark::test

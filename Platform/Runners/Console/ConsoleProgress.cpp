@@ -4,7 +4,7 @@
 
 #include "Platform/TestFramework/Test.h"
 #include "Platform/TestFramework/TestResult.h"
-#include "Platform/TestFramework/XmlText.h"
+#include "Platform/TestFramework/SecondsText.h"
 
 namespace {
 const char* OutcomeWord(TTestOutcome anOutcome) {
@@ -28,7 +28,7 @@ void TConsoleProgress::EndTest(TTest& aTest) {
     return;
   }
   FStream << run->TestSuiteName << '.' << run->TestName << " ... " << OutcomeWord(run->Outcome)
-          << " (" << FormatSeconds(run->ElapsedSeconds) << " s)" << std::endl;
+          << " (" << DurationText(run->ElapsedSeconds) << ")" << std::endl;
 }
 
 void TConsoleProgress::AddFailure(TTest&, const TTestFailure&) {}

@@ -1,7 +1,7 @@
 #include "Platform/Runners/Console/PlainReport.h"
 
 #include "Platform/TestFramework/TestResult.h"
-#include "Platform/TestFramework/XmlText.h"
+#include "Platform/TestFramework/SecondsText.h"
 
 namespace {
 const char* OutcomeWord(TTestOutcome anOutcome) {
@@ -37,7 +37,7 @@ std::string WritePlainReport(const TTestResult& aResult, const std::string& aTit
   std::string out;
   for (const TTestRun& run : aResult.GetRuns()) {
     out += run.TestSuiteName + "." + run.TestName + ": " + OutcomeWord(run.Outcome) + " (" +
-           FormatSeconds(run.ElapsedSeconds) + " s)\n";
+           DurationText(run.ElapsedSeconds) + ")\n";
   }
   int number = 0;
   for (const TTestFailure& failure : aResult.GetFailures()) {
@@ -45,6 +45,6 @@ std::string WritePlainReport(const TTestResult& aResult, const std::string& aTit
   }
   out += "\n" + aTitle + ": " + std::to_string(aResult.RunCount()) + " run, " +
          Counted(aResult.FailureCount(), "failure") + ", " + Counted(aResult.ErrorCount(), "error") + " (" +
-         FormatSeconds(aResult.TotalElapsedSeconds()) + " s)\n";
+         DurationText(aResult.TotalElapsedSeconds()) + ")\n";
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Platform/TestFramework/TestFramework.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/XmlText.h"
 
 namespace {
@@ -140,15 +141,17 @@ protected:
   char do_decimal_point() const override { return ','; }
 };
 
-TEST(XmlTextTest, SecondsUseAPointWhateverTheGlobalLocale) {
+TEST(SecondsTextTest, SecondsUseAPointWhateverTheGlobalLocale) {
   const std::locale previous =
       std::locale::global(std::locale(std::locale::classic(), new TCommaDecimal));
-  const std::string text = FormatSeconds(1.5);
-  const std::string tiny = FormatSeconds(0.0004);
-  const std::string negative = FormatSeconds(-2.0);
-  const std::string huge = FormatSeconds(1e300);
+  const std::string text = SecondsText(1.5);
+  const std::string tiny = SecondsText(0.0004);
+  const std::string negative = SecondsText(-2.0);
+  const std::string huge = SecondsText(1e300);
+  const std::string duration = DurationText(1.5);
   std::locale::global(previous);
   EXPECT_EQ(text, "1.500");
+  EXPECT_EQ(duration, "1.500 s");
   EXPECT_EQ(tiny, "0.000");
   EXPECT_EQ(negative, "0.000");
   EXPECT_EQ(huge, "1000000000.000");

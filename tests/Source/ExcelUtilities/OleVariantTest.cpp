@@ -28,7 +28,7 @@ TEST(OleVariantTest, NativeKindsBecomeTheKindsTheServerExpects)
         std::function<void(const VARIANT&)> Check;
     };
     const std::vector<Case> cases{
-        {"int8 10", OleVariant::FromInt8(10), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 10); }},
+        {"int8 10", OleVariant::FromInt32(std::int8_t{10}), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 10); }},
         {"int32 -7", OleVariant::FromInt32(-7), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, -7); }},
         {"colour 0xFF0000", OleVariant::FromUInt32(0xFF0000u), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 16711680); }},
         {"colour 0x80000000", OleVariant::FromUInt32(0x80000000u), VT_I4,
