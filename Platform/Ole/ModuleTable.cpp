@@ -60,7 +60,9 @@ class ModuleTable {
     std::lock_guard lock(FMutex);
     for (auto entry = FModules.begin(); entry != FModules.end();) {
       const LoadedModule& module = entry->second;
-      if (module.canUnloadNow == nullptr || module.canUnloadNow() == S_OK) {
+      // A module without DllCanUnloadNow cannot say it is unused: objects it made may still
+      // be alive, so it stays.
+      if (module.canUnloadNow != nullptr && module.canUnloadNow() == S_OK) {
         dlclose(module.handle);
         entry = FModules.erase(entry);
       } else {

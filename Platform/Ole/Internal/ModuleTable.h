@@ -1,5 +1,6 @@
 // The server modules loaded by activation. A module stays loaded until the last
-// CoUninitialize of the process (or CoFreeUnusedLibraries) finds it unused.
+// CoUninitialize of the process (or CoFreeUnusedLibraries) finds it unused; one that
+// exports no DllCanUnloadNow never says so and stays loaded for the life of the process.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +16,8 @@ HRESULT GetClassObjectFromModule(const std::filesystem::path& aModule, REFCLSID 
                                  REFIID anIid, void** anObject);
 
 // Unloads every module whose DllCanUnloadNow answers S_OK. A module that still
-// has live objects stays loaded: unloading it would leave them without code.
+// has live objects, or cannot tell, stays loaded: unloading it would leave them
+// without code.
 void UnloadUnusedModules();
 
 }  // namespace quillmark::ole::detail

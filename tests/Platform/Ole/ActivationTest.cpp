@@ -157,4 +157,16 @@ TEST_F(ActivationTest, ModulesStayLoadedUntilTheLastUninitialiseFindsThemUnused)
   object.Reset();
 }
 
+TEST_F(ActivationTest, AModuleThatCannotSayItIsUnusedStaysLoaded) {
+  ASSERT_EQ(quillmark::ole::RegisterInprocServer(kOtherClass, nullptr, TEST_MODULE_WITHOUT_CAN_UNLOAD_NOW), S_OK);
+  ComPtr<IUnknown> object;
+  EXPECT_EQ(Create(kOtherClass, IID_IUnknown, object), CLASS_E_CLASSNOTAVAILABLE);
+  ASSERT_TRUE(IsLoaded(TEST_MODULE_WITHOUT_CAN_UNLOAD_NOW)) << "activation loaded it";
+  CoFreeUnusedLibraries();
+  EXPECT_TRUE(IsLoaded(TEST_MODULE_WITHOUT_CAN_UNLOAD_NOW));
+  CoUninitialize();  // the last
+  EXPECT_TRUE(IsLoaded(TEST_MODULE_WITHOUT_CAN_UNLOAD_NOW)) << "objects it made may still be alive";
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);  // for TearDown
+}
+
 }  // namespace
