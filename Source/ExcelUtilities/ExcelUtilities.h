@@ -6,7 +6,6 @@
 #include "Source/ExcelUtilities/DispComponent.h"
 #include "Source/ExcelUtilities/DispIds.h"
 #include "Source/ExcelUtilities/DispServer.h"
-#include "Source/ExcelUtilities/EmptyWrappers.h"
 #include "Source/ExcelUtilities/ExcelApplication.h"
 #include "Source/ExcelUtilities/ExcelConstants.h"
 #include "Source/ExcelUtilities/Font.h"

@@ -17,20 +17,20 @@ void CopyVariant(VARIANT& aTarget, const VARIANT& aSource)
 }
 
 // The BSTR holding aText converted from the ANSI code page; null for an empty text.
-BSTR AnsiToBstr(const std::string& aText)
+quillmark::ole::UniqueBstr AnsiToBstr(const std::string& aText)
 {
     if (aText.empty())
-        return nullptr;
+        return {};
     if (aText.size() > static_cast<std::size_t>(INT_MAX))
         throw EVariantError("Text too long for a variant", DISP_E_OVERFLOW);
     const int byteCount = static_cast<int>(aText.size());
     const int charCount = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, aText.data(), byteCount, nullptr, 0);
     if (charCount <= 0)
         throw EOleSysError("Could not convert text to OleStr", HRESULT_FROM_WIN32(GetLastError()));
-    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(charCount));
-    if (text == nullptr)
+    quillmark::ole::UniqueBstr text(SysAllocStringLen(nullptr, static_cast<UINT>(charCount)));
+    if (!text)
         throw std::bad_alloc();
-    MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, aText.data(), byteCount, text, charCount);
+    MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, aText.data(), byteCount, text.Get(), charCount);
     return text;
 }
 
@@ -135,9 +135,10 @@ OleVariant OleVariant::FromDouble(double aValue)
 
 OleVariant OleVariant::FromString(const std::string& aValue)
 {
+    quillmark::ole::UniqueBstr text = AnsiToBstr(aValue);
     OleVariant result;
-    result.FValue.bstrVal = AnsiToBstr(aValue);
     result.FValue.vt = VT_BSTR;
+    result.FValue.bstrVal = text.Release(); // the value owns it from here
     return result;
 }
 
