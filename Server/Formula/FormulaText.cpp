@@ -1,0 +1,315 @@
+// The text writer walks the tree in the order the text reads (operands around their operators)
+// with a stack of pieces still to write, so that any depth of tree writes in linear time without
+// recursion.
+
+#include "Server/Formula/FormulaText.h"
+
+#include "Server/Formula/ReferenceText.h"
+#include "Server/Workbook/CellErrors.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace wbs::formula {
+namespace {
+
+constexpr int kAtom = 100;
+
+int Precedence(const Node& aNode)
+{
+    if (aNode.kind == NodeKind::Unary)
+        return aNode.op == Operator::Percent ? 50 : 60;
+    if (aNode.kind != NodeKind::Binary)
+        return kAtom;
+    switch (aNode.op) {
+    case Operator::Range: return 90;
+    case Operator::Intersect: return 80;
+    case Operator::Union: return 70;
+    case Operator::Power: return 40;
+    case Operator::Multiply:
+    case Operator::Divide: return 30;
+    case Operator::Add:
+    case Operator::Subtract: return 20;
+    case Operator::Concatenate: return 10;
+    default: return 0;
+    }
+}
+
+std::string_view OperatorText(Operator anOperator)
+{
+    switch (anOperator) {
+    case Operator::Plus: return "+";
+    case Operator::Negate: return "-";
+    case Operator::Percent: return "%";
+    case Operator::Range: return ":";
+    case Operator::Intersect: return " ";
+    case Operator::Union: return ",";
+    case Operator::Power: return "^";
+    case Operator::Multiply: return "*";
+    case Operator::Divide: return "/";
+    case Operator::Add: return "+";
+    case Operator::Subtract: return "-";
+    case Operator::Concatenate: return "&";
+    case Operator::Equal: return "=";
+    case Operator::NotEqual: return "<>";
+    case Operator::Less: return "<";
+    case Operator::LessEqual: return "<=";
+    case Operator::Greater: return ">";
+    case Operator::GreaterEqual: return ">=";
+    }
+    return "?";
+}
+
+void AppendText(std::string& aText, std::string_view aContent)
+{
+    aText += '"';
+    for (const char character : aContent) {
+        if (character == '"')
+            aText += '"';
+        aText += character;
+    }
+    aText += '"';
+}
+
+void AppendError(std::string& aText, CellError anError)
+{
+    const std::string_view literal = CellErrorText(anError);
+    aText += literal.empty() ? CellErrorText(CellError::NA) : literal;
+}
+
+void AppendArray(std::string& aText, const ArrayConstant& anArray)
+{
+    aText += '{';
+    for (std::size_t i = 0; i < anArray.elements.size(); ++i) {
+        if (i > 0)
+            aText += anArray.columns != 0 && i % anArray.columns == 0 ? ';' : ',';
+        std::visit(
+            [&](const auto& aValue) {
+                using T = std::decay_t<decltype(aValue)>;
+                if constexpr (std::is_same_v<T, double>)
+                    aText += NumberText(aValue);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    AppendText(aText, aValue);
+                else if constexpr (std::is_same_v<T, bool>)
+                    aText += aValue ? "TRUE" : "FALSE";
+                else
+                    AppendError(aText, aValue);
+            },
+            anArray.elements[i]);
+    }
+    aText += '}';
+}
+
+// The nodes whose text comes first and last in the text of node i: walking down the left or the
+// right edge of the operators. Other nodes are their own first and last.
+std::size_t FirstPiece(const SyntaxTree& aTree, std::size_t aNode)
+{
+    for (;;) {
+        const Node& node = aTree.nodes[aNode];
+        if (node.kind == NodeKind::Binary)
+            aNode = SubtreeStart(aTree, aNode - 1) - 1;
+        else if (node.kind == NodeKind::Unary && node.op == Operator::Percent)
+            aNode = aNode - 1;
+        else
+            return aNode;
+    }
+}
+
+std::size_t LastPiece(const SyntaxTree& aTree, std::size_t aNode)
+{
+    for (;;) {
+        const Node& node = aTree.nodes[aNode];
+        if (node.kind == NodeKind::Binary || (node.kind == NodeKind::Unary && node.op != Operator::Percent))
+            aNode = aNode - 1;
+        else
+            return aNode;
+    }
+}
+
+const Reference* ReferenceAt(const SyntaxTree& aTree, std::size_t aNode)
+{
+    const Node& node = aTree.nodes[aNode];
+    return node.kind == NodeKind::Reference ? &std::get<Reference>(node.payload) : nullptr;
+}
+
+// "Sheet2!A1" then ":" then "B2" would read back as the area Sheet2!A1:B2, on Sheet2 as a whole;
+// the right side keeps its own sheet in parentheses.
+bool WouldJoinAcrossSheets(const SyntaxTree& aTree, std::size_t aLeft, std::size_t aRight)
+{
+    const Reference* left = ReferenceAt(aTree, LastPiece(aTree, aLeft));
+    const Reference* right = ReferenceAt(aTree, FirstPiece(aTree, aRight));
+    if (!left || !right || left->deleted || right->deleted || left->shape != ReferenceShape::Cell)
+        return false;
+    const bool rightStartsWithCell = right->shape == ReferenceShape::Cell || right->shape == ReferenceShape::Area;
+    return rightStartsWithCell && right->sheets.empty() && !left->sheets.empty();
+}
+
+// A piece still to write: a node (in parentheses or not), or a fixed text.
+struct Piece {
+    std::size_t node = 0;
+    bool parenthesized = false;
+    std::string_view text;
+    bool isText = false;
+};
+
+class TextWriter {
+public:
+    explicit TextWriter(const SyntaxTree& aTree) : mTree(aTree) {}
+
+    std::string Run()
+    {
+        std::string text = "=";
+        if (mTree.nodes.empty())
+            return text;
+        const std::size_t root = mTree.nodes.size() - 1;
+        mPieces.push_back(Piece{root, IsUnion(root), {}, false});
+        while (!mPieces.empty()) {
+            const Piece piece = mPieces.back();
+            mPieces.pop_back();
+            if (piece.isText)
+                text += piece.text;
+            else if (piece.parenthesized)
+                Parenthesized(piece.node);
+            else
+                Expand(piece.node, text);
+        }
+        return text;
+    }
+
+private:
+    const SyntaxTree& mTree;
+    std::vector<Piece> mPieces;
+    std::vector<std::size_t> mArguments;
+
+    bool IsUnion(std::size_t aNode) const
+    {
+        const Node& node = mTree.nodes[aNode];
+        return node.kind == NodeKind::Binary && node.op == Operator::Union;
+    }
+
+    // Pieces are taken from the back: each node pushes its parts last first.
+    void PushText(std::string_view aText) { mPieces.push_back(Piece{0, false, aText, true}); }
+    void PushNode(std::size_t aNode, bool aParenthesized) { mPieces.push_back(Piece{aNode, aParenthesized, {}, false}); }
+
+    void Parenthesized(std::size_t aNode)
+    {
+        PushText(")");
+        PushNode(aNode, false);
+        PushText("(");
+    }
+
+    void Expand(std::size_t aNode, std::string& aText)
+    {
+        const Node& node = mTree.nodes[aNode];
+        switch (node.kind) {
+        case NodeKind::Number: aText += NumberText(std::get<double>(node.payload)); break;
+        case NodeKind::Text: AppendText(aText, std::get<std::string>(node.payload)); break;
+        case NodeKind::Boolean: aText += std::get<bool>(node.payload) ? "TRUE" : "FALSE"; break;
+        case NodeKind::Error: AppendError(aText, std::get<CellError>(node.payload)); break;
+        case NodeKind::Missing: break;
+        case NodeKind::Reference: AppendReference(aText, std::get<Reference>(node.payload)); break;
+        case NodeKind::Name: aText += std::get<std::string>(node.payload); break;
+        case NodeKind::Array: AppendArray(aText, std::get<ArrayConstant>(node.payload)); break;
+        case NodeKind::Parentheses: Parenthesized(aNode - 1); break;
+        case NodeKind::Unary: {
+            const bool parenthesized = Precedence(mTree.nodes[aNode - 1]) < Precedence(node);
+            if (node.op == Operator::Percent) {
+                PushText("%");
+                PushNode(aNode - 1, parenthesized);
+            } else {
+                PushNode(aNode - 1, parenthesized);
+                PushText(OperatorText(node.op));
+            }
+            break;
+        }
+        case NodeKind::Binary: {
+            const std::size_t right = aNode - 1;
+            const std::size_t left = SubtreeStart(mTree, right) - 1;
+            const int precedence = Precedence(node);
+            // Operators of one level associate to the left: a right operand of the same level
+            // keeps its parentheses.
+            const bool rightParenthesized = Precedence(mTree.nodes[right]) <= precedence ||
+                                            (node.op == Operator::Range && WouldJoinAcrossSheets(mTree, left, right));
+            PushNode(right, rightParenthesized);
+            PushText(OperatorText(node.op));
+            PushNode(left, Precedence(mTree.nodes[left]) < precedence);
+            break;
+        }
+        case NodeKind::Function: {
+            aText += std::get<FunctionCall>(node.payload).name;
+            aText += '(';
+            PushText(")");
+            // The arguments, found from the last: each ends where the one after it starts.
+            std::size_t end = aNode;
+            for (std::uint16_t i = 0; i < node.operandCount; ++i) {
+                const std::size_t argument = end - 1;
+                if (i > 0)
+                    PushText(",");
+                PushNode(argument, IsUnion(argument));
+                end = SubtreeStart(mTree, argument);
+            }
+            break;
+        }
+        }
+    }
+};
+
+} // namespace
+
+std::string WriteFormulaText(const SyntaxTree& aTree)
+{
+    return TextWriter(aTree).Run();
+}
+
+std::string NumberText(double aNumber)
+{
+    if (aNumber == 0)
+        return "0";
+    // The shortest digits that read back as the same number, and their decimal exponent.
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, aNumber, std::chars_format::scientific);
+    if (result.ec != std::errc())
+        return "0";
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char character : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (character != '.')
+            digits += character;
+    const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+    std::string text = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        text += digits.front();
+        if (digits.size() > 1) {
+            text += '.';
+            text.append(digits, 1);
+        }
+        text += exponent < 0 ? "E-" : "E+";
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10)
+            text += '0';
+        text += std::to_string(magnitude);
+    } else if (exponent >= 0) {
+        const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= integerDigits) {
+            text += digits;
+            text.append(integerDigits - digits.size(), '0');
+        } else {
+            text.append(digits, 0, integerDigits);
+            text += '.';
+            text.append(digits, integerDigits);
+        }
+    } else {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text += digits;
+    }
+    return text;
+}
+
+} // namespace wbs::formula

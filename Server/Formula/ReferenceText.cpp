@@ -1,0 +1,151 @@
+#include "Server/Formula/ReferenceText.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wbs::formula {
+namespace {
+
+bool IsAsciiLetter(char aCharacter)
+{
+    return std::isalpha(static_cast<unsigned char>(aCharacter)) != 0 && static_cast<unsigned char>(aCharacter) < 0x80;
+}
+
+bool IsDigit(char aCharacter)
+{
+    return aCharacter >= '0' && aCharacter <= '9';
+}
+
+std::size_t SkipDigits(std::string_view aText, std::size_t anAt)
+{
+    while (anAt < aText.size() && IsDigit(aText[anAt]))
+        ++anAt;
+    return anAt;
+}
+
+// Letters then digits ("A1", "XFD1048576"), whatever the grid's size.
+bool ReadsAsA1Cell(std::string_view aName)
+{
+    std::size_t at = 0;
+    while (at < aName.size() && IsAsciiLetter(aName[at]))
+        ++at;
+    if (at == 0 || at > 3 || at == aName.size())
+        return false;
+    return SkipDigits(aName, at) == aName.size();
+}
+
+// "R", "C", "R1", "C2", "RC", "R1C1": references in the other notation.
+bool ReadsAsR1C1(std::string_view aName)
+{
+    std::size_t at = 0;
+    const bool row = at < aName.size() && (aName[at] == 'R' || aName[at] == 'r');
+    if (row)
+        at = SkipDigits(aName, at + 1);
+    if (at < aName.size() && (aName[at] == 'C' || aName[at] == 'c'))
+        at = SkipDigits(aName, at + 1);
+    else if (!row)
+        return false;
+    return at == aName.size();
+}
+
+void AppendCorner(std::string& aText, const CellCorner& aCorner)
+{
+    if (aCorner.columnAbsolute)
+        aText += '$';
+    aText += ColumnLetters(aCorner.column);
+    if (aCorner.rowAbsolute)
+        aText += '$';
+    aText += std::to_string(aCorner.row + 1);
+}
+
+void AppendQuoted(std::string& aText, std::string_view aName)
+{
+    for (const char character : aName) {
+        if (character == '\'')
+            aText += '\'';
+        aText += character;
+    }
+}
+
+} // namespace
+
+std::string ColumnLetters(std::uint32_t aColumn)
+{
+    std::string letters;
+    std::uint64_t number = std::uint64_t{aColumn} + 1;
+    while (number > 0) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (number - 1) % 26));
+        number = (number - 1) / 26;
+    }
+    return letters;
+}
+
+bool SheetNameNeedsQuotes(std::string_view aName)
+{
+    if (aName.empty() || IsDigit(aName.front()) || aName.front() == '.')
+        return true;
+    if (!std::all_of(aName.begin(), aName.end(), IsNameCharacter))
+        return true;
+    return ReadsAsA1Cell(aName) || ReadsAsR1C1(aName);
+}
+
+bool SameSheetName(std::string_view aLeft, std::string_view aRight)
+{
+    return aLeft.size() == aRight.size() && std::equal(aLeft.begin(), aLeft.end(), aRight.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+void AppendSheetPrefix(std::string& aText, const Reference& aReference)
+{
+    if (aReference.sheets.empty())
+        return;
+    const bool quoted = std::any_of(aReference.sheets.begin(), aReference.sheets.end(),
+                                    [](const std::string& aName) { return SheetNameNeedsQuotes(aName); });
+    if (quoted)
+        aText += '\'';
+    for (std::size_t i = 0; i < aReference.sheets.size(); ++i) {
+        if (i > 0)
+            aText += ':';
+        if (quoted)
+            AppendQuoted(aText, aReference.sheets[i]);
+        else
+            aText += aReference.sheets[i];
+    }
+    if (quoted)
+        aText += '\'';
+    aText += '!';
+}
+
+void AppendReference(std::string& aText, const Reference& aReference)
+{
+    AppendSheetPrefix(aText, aReference);
+    if (aReference.deleted) {
+        aText += "#REF!";
+        return;
+    }
+    switch (aReference.shape) {
+    case ReferenceShape::Cell:
+        AppendCorner(aText, aReference.first);
+        break;
+    case ReferenceShape::Area:
+        AppendCorner(aText, aReference.first);
+        aText += ':';
+        AppendCorner(aText, aReference.last);
+        break;
+    case ReferenceShape::Columns:
+        aText += aReference.first.columnAbsolute ? "$" : "";
+        aText += ColumnLetters(aReference.first.column);
+        aText += aReference.last.columnAbsolute ? ":$" : ":";
+        aText += ColumnLetters(aReference.last.column);
+        break;
+    case ReferenceShape::Rows:
+        aText += aReference.first.rowAbsolute ? "$" : "";
+        aText += std::to_string(aReference.first.row + 1);
+        aText += aReference.last.rowAbsolute ? ":$" : ":";
+        aText += std::to_string(aReference.last.row + 1);
+        break;
+    }
+}
+
+} // namespace wbs::formula
