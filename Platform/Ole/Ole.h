@@ -8,4 +8,5 @@
 #include "Platform/Ole/ComPtr.h"
 #include "Platform/Ole/SystemErrorMessage.h"
 #include "Platform/Ole/UniqueBstr.h"
+#include "Platform/Ole/UniqueSafeArray.h"
 #include "Platform/Ole/UniqueVariant.h"

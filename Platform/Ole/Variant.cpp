@@ -1,6 +1,6 @@
-// VARIANT storage: what a VARIANT owns (a BSTR, one interface reference) is
-// freed by VariantClear and duplicated by VariantCopy; what a VT_BYREF VARIANT
-// points at belongs to someone else and is never touched.
+// VARIANT storage: what a VARIANT owns (a BSTR, one interface reference, a SAFEARRAY) is
+// freed by VariantClear and duplicated by VariantCopy; what a VT_BYREF VARIANT points at
+// belongs to someone else and is never touched.
 #include <cstring>
 
 #include "Platform/Ole/ComBase.h"
@@ -15,14 +15,24 @@ bool IsReferableKind(VARTYPE aBase) {
   return (aBase >= VT_I2 && aBase <= VT_DECIMAL) || (aBase >= VT_I1 && aBase <= VT_UINT);
 }
 
-// The kinds this layer can store. Arrays, vectors and records are not provided.
+// The element kinds a SAFEARRAY holds.
+bool IsArrayElementKind(VARTYPE aBase) {
+  return (aBase >= VT_I2 && aBase <= VT_DECIMAL) || (aBase >= VT_I1 && aBase <= VT_UINT);
+}
+
+// The kinds this layer can store. Vectors and records are not provided.
 bool IsSupportedType(VARTYPE aType) {
-  if ((aType & (VT_ARRAY | VT_VECTOR | VT_RESERVED)) != 0) {
+  if ((aType & (VT_VECTOR | VT_RESERVED)) != 0) {
     return false;
   }
   const auto base = static_cast<VARTYPE>(aType & VT_TYPEMASK);
+  if ((aType & VT_ARRAY) != 0) {
+    return IsArrayElementKind(base);
+  }
   return (aType & VT_BYREF) != 0 ? IsReferableKind(base) : IsScalarOrOwnedKind(base);
 }
+
+bool OwnsArray(VARTYPE aType) { return (aType & (VT_ARRAY | VT_BYREF)) == VT_ARRAY; }
 
 std::size_t ReferencedSize(VARTYPE aBase) {
   switch (aBase) {
@@ -56,6 +66,11 @@ HRESULT Dereference(const VARIANT& aSource, VARIANT& aValue) {
     return E_INVALIDARG;
   }
   VariantInit(&aValue);
+  if ((aSource.vt & VT_ARRAY) != 0) {
+    aValue.parray = *aSource.pparray;
+    aValue.vt = static_cast<VARTYPE>(aSource.vt & ~VT_BYREF);
+    return S_OK;
+  }
   if (base == VT_VARIANT) {
     if ((aSource.pvarVal->vt & VT_BYREF) != 0) {
       return E_INVALIDARG;  // one level of indirection only, as COM allows
@@ -88,6 +103,12 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
   if (!IsSupportedType(pvarg->vt)) {
     return DISP_E_BADVARTYPE;
   }
+  if (OwnsArray(pvarg->vt)) {
+    // A locked array stays with its VARIANT: nothing is freed under its user.
+    if (const HRESULT destroyed = SafeArrayDestroy(pvarg->parray); FAILED(destroyed)) {
+      return destroyed;
+    }
+  }
   switch (pvarg->vt) {
     case VT_BSTR:
       SysFreeString(pvarg->bstrVal);
@@ -115,24 +136,27 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
   if (!IsSupportedType(pvargSrc->vt)) {
     return DISP_E_BADVARTYPE;
   }
-  if (const HRESULT cleared = VariantClear(pvargDest); FAILED(cleared)) {
-    return cleared;
-  }
-  const VARIANT source = *pvargSrc;  // the source may be what the destination pointed into
-  if (source.vt == VT_BSTR && source.bstrVal != nullptr) {
-    BSTR duplicate = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source.bstrVal),
-                                           SysStringByteLen(source.bstrVal));
-    if (duplicate == nullptr) {
+  // The duplicate is made before the destination is cleared: the source may be what the
+  // destination owns, and a failed copy leaves the destination as it was.
+  VARIANT copy = *pvargSrc;
+  if (copy.vt == VT_BSTR && copy.bstrVal != nullptr) {
+    copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(pvargSrc->bstrVal),
+                                         SysStringByteLen(pvargSrc->bstrVal));
+    if (copy.bstrVal == nullptr) {
       return E_OUTOFMEMORY;
     }
-    *pvargDest = source;
-    pvargDest->bstrVal = duplicate;
-    return S_OK;
+  } else if (OwnsArray(copy.vt)) {
+    if (const HRESULT copied = SafeArrayCopy(pvargSrc->parray, &copy.parray); FAILED(copied)) {
+      return copied;
+    }
+  } else if ((copy.vt == VT_DISPATCH || copy.vt == VT_UNKNOWN) && copy.punkVal != nullptr) {
+    copy.punkVal->AddRef();
   }
-  if ((source.vt == VT_DISPATCH || source.vt == VT_UNKNOWN) && source.punkVal != nullptr) {
-    source.punkVal->AddRef();
+  if (const HRESULT cleared = VariantClear(pvargDest); FAILED(cleared)) {
+    VariantClear(&copy);
+    return cleared;
   }
-  *pvargDest = source;
+  *pvargDest = copy;
   return S_OK;
 }
 

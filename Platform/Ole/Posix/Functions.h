@@ -65,11 +65,33 @@ void SysFreeString(BSTR bstrString);
 UINT SysStringLen(BSTR pbstr);
 UINT SysStringByteLen(BSTR bstr);
 
-// VARIANT storage. Arrays (VT_ARRAY) are refused with DISP_E_BADVARTYPE.
+// VARIANT storage. A VT_ARRAY value owns its SAFEARRAY: cleared with SafeArrayDestroy, copied
+// with SafeArrayCopy; a VT_BYREF one only points at someone else's.
 void VariantInit(VARIANTARG* pvarg);
 HRESULT VariantClear(VARIANTARG* pvarg);
 HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
 HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc);
+
+// SAFEARRAY: rgsabound holds the bounds from the last dimension to the first; the elements lie
+// with the first index varying fastest. rgIndices and nDim count from the first dimension (nDim
+// is 1-based). Elements of kind VT_BSTR, VT_UNKNOWN and VT_DISPATCH are passed to PutElement as
+// the pointer itself, every other kind by its address; Get and Put copy what an element owns.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+UINT SafeArrayGetDim(SAFEARRAY* psa);
+UINT SafeArrayGetElemsize(SAFEARRAY* psa);
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+HRESULT SafeArrayLock(SAFEARRAY* psa);
+HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData);
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 
 // Code pages: CP_ACP (the process locale's, UTF-8 on a usual system), CP_UTF8,
 // 1252 and the ISO-8859-1 (28591) and ISO-8859-15 (28605) single-byte pages, 20127 (ASCII).

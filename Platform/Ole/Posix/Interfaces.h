@@ -1,4 +1,4 @@
-// IUnknown, IDispatch and IClassFactory with the standard method order and
+// IUnknown, IDispatch, IEnumVARIANT and IClassFactory with the standard method order and
 // signatures, and the argument blocks of IDispatch::Invoke.
 #pragma once
 
@@ -73,6 +73,23 @@ struct IDispatch : IUnknown {
   ~IDispatch() = default;
 };
 using LPDISPATCH = IDispatch*;
+
+// What a collection's _NewEnum (DISPID_NEWENUM) gives: its items one after the other, as a
+// script's For Each walks them. Next copies up to celt items into rgVar and answers S_FALSE
+// when fewer were left.
+struct IEnumVARIANT : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Skip(ULONG celt) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) = 0;
+
+ protected:
+  IEnumVARIANT() = default;
+  IEnumVARIANT(const IEnumVARIANT&) = default;
+  IEnumVARIANT& operator=(const IEnumVARIANT&) = default;
+  ~IEnumVARIANT() = default;
+};
+using LPENUMVARIANT = IEnumVARIANT*;
 
 struct IClassFactory : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,

@@ -117,6 +117,21 @@ struct SAFEARRAY {
 };
 using LPSAFEARRAY = SAFEARRAY*;
 
+// fFeatures of a SAFEARRAY. The element kind is kept before the descriptor: an IID in the 16 bytes
+// before it (FADF_HAVEIID), or the VARTYPE in the 4 bytes before it (FADF_HAVEVARTYPE).
+constexpr USHORT FADF_AUTO = 0x0001;
+constexpr USHORT FADF_STATIC = 0x0002;
+constexpr USHORT FADF_EMBEDDED = 0x0004;
+constexpr USHORT FADF_FIXEDSIZE = 0x0010;
+constexpr USHORT FADF_RECORD = 0x0020;
+constexpr USHORT FADF_HAVEIID = 0x0040;
+constexpr USHORT FADF_HAVEVARTYPE = 0x0080;
+constexpr USHORT FADF_BSTR = 0x0100;
+constexpr USHORT FADF_UNKNOWN = 0x0200;
+constexpr USHORT FADF_DISPATCH = 0x0400;
+constexpr USHORT FADF_VARIANT = 0x0800;
+constexpr USHORT FADF_RESERVED = 0xF008;
+
 struct VARIANT {
   union {
     __extension__ struct {

@@ -83,7 +83,7 @@ TEST(VariantClear, LeavesWhatAReferencePointsAtAlone) {
 }
 
 TEST(VariantClear, RefusesKindsItCannotStoreAndLeavesThemUntouched) {
-  for (VARTYPE type : {VARTYPE(VT_ARRAY | VT_I4), VARTYPE(VT_VARIANT), VARTYPE(15), VARTYPE(VT_RECORD),
+  for (VARTYPE type : {VARTYPE(VT_ARRAY | VT_NULL), VARTYPE(VT_VARIANT), VARTYPE(15), VARTYPE(VT_RECORD),
                        VARTYPE(VT_VECTOR | VT_I4), VARTYPE(VT_EMPTY | VT_BYREF), VARTYPE(0x0FFF)}) {
     VARIANT value;
     value.vt = type;
@@ -135,7 +135,7 @@ TEST(VariantCopy, CopiesReferencesAsPointersAndRefusesBadKindsWithoutTouchingThe
   target->vt = VT_BSTR;
   target->bstrVal = SysAllocString(u"stays");
   VARIANT bad;
-  bad.vt = VT_ARRAY | VT_VARIANT;
+  bad.vt = VT_ARRAY | VT_EMPTY;  // no array holds empties
   bad.parray = nullptr;
   EXPECT_EQ(VariantCopy(target.Get(), &bad), DISP_E_BADVARTYPE);
   EXPECT_EQ(std::u16string(target->bstrVal), u"stays");

@@ -260,6 +260,18 @@ TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
     EXPECT_EQ(VarToLogStr(ErrorValue(DISP_E_PARAMNOTFOUND)), "Error");
     EXPECT_EQ(VarToLogStr(MakeVariant(VT_ARRAY | VT_VARIANT, [](VARIANT& v) { v.parray = nullptr; })),
               "Array of Variant");
+    // A real array, owned and copied with its value, is named the same way and still has no text.
+    const OleVariant grid = MakeVariant(VT_ARRAY | VT_VARIANT, [](VARIANT& v) {
+        SAFEARRAYBOUND bounds[2] = {{2, 1}, {3, 1}};
+        v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    });
+    ASSERT_NE(grid.Raw().parray, nullptr);
+    const OleVariant copied = grid;
+    EXPECT_NE(copied.Raw().parray, grid.Raw().parray);
+    EXPECT_EQ(VarToLogStr(copied), "Array of Variant");
+    EXPECT_EQ(VarToLogStr(MakeVariant(VT_ARRAY | VT_R8, [](VARIANT& v) { v.parray = SafeArrayCreateVector(VT_R8, 0, 4); })),
+              "Array of Double");
+    EXPECT_THROW(VarToStr(grid), EVariantError);
     EXPECT_EQ(VarToLogStr(DateValue(1e12)), "Date");
     EXPECT_EQ(VarToLogStr(I4Value(12)), "12");
 }
