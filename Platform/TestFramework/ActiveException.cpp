@@ -46,6 +46,7 @@ TTestFailure DescribeActiveException(const std::string& aMessagePrefix) {
     failure.ExceptionClassName = e.ClassName();
     failure.ExceptionMessage = aMessagePrefix + e.Message();
     failure.SourceUnitName = FileNameOnly(e.Location().file_name());
+    failure.SourceFileName = e.Location().file_name();
     failure.SourceMethodName = QualifiedFunctionName(e.Location().function_name());
     failure.LineNumber = e.Location().line();
   } catch (const Exception& e) {

@@ -49,11 +49,14 @@ void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRun
 }
 }  // namespace
 
-std::string WriteJUnitReport(const TTestResult& aResult, const std::string& aName) {
+std::string WriteJUnitReport(const TTestResult& aResult, const std::string& aName,
+                             std::optional<int> aNotRunCount) {
+  const std::string disabled =
+      aNotRunCount ? " disabled=\"" + std::to_string(*aNotRunCount) + "\"" : std::string();
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" +
                     EscapeXml(aName) + "\" tests=\"" + std::to_string(aResult.RunCount()) +
                     "\" failures=\"" + std::to_string(aResult.FailureCount()) + "\" errors=\"" +
-                    std::to_string(aResult.ErrorCount()) + "\" time=\"" +
+                    std::to_string(aResult.ErrorCount()) + "\"" + disabled + " time=\"" +
                     SecondsText(aResult.TotalElapsedSeconds()) + "\" timestamp=\"" +
                     FormatUtcTimestamp(aResult.StartTime()) + "\">\n";
   for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {

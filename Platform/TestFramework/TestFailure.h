@@ -19,6 +19,8 @@ struct TTestFailure {
   std::string SourceUnitName;
   std::string SourceMethodName;
   unsigned LineNumber = 0;
+  // The unit's path as the compiler was given it (what an editor opens); empty when unknown.
+  std::string SourceFileName;
   // When the test method raised and TearDown raised as well, the method's exception is the
   // record above (the cause) and TearDown's is kept here as "[TEARDOWN] Class: message";
   // empty otherwise.

@@ -61,7 +61,8 @@ void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRun
 }
 }  // namespace
 
-std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle) {
+std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle,
+                           std::optional<int> aNotRunCount) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TestResults>\n";
   const char* indent = "  ";
   AppendElement(out, indent, "Title", aTitle);
@@ -69,6 +70,9 @@ std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle
   AppendElement(out, indent, "NumberOfRunTests", std::to_string(aResult.RunCount()));
   AppendElement(out, indent, "NumberOfErrors", std::to_string(aResult.ErrorCount()));
   AppendElement(out, indent, "NumberOfFailures", std::to_string(aResult.FailureCount()));
+  if (aNotRunCount) {
+    AppendElement(out, indent, "NumberOfNotRunTests", std::to_string(*aNotRunCount));
+  }
   AppendElement(out, indent, "TotalElapsedTime", SecondsText(aResult.TotalElapsedSeconds()));
   out += "  <TestListing>\n";
   for (const TSuiteRuns& suite : GroupRunsBySuite(aResult)) {

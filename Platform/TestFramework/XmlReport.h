@@ -6,7 +6,9 @@
 //     <Title>...</Title>
 //     <DateTimeRan>2026-01-31 12:00:00</DateTimeRan>    (UTC)
 //     <NumberOfRunTests>5</NumberOfRunTests> <NumberOfErrors>0</NumberOfErrors>
-//     <NumberOfFailures>0</NumberOfFailures> <TotalElapsedTime>0.012</TotalElapsedTime>
+//     <NumberOfFailures>0</NumberOfFailures>
+//     <NumberOfNotRunTests>0</NumberOfNotRunTests>        (only when a count is given)
+//     <TotalElapsedTime>0.012</TotalElapsedTime>
 //     <TestListing>
 //       <TestSuite Name="TTestCaseExcel" NumberOfRunTests= NumberOfErrors= NumberOfFailures=
 //                  ElapsedTime=>
@@ -21,8 +23,12 @@
 // Suites appear in the order their first test ran. Times are seconds with a '.' whatever the
 // locale. Text is escaped; bytes that are not valid UTF-8 or not allowed in XML become U+FFFD.
 
+#include <optional>
 #include <string>
 
 class TTestResult;
 
-std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle = "All Tests");
+// aNotRunCount, when given, is the number of tests the runner had that this run left out
+// (unticked, filtered out, or not reached after a Stop).
+std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle = "All Tests",
+                           std::optional<int> aNotRunCount = std::nullopt);

@@ -27,18 +27,27 @@ TRunCountsBar::TRunCountsBar(QWidget* aParent) : QWidget(aParent)
   FRuns = AddCount(*layout, *this, QStringLiteral("runsCount"));
   FErrors = AddCount(*layout, *this, QStringLiteral("errorsCount"));
   FFailures = AddCount(*layout, *this, QStringLiteral("failuresCount"));
+  FNotRun = AddCount(*layout, *this, QStringLiteral("notRunCount"));
+  FNotRun->setToolTip(QStringLiteral("Tests of the tree the last run did not run"));
   FProgress = new QProgressBar(this);
   FProgress->setObjectName(QStringLiteral("runProgress"));
   FProgress->setTextVisible(true);
-  FProgress->setFormat(QStringLiteral("%v / %m"));
   layout->addWidget(FProgress, 1);
-  Start(0);
+  FHiddenTicked = new QLabel(this);
+  FHiddenTicked->setObjectName(QStringLiteral("hiddenTickedCount"));
+  FHiddenTicked->setToolTip(QStringLiteral("Run leaves out the tests the filter hides"));
+  FHiddenTicked->hide();
+  layout->addWidget(FHiddenTicked);
+  Start(0, 0);
 }
 
-void TRunCountsBar::Start(int aTotal)
+void TRunCountsBar::Start(int aTotal, int aTestsInTree)
 {
   FTotal = aTotal;
+  FTestsInTree = aTestsInTree;
   FTrouble = false;
+  // A range of (0, 0) would make the bar a busy indicator: an empty run shows as 0 of 1 filled,
+  // with its own text.
   FProgress->setRange(0, aTotal > 0 ? aTotal : 1);
   FProgress->setValue(0);
   SetBarColor(PassColor);
@@ -50,12 +59,22 @@ void TRunCountsBar::Show(int aRuns, int anErrors, int aFailures)
   FRuns->setText(QStringLiteral("Runs: %1/%2").arg(aRuns).arg(FTotal));
   FErrors->setText(QStringLiteral("Errors: %1").arg(anErrors));
   FFailures->setText(QStringLiteral("Failures: %1").arg(aFailures));
+  FNotRun->setText(QStringLiteral("Not run: %1").arg(FTestsInTree - aRuns));
   FProgress->setValue(aRuns);
+  FProgress->setFormat(QStringLiteral("%1 / %2").arg(aRuns).arg(FTotal));
   const bool trouble = anErrors > 0 || aFailures > 0;
   if (trouble != FTrouble) {
     FTrouble = trouble;
     SetBarColor(trouble ? TroubleColor : PassColor);
   }
+}
+
+void TRunCountsBar::ShowHiddenTicked(int aCount)
+{
+  FHiddenTicked->setText(QStringLiteral("%1 ticked test%2 hidden by the filter")
+                             .arg(aCount)
+                             .arg(aCount == 1 ? QString() : QStringLiteral("s")));
+  FHiddenTicked->setVisible(aCount > 0);
 }
 
 void TRunCountsBar::SetBarColor(const QColor& aColor)

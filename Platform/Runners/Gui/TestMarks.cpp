@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QTreeWidgetItem>
 
+#include "Platform/Runners/Gui/TestTreeItem.h"
 #include "Platform/TestFramework/TestFailure.h"
 
 namespace {
@@ -11,6 +12,10 @@ namespace {
 constexpr int MarkRole = Qt::UserRole + 1;
 constexpr int DetailRole = Qt::UserRole + 2;
 constexpr int SecondsRole = Qt::UserRole + 3;
+constexpr int EarlierRole = Qt::UserRole + 4;
+
+const QString EarlierRunNote =
+    QStringLiteral("Result of an earlier run: the last run did not run this test");
 
 QColor MarkColor(TNodeMark aMark)
 {
@@ -24,26 +29,23 @@ QColor MarkColor(TNodeMark aMark)
   return QColor(0xb0, 0xb0, 0xb0);
 }
 
-int Severity(TNodeMark aMark)
+// The server's own description of the error, where the failure record carries one. The
+// framework does not record it yet: until it does, no line is shown.
+QString ServerDescriptionOf(const TTestFailure&)
 {
-  switch (aMark) {
-  case TNodeMark::None: return 0;
-  case TNodeMark::Passed: return 1;
-  case TNodeMark::Running: return 2;
-  case TNodeMark::Failed: return 3;
-  case TNodeMark::Error: return 4;
-  }
-  return 0;
+  return {};
 }
 
-QTreeWidgetItem* AddDetailRow(QTreeWidgetItem& aParent, const QString& aText)
+void PaintRow(QTreeWidgetItem& anItem, bool aFromEarlierRun)
 {
-  auto* row = new QTreeWidgetItem(&aParent, QStringList{aText});
-  row->setData(NameColumn, DetailRole, true);
-  row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  row->setToolTip(NameColumn, aText);
-  row->setFirstColumnSpanned(true);
-  return row;
+  for (int column = 0; column < TreeColumnCount; ++column) {
+    if (aFromEarlierRun)
+      anItem.setForeground(column, QColor(Qt::gray));
+    else if (column == MarkColumn && !IsDetailRow(anItem))
+      anItem.setForeground(column, MarkColor(MarkOf(anItem)));
+    else
+      anItem.setData(column, Qt::ForegroundRole, QVariant());
+  }
 }
 
 }  // namespace
@@ -54,20 +56,43 @@ TNodeMark MarkOf(const QTreeWidgetItem& anItem)
   return mark.isValid() ? static_cast<TNodeMark>(mark.toInt()) : TNodeMark::None;
 }
 
-void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark)
+void SetMark(QTreeWidgetItem& anItem, TNodeMark aMark, bool aFromEarlierRun)
 {
   anItem.setData(NameColumn, MarkRole, static_cast<int>(aMark));
-  anItem.setIcon(NameColumn, MarkIcon(aMark));
   anItem.setText(MarkColumn, MarkWord(aMark));
-  anItem.setForeground(MarkColumn, MarkColor(aMark));
   anItem.setData(NameColumn, SecondsRole, QVariant());
   anItem.setText(DurationColumn, QString());
+  SetFromEarlierRun(anItem, aFromEarlierRun);
+}
+
+bool IsFromEarlierRun(const QTreeWidgetItem& anItem)
+{
+  return anItem.data(NameColumn, EarlierRole).toBool();
+}
+
+void SetFromEarlierRun(QTreeWidgetItem& anItem, bool aFromEarlierRun)
+{
+  anItem.setData(NameColumn, EarlierRole, aFromEarlierRun);
+  anItem.setIcon(NameColumn, MarkIcon(MarkOf(anItem), aFromEarlierRun));
+  PaintRow(anItem, aFromEarlierRun);
+  for (int column = 0; column < TreeColumnCount; ++column)
+    anItem.setToolTip(column, aFromEarlierRun ? EarlierRunNote : QString());
+  for (int index = 0; index < anItem.childCount(); ++index) {
+    QTreeWidgetItem& child = *anItem.child(index);
+    if (!IsDetailRow(child))
+      continue;
+    PaintRow(child, aFromEarlierRun);
+    for (int row = 0; row < child.childCount(); ++row)
+      PaintRow(*child.child(row), aFromEarlierRun);
+  }
+  UpdateAccessibleName(anItem);
 }
 
 void SetSeconds(QTreeWidgetItem& anItem, double aSeconds)
 {
   anItem.setData(NameColumn, SecondsRole, aSeconds);
   anItem.setText(DurationColumn, FormatSeconds(aSeconds));
+  UpdateAccessibleName(anItem);
 }
 
 double SecondsOf(const QTreeWidgetItem& anItem)
@@ -88,16 +113,30 @@ QString MarkWord(TNodeMark aMark)
   return {};
 }
 
-QIcon MarkIcon(TNodeMark aMark)
+QIcon MarkIcon(TNodeMark aMark, bool aFromEarlierRun)
 {
   QPixmap pixmap(14, 14);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (aFromEarlierRun)
+    painter.setOpacity(0.4);
   painter.setPen(MarkColor(aMark).darker(130));
   painter.setBrush(aMark == TNodeMark::None ? QBrush(Qt::NoBrush) : QBrush(MarkColor(aMark)));
   painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
   return QIcon(pixmap);
+}
+
+int Severity(TNodeMark aMark)
+{
+  switch (aMark) {
+  case TNodeMark::None: return 0;
+  case TNodeMark::Passed: return 1;
+  case TNodeMark::Failed: return 2;
+  case TNodeMark::Error: return 3;
+  case TNodeMark::Running: return 4;
+  }
+  return 0;
 }
 
 TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond)
@@ -105,10 +144,43 @@ TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond)
   return Severity(aFirst) >= Severity(aSecond) ? aFirst : aSecond;
 }
 
+bool IsFailureOrError(TNodeMark aMark)
+{
+  return aMark == TNodeMark::Failed || aMark == TNodeMark::Error;
+}
+
 QString FormatSeconds(double aSeconds)
 {
   // QString::number ignores the locale, so the decimal separator is always '.'.
   return QString::number(aSeconds, 'f', 3) + QStringLiteral(" s");
+}
+
+QString AccessibleName(const QString& aName, TNodeMark aMark, double aSeconds,
+                       bool aFromEarlierRun)
+{
+  QStringList parts{aName, aMark == TNodeMark::None ? QStringLiteral("not run") : MarkWord(aMark)};
+  if (aSeconds >= 0.0)
+    parts << FormatSeconds(aSeconds);
+  if (aFromEarlierRun)
+    parts << QStringLiteral("earlier run");
+  return parts.join(QStringLiteral(", "));
+}
+
+void UpdateAccessibleName(QTreeWidgetItem& anItem)
+{
+  if (IsDetailRow(anItem))
+    return;
+  anItem.setData(NameColumn, Qt::AccessibleTextRole,
+                 AccessibleName(anItem.text(NameColumn), MarkOf(anItem), SecondsOf(anItem),
+                                IsFromEarlierRun(anItem)));
+}
+
+void MakeDetailRow(QTreeWidgetItem& anItem)
+{
+  anItem.setData(NameColumn, DetailRole, true);
+  anItem.setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  anItem.setToolTip(NameColumn, anItem.text(NameColumn));
+  anItem.setFirstColumnSpanned(true);
 }
 
 bool IsDetailRow(const QTreeWidgetItem& anItem)
@@ -124,28 +196,36 @@ void RemoveDetailRows(QTreeWidgetItem& anItem)
   }
 }
 
+QStringList FailureLines(const TTestFailure& aFailure)
+{
+  QStringList lines{
+      QStringLiteral("Message: %1").arg(QString::fromStdString(aFailure.ExceptionMessage)),
+      QStringLiteral("Exception class: %1").arg(QString::fromStdString(aFailure.ExceptionClassName))};
+  if (!aFailure.SourceUnitName.empty() || aFailure.LineNumber != 0) {
+    lines << QStringLiteral("Unit: %1, method: %2, line %3")
+                 .arg(QString::fromStdString(aFailure.SourceUnitName),
+                      QString::fromStdString(aFailure.SourceMethodName))
+                 .arg(aFailure.LineNumber);
+  }
+  if (const QString description = ServerDescriptionOf(aFailure); !description.isEmpty())
+    lines << QStringLiteral("Server's description: %1").arg(description);
+  if (!aFailure.TearDownNote.empty())
+    lines << QString::fromStdString(aFailure.TearDownNote);
+  return lines;
+}
+
 void AddFailureRows(QTreeWidgetItem& anItem, const TTestFailure& aFailure)
 {
-  AddDetailRow(anItem, QStringLiteral("Message: %1")
-                           .arg(QString::fromStdString(aFailure.ExceptionMessage)));
-  AddDetailRow(anItem, QStringLiteral("Exception class: %1")
-                           .arg(QString::fromStdString(aFailure.ExceptionClassName)));
-  if (!aFailure.SourceUnitName.empty() || aFailure.LineNumber != 0) {
-    AddDetailRow(anItem, QStringLiteral("Unit: %1, method: %2, line %3")
-                             .arg(QString::fromStdString(aFailure.SourceUnitName),
-                                  QString::fromStdString(aFailure.SourceMethodName))
-                             .arg(aFailure.LineNumber));
-  }
-  if (!aFailure.TearDownNote.empty())
-    AddDetailRow(anItem, QString::fromStdString(aFailure.TearDownNote));
+  for (const QString& line : FailureLines(aFailure))
+    new TTestTreeItem(&anItem, line);
 }
 
 QTreeWidgetItem* AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines)
 {
   if (aLines.isEmpty())
     return nullptr;
-  QTreeWidgetItem* calls = AddDetailRow(anItem, QStringLiteral("Calls (%1)").arg(aLines.size()));
+  auto* calls = new TTestTreeItem(&anItem, QStringLiteral("Calls (%1)").arg(aLines.size()));
   for (const QString& line : aLines)
-    AddDetailRow(*calls, line);
+    new TTestTreeItem(calls, line);
   return calls;
 }

@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QTreeWidgetItem>
 
 #include "Platform/Runners/Gui/CallLineCapture.h"
 #include "Platform/Runners/Gui/RunCountsBar.h"
+#include "Platform/Runners/Gui/ShownResult.h"
 #include "Platform/Runners/Gui/TestMarks.h"
 #include "Platform/Runners/Gui/TestTreeWidget.h"
 #include "Platform/TestFramework/Test.h"
@@ -52,10 +52,7 @@ double TTreeRunListener::ElapsedSeconds() const
 void TTreeRunListener::StartTest(TTest& aTest)
 {
   FFailure.reset();
-  if (QTreeWidgetItem* item = FTree.ItemFor(aTest)) {
-    SetMark(*item, TNodeMark::Running);
-    FTree.scrollToItem(item);
-  }
+  FTree.ShowRunning(aTest);
   FLog.appendPlainText(QStringLiteral("Running %1 (%2 executed, %3 elapsed)")
                            .arg(QualifiedName(aTest))
                            .arg(FResult.RunCount())
@@ -76,20 +73,13 @@ void TTreeRunListener::AddError(TTest&, const TTestFailure& anError)
 
 void TTreeRunListener::EndTest(TTest& aTest)
 {
-  const QStringList calls = FCalls.EndTest();
-  QTreeWidgetItem* item = FTree.ItemFor(aTest);
-  const TTestRun* run = FResult.FindRun(aTest);
-  if (item != nullptr && run != nullptr) {
-    SetMark(*item, MarkFor(run->Outcome));
-    SetSeconds(*item, run->ElapsedSeconds);
-    if (FFailure)
-      AddFailureRows(*item, *FFailure);
-    // A test's details show at once. Its calls stay folded under "Calls (N)" when it passed;
-    // when it failed or erred they open too, so the failing call and its HRESULT are in view.
-    item->setExpanded(true);
-    if (QTreeWidgetItem* callRows = AddCallRows(*item, calls))
-      callRows->setExpanded(FFailure.has_value());
-    FTree.UpdateParentMarks();
+  TShownResult shown;
+  shown.Calls = FCalls.EndTest();
+  if (const TTestRun* run = FResult.FindRun(aTest)) {
+    shown.Mark = MarkFor(run->Outcome);
+    shown.Seconds = run->ElapsedSeconds;
+    shown.Failure = FFailure;
+    FTree.ShowResult(aTest, shown);
   }
   FCounts.Show(FResult.RunCount(), FResult.ErrorCount(), FResult.FailureCount());
   QCoreApplication::processEvents();

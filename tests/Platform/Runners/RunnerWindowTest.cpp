@@ -33,83 +33,10 @@
 #include "Platform/TestFramework/TestSuite.h"
 #include "Platform/TestFramework/XmlReport.h"
 #include "Source/Diagnostics/Diagnostics.h"
+#include "tests/Platform/Runners/RunnerWindowFixture.h"
 #include "tests/Platform/Runners/SampleTests.h"
 
 namespace {
-
-const QString Sample = QStringLiteral("TSampleTests");
-const QString Other = QStringLiteral("TOtherSampleTests");
-
-QStringList ChildNames(const QTreeWidgetItem& anItem)
-{
-  QStringList names;
-  for (int index = 0; index < anItem.childCount(); ++index) {
-    if (!IsDetailRow(*anItem.child(index)))
-      names << anItem.child(index)->text(NameColumn);
-  }
-  return names;
-}
-
-QStringList DetailTexts(const QTreeWidgetItem& anItem)
-{
-  QStringList texts;
-  for (int index = 0; index < anItem.childCount(); ++index) {
-    if (IsDetailRow(*anItem.child(index)))
-      texts << anItem.child(index)->text(NameColumn);
-  }
-  return texts;
-}
-
-// The calls the window shows here: the invoke lines the sample tests hand to the diagnostics
-// module, as the program passes them.
-TCallTraceSource SampleCallTrace()
-{
-  return [](TCallTraceSink aSink) -> TCallTraceSubscription {
-    return std::make_shared<DiagnosticsObserverToken>(AddDiagnosticsObserver(std::move(aSink)));
-  };
-}
-
-QString ReadFile(const QString& aFileName)
-{
-  QFile file(aFileName);
-  if (!file.open(QIODevice::ReadOnly))
-    return QStringLiteral("<unreadable>");
-  return QString::fromUtf8(file.readAll());
-}
-
-class RunnerWindowTest : public ::testing::Test {
-protected:
-  void TearDown() override { TSampleTests::DuringPassingTest = nullptr; }
-
-  TGUITestRunner& Open(const QStringList& anArguments = {QStringLiteral("TestQuillmark")},
-                       const TCallTraceSource& aCallTrace = SampleCallTrace())
-  {
-    FWindow = std::make_unique<TGUITestRunner>(GetTestRegistry(), anArguments, aCallTrace);
-    FWindow->show();
-    return *FWindow;
-  }
-
-  QTreeWidgetItem& Root() const { return *FWindow->Tree().topLevelItem(0); }
-  QTreeWidgetItem& Suite(const QString& aName) const
-  {
-    for (int index = 0; index < Root().childCount(); ++index) {
-      if (Root().child(index)->text(NameColumn) == aName)
-        return *Root().child(index);
-    }
-    throw std::runtime_error("no suite " + aName.toStdString());
-  }
-  QTreeWidgetItem& Test(const QString& aSuite, const QString& aName) const
-  {
-    QTreeWidgetItem& suite = Suite(aSuite);
-    for (int index = 0; index < suite.childCount(); ++index) {
-      if (suite.child(index)->text(NameColumn) == aName)
-        return *suite.child(index);
-    }
-    throw std::runtime_error("no test " + aName.toStdString());
-  }
-
-  std::unique_ptr<TGUITestRunner> FWindow;
-};
 
 TEST_F(RunnerWindowTest, TreeShowsTheRegistryInOrderAllTicked)
 {
@@ -206,8 +133,11 @@ TEST_F(RunnerWindowTest, PassingRunOfTheHighlightedTestKeepsTicksAndSelection)
 
   EXPECT_EQ(FWindow->LastResult()->RunCount(), 1);
   EXPECT_EQ(MarkOf(Test(Sample, "TestPasses")), TNodeMark::Passed);
-  EXPECT_EQ(MarkOf(Test(Sample, "TestFailsAssertion")), TNodeMark::None);
-  EXPECT_EQ(MarkOf(Root()), TNodeMark::Passed);
+  // The failure of the first run stays, as an earlier run's, and the root still rolls it up.
+  EXPECT_EQ(MarkOf(Test(Sample, "TestFailsAssertion")), TNodeMark::Failed);
+  EXPECT_TRUE(IsFromEarlierRun(Test(Sample, "TestFailsAssertion")));
+  EXPECT_FALSE(IsFromEarlierRun(Test(Sample, "TestPasses")));
+  EXPECT_EQ(MarkOf(Root()), TNodeMark::Error);
   EXPECT_FALSE(FWindow->Counts().ShowsTrouble());
   EXPECT_EQ(FWindow->Counts().ProgressBar().palette().color(QPalette::Highlight),
             QColor(0x2e, 0xa0, 0x43));
@@ -325,8 +255,9 @@ TEST_F(RunnerWindowTest, ReportPageShowsTheWritersTextAndSavesBothReports)
   Open();
   FWindow->RunAction().trigger();
   ASSERT_NE(FWindow->LastResult(), nullptr);
-  const QString xml = QString::fromStdString(WriteXmlReport(*FWindow->LastResult()));
-  const QString junit = QString::fromStdString(WriteJUnitReport(*FWindow->LastResult()));
+  // Every test ran: the reports say none was left out.
+  const QString xml = QString::fromStdString(WriteXmlReport(*FWindow->LastResult(), "All Tests", 0));
+  const QString junit = QString::fromStdString(WriteJUnitReport(*FWindow->LastResult(), "All Tests", 0));
   ASSERT_FALSE(xml.isEmpty());
   EXPECT_EQ(FWindow->ReportPage().XmlText(), xml);
   EXPECT_EQ(FWindow->ReportPage().XmlView().toPlainText(), xml);
@@ -401,8 +332,10 @@ TEST_F(RunnerWindowTest, RunFailedAndTickFailedUseTheLastRun)
   Root().setCheckState(NameColumn, Qt::Checked);  // Run failed does not go by the ticks
   FWindow->RunFailedAction().trigger();
   EXPECT_EQ(FWindow->LastResult()->RunCount(), 2);
-  EXPECT_EQ(MarkOf(Test(Sample, "TestPasses")), TNodeMark::None);
+  EXPECT_EQ(MarkOf(Test(Sample, "TestPasses")), TNodeMark::Passed);
+  EXPECT_TRUE(IsFromEarlierRun(Test(Sample, "TestPasses")));
   EXPECT_EQ(MarkOf(Test(Sample, "TestFailsAssertion")), TNodeMark::Failed);
+  EXPECT_FALSE(IsFromEarlierRun(Test(Sample, "TestFailsAssertion")));
 }
 
 TEST_F(RunnerWindowTest, StopEndsTheRunAfterTheCurrentTestAndCommandsAreDisabledMeanwhile)

@@ -11,6 +11,8 @@ QUILLMARK_PUBLISHED_TESTS(TOtherSampleTests, TestAlone)
 std::function<void()> TSampleTests::DuringPassingTest;
 const std::string TSampleTests::PassingTestCall = "PutProperty DispID: 558 HRESULT: 0";
 const std::string TSampleTests::FailingCall = "CallProcedure DispID: 302 HRESULT: -2147352567";
+const char* const TSampleTests::SourceFile = __FILE__;
+unsigned TSampleTests::FailingAssertionLine = 0;
 
 void TSampleTests::TestPasses()
 {
@@ -22,7 +24,7 @@ void TSampleTests::TestPasses()
 
 void TSampleTests::TestFailsAssertion()
 {
-  AssertTrue("values differ", false);
+  FailingAssertionLine = __LINE__; AssertTrue("values differ", false);
 }
 
 void TSampleTests::TestRaisesException()

@@ -15,6 +15,9 @@ public:
   // The invoke lines TestPasses and TestRaisesException hand to the diagnostics module.
   static const std::string PassingTestCall;
   static const std::string FailingCall;
+  // Where TestFailsAssertion's assertion is written.
+  static const char* const SourceFile;
+  static unsigned FailingAssertionLine;
 
   void TestPasses();
   void TestFailsAssertion();

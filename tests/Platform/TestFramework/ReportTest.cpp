@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -105,6 +107,35 @@ TEST(ReportEmptyRunTest, NoTestRunGivesEmptyButWellFormedReports) {
             std::string::npos);
   EXPECT_NE(WriteJUnitReport(result).find("</testsuites>"), std::string::npos);
   EXPECT_NE(WriteXmlReport(result).find("<TestListing>\n  </TestListing>"), std::string::npos);
+}
+
+TEST_F(ReportTest, ANotRunCountIsWrittenOnlyWhenGiven) {
+  const struct {
+    std::optional<int> NotRun;
+    const char* XmlLine;      // null: no such element
+    const char* JUnitCounts;
+  } cases[] = {
+      {std::nullopt, nullptr, "errors=\"1\" time="},
+      {0, "\n  <NumberOfNotRunTests>0</NumberOfNotRunTests>\n  <TotalElapsedTime>",
+       "errors=\"1\" disabled=\"0\" time="},
+      {4, "\n  <NumberOfNotRunTests>4</NumberOfNotRunTests>\n  <TotalElapsedTime>",
+       "errors=\"1\" disabled=\"4\" time="},
+  };
+  const std::string plainJUnit = WriteJUnitReport(FResult);
+  for (const auto& row : cases) {
+    const std::string xml = WriteXmlReport(FResult, "All Tests", row.NotRun);
+    const std::string junit = WriteJUnitReport(FResult, "All Tests", row.NotRun);
+    if (row.XmlLine != nullptr) {
+      EXPECT_NE(xml.find(row.XmlLine), std::string::npos) << xml;
+    } else {
+      EXPECT_EQ(xml.find("NotRun"), std::string::npos) << xml;
+      EXPECT_EQ(junit.find("disabled"), std::string::npos) << junit;
+    }
+    EXPECT_NE(junit.find(row.JUnitCounts), std::string::npos) << junit;
+    // The tests left out have no entry: the listing holds the run's three tests.
+    EXPECT_EQ(std::count(junit.begin(), junit.end(), '\n'),
+              std::count(plainJUnit.begin(), plainJUnit.end(), '\n'));
+  }
 }
 
 struct TEscapeCase {

@@ -156,6 +156,7 @@ TEST_F(RunProtocolDetailTest, AssertionFailureKnowsWhereItWasRaised) {
   EXPECT_EQ(failure.SourceUnitName, "RunProtocolTest.cpp");
   EXPECT_EQ(failure.SourceMethodName, "{anonymous}::Raise");
   EXPECT_GT(failure.LineNumber, 0u);
+  EXPECT_EQ(failure.SourceFileName, __FILE__);
 }
 
 TEST_F(RunProtocolDetailTest, ErrorWithoutLocationLeavesItEmpty) {
@@ -164,6 +165,7 @@ TEST_F(RunProtocolDetailTest, ErrorWithoutLocationLeavesItEmpty) {
   RegisterTest<TPlannedTest>().Run(result);
   ASSERT_EQ(result.GetFailures().size(), 1u);
   EXPECT_TRUE(result.GetFailures().front().SourceUnitName.empty());
+  EXPECT_TRUE(result.GetFailures().front().SourceFileName.empty());
   EXPECT_EQ(result.GetFailures().front().LineNumber, 0u);
 }
 
