@@ -5,11 +5,57 @@
 #include <QProcess>
 #include <QUrl>
 
+namespace {
+
+// A shell's word splitting without its expansions: blanks separate words; single quotes keep
+// everything; double quotes keep everything but a backslash before $ ` " \; a backslash
+// outside quotes keeps the next character. An unclosed quote ends with the text.
+QStringList SplitShellWords(const QString& aText)
+{
+  QStringList words;
+  QString word;
+  bool inWord = false;
+  for (qsizetype index = 0; index < aText.size(); ++index) {
+    const QChar character = aText.at(index);
+    if (character == '\'') {
+      inWord = true;
+      while (++index < aText.size() && aText.at(index) != '\'')
+        word += aText.at(index);
+    } else if (character == '"') {
+      inWord = true;
+      while (++index < aText.size() && aText.at(index) != '"') {
+        if (aText.at(index) == '\\' && index + 1 < aText.size() &&
+            QStringLiteral("$`\"\\").contains(aText.at(index + 1)))
+          ++index;
+        word += aText.at(index);
+      }
+    } else if (character == '\\') {
+      inWord = true;
+      if (++index < aText.size())
+        word += aText.at(index);
+    } else if (character.isSpace()) {
+      if (inWord)
+        words << word;
+      word.clear();
+      inWord = false;
+    } else {
+      inWord = true;
+      word += character;
+    }
+  }
+  if (inWord)
+    words << word;
+  return words;
+}
+
+}  // namespace
+
 QStringList EditorCommand(const QString& aVisual, const QString& anEditor,
                           const TSourceLocation& aLocation)
 {
-  const QString chosen = !aVisual.trimmed().isEmpty() ? aVisual : anEditor;
-  QStringList command = QProcess::splitCommand(chosen);
+  QStringList command = SplitShellWords(aVisual);
+  if (command.isEmpty())
+    command = SplitShellWords(anEditor);
   if (command.isEmpty())
     return {};
   if (aLocation.Line > 0)

@@ -416,10 +416,9 @@ void TGUITestRunner::RestoreState()
     restoreGeometry(state.Geometry);
   if (!state.WindowState.isEmpty())
     restoreState(state.WindowState);
-  if (!state.TreeSplitter.isEmpty())
-    FTreeSplitter->restoreState(state.TreeSplitter);
-  if (!state.DetailsSplitter.isEmpty())
-    FDetailsSplitter->restoreState(state.DetailsSplitter);
+  // The splitters take their sizes once the window is laid out (showEvent).
+  FSavedTreeSplitter = state.TreeSplitter;
+  FSavedDetailsSplitter = state.DetailsSplitter;
   FTree->SetUntickedTestNames(state.UntickedTests);
   if (state.SortColumn >= 0 && state.SortColumn < FTree->columnCount())
     FTree->sortByColumn(state.SortColumn,
@@ -681,6 +680,10 @@ void TGUITestRunner::showEvent(QShowEvent* anEvent)
   if (FShownOnce)
     return;
   FShownOnce = true;
+  if (!FSavedTreeSplitter.isEmpty())
+    FTreeSplitter->restoreState(FSavedTreeSplitter);
+  if (!FSavedDetailsSplitter.isEmpty())
+    FDetailsSplitter->restoreState(FSavedDetailsSplitter);
   if (FRunAtOnce)
     QTimer::singleShot(0, this, [this] { Guarded([this] { RunAll(); }); });
 }

@@ -145,6 +145,8 @@ private:
   bool FRunning = false;
   bool FClosePending = false;
   bool FHiddenTickedPending = false;
+  QByteArray FSavedTreeSplitter;
+  QByteArray FSavedDetailsSplitter;
   std::unique_ptr<TTestResult> FResult;
   std::unique_ptr<TCallLineCapture> FCalls;
 

@@ -46,6 +46,9 @@ TTestTreeWidget::TTestTreeWidget(QWidget* aParent) : QTreeWidget(aParent)
   headerItem()->setToolTip(NameColumn, QStringLiteral("Click to sort in the registry's order"));
   headerItem()->setToolTip(MarkColumn, QStringLiteral("Click to sort by result"));
   headerItem()->setToolTip(DurationColumn, QStringLiteral("Click to sort by duration"));
+  // A first click on Time or Result puts the slowest or the worst first.
+  headerItem()->setData(MarkColumn, Qt::InitialSortOrderRole, Qt::DescendingOrder);
+  headerItem()->setData(DurationColumn, Qt::InitialSortOrderRole, Qt::DescendingOrder);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
   header()->setSectionResizeMode(MarkColumn, QHeaderView::ResizeToContents);

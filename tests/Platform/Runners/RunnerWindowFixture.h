@@ -23,6 +23,33 @@
 #include "Source/Diagnostics/Diagnostics.h"
 #include "tests/Platform/Runners/SampleTests.h"
 
+// Sets an environment variable, or removes it for a null value, for its own lifetime.
+class TScopedVariable {
+public:
+  TScopedVariable(const char* aName, const char* aValue)
+      : FName(aName), FWasSet(qEnvironmentVariableIsSet(aName)), FSaved(qgetenv(aName))
+  {
+    if (aValue != nullptr)
+      qputenv(aName, aValue);
+    else
+      qunsetenv(aName);
+  }
+  ~TScopedVariable()
+  {
+    if (FWasSet)
+      qputenv(FName, FSaved);
+    else
+      qunsetenv(FName);
+  }
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+private:
+  const char* FName;
+  bool FWasSet;
+  QByteArray FSaved;
+};
+
 // GoogleTest prints a QString as its text.
 inline void PrintTo(const QString& aText, std::ostream* anOut)
 {
@@ -107,5 +134,44 @@ protected:
     throw std::runtime_error("no test " + aName.toStdString());
   }
 
+  QTreeWidgetItem& TestNamed(const QString& aName) const
+  {
+    return aName == QLatin1String("TestAlone") ? Test(Other, aName) : Test(Sample, aName);
+  }
+  // The first detail row of aTest whose text starts with aPrefix.
+  QTreeWidgetItem& DetailRow(const QString& aTest, const QString& aPrefix) const
+  {
+    QTreeWidgetItem& test = TestNamed(aTest);
+    for (int index = 0; index < test.childCount(); ++index) {
+      if (IsDetailRow(*test.child(index)) && test.child(index)->text(NameColumn).startsWith(aPrefix))
+        return *test.child(index);
+    }
+    throw std::runtime_error("no detail row " + aPrefix.toStdString());
+  }
+  // The test nodes, by name, that are ticked and those in view.
+  QStringList TickedTests() const
+  {
+    QStringList names;
+    for (const QString& name : AllTests) {
+      if (TestNamed(name).checkState(NameColumn) == Qt::Checked)
+        names << name;
+    }
+    return names;
+  }
+  QStringList TestsInView() const
+  {
+    QStringList names;
+    for (const QString& name : AllTests) {
+      bool hidden = false;
+      for (const QTreeWidgetItem* item = &TestNamed(name); item != nullptr; item = item->parent())
+        hidden = hidden || item->isHidden();
+      if (!hidden)
+        names << name;
+    }
+    return names;
+  }
+
+  static inline const QStringList AllTests{"TestPasses", "TestFailsAssertion",
+                                           "TestRaisesException", "TestAlone"};
   std::unique_ptr<TGUITestRunner> FWindow;
 };
