@@ -1,6 +1,6 @@
 #pragma once
 // What the window keeps between sessions, in the user's settings folder
-// (~/.config/Quillmark/TestRunner.conf, or under $XDG_CONFIG_HOME): the window's geometry and
+// (~/.config/Quillmark/TestRunner.ini, or under $XDG_CONFIG_HOME): the window's geometry and
 // splitters, the unticked tests, the filter, the "only failures and errors" toggle and the
 // sort. Nothing is kept of a run's results.
 

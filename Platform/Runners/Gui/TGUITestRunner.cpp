@@ -632,6 +632,9 @@ void TGUITestRunner::RunTestCases(const std::vector<TTestCase*>& aTests)
   const int notRun = FTree->TestCaseCount() - FResult->RunCount();
   FReportPage->SetReports(QString::fromStdString(WriteXmlReport(*FResult, "All Tests", notRun)),
                           QString::fromStdString(WriteJUnitReport(*FResult, "All Tests", notRun)));
+  // The run scrolled along with the running test; back at the top, the first failure shows
+  // below "All Tests" whenever both fit.
+  FTree->scrollToTop();
   if (QTreeWidgetItem* firstFailure = FTree->FirstFailureOfLastRun())
     FTree->SelectAndShow(*firstFailure);
   else if (FTree->currentItem() != nullptr)

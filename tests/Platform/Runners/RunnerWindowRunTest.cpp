@@ -59,6 +59,12 @@ TEST_F(RunnerWindowTest, RunRunsOnlyTheTickedTestsInView)
     FWindow->RunAction().trigger();
     EXPECT_EQ(RanTests(*FWindow), row.Runs) << "filter \"" << row.Filter << "\"";
   }
+  // Nothing ticked in view: nothing runs, and the window says why.
+  FWindow->FilterBox().setText(QStringLiteral("TestPasses"));
+  FWindow->RunAction().trigger();
+  EXPECT_EQ(RanTests(*FWindow), (std::vector<std::string>{"TestFailsAssertion", "TestRaisesException", "TestAlone"}));
+  EXPECT_EQ(FWindow->statusBar()->currentMessage(),
+            QStringLiteral("No ticked test is in view: the filter hides 3 ticked tests"));
 }
 
 TEST_F(RunnerWindowTest, EnterOnATestRowRunsItAsF9Does)
@@ -144,6 +150,14 @@ TEST_F(RunnerWindowTest, RunEndSelectsAndShowsTheFirstFailure)
   EXPECT_TRUE(first.isSelected());
   const QRect shown = FWindow->Tree().visualItemRect(&first);
   EXPECT_TRUE(FWindow->Tree().viewport()->rect().contains(shown.topLeft())) << shown.y();
+
+  // Where the first failure fits below the top, "All Tests" stays in view above it.
+  FWindow->resize(700, 700);
+  QTest::qWait(20);
+  FWindow->RunAction().trigger();
+  EXPECT_EQ(FWindow->Tree().currentItem(), &first);
+  EXPECT_TRUE(FWindow->Tree().viewport()->rect().contains(FWindow->Tree().visualItemRect(&Root()).topLeft()));
+  EXPECT_TRUE(FWindow->Tree().viewport()->rect().contains(FWindow->Tree().visualItemRect(&first).topLeft()));
 }
 
 TEST_F(RunnerWindowTest, RunEndGivesTheWallTimeAndTheTestsTimeLabelled)
