@@ -4,11 +4,14 @@
 
 #include "Server/Formula/FormulaText.h"
 
+#include "Server/Formula/FormulaError.h"
+#include "Server/Formula/Lexer.h"
 #include "Server/Formula/ReferenceText.h"
 #include "Server/Workbook/CellErrors.h"
 
 #include <charconv>
-#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -130,22 +133,48 @@ std::size_t LastPiece(const SyntaxTree& aTree, std::size_t aNode)
     }
 }
 
-const Reference* ReferenceAt(const SyntaxTree& aTree, std::size_t aNode)
+// The text of a reference or a name; nothing for other nodes.
+std::optional<std::string> PlainPieceText(const SyntaxTree& aTree, std::size_t aNode)
 {
     const Node& node = aTree.nodes[aNode];
-    return node.kind == NodeKind::Reference ? &std::get<Reference>(node.payload) : nullptr;
+    if (node.kind == NodeKind::Name)
+        return std::get<std::string>(node.payload);
+    if (node.kind != NodeKind::Reference)
+        return std::nullopt;
+    std::string text;
+    AppendReference(text, std::get<Reference>(node.payload));
+    return text;
 }
 
-// "Sheet2!A1" then ":" then "B2" would read back as the area Sheet2!A1:B2, on Sheet2 as a whole;
-// the right side keeps its own sheet in parentheses.
-bool WouldJoinAcrossSheets(const SyntaxTree& aTree, std::size_t aLeft, std::size_t aRight)
+// Whether "left:right" would read back as one token reaching over the colon: "A" and "B" become the
+// columns A:B, "Sheet2!A1" and "B2" the area Sheet2!A1:B2 on Sheet2 alone, "Sheet1" and
+// "Sheet2!A1" a 3-D reference. The right side then keeps to itself in parentheses.
+bool WouldJoin(const SyntaxTree& aTree, std::size_t aLeft, std::size_t aRight)
 {
-    const Reference* left = ReferenceAt(aTree, LastPiece(aTree, aLeft));
-    const Reference* right = ReferenceAt(aTree, FirstPiece(aTree, aRight));
-    if (!left || !right || left->deleted || right->deleted || left->shape != ReferenceShape::Cell)
+    const std::size_t leftPiece = LastPiece(aTree, aLeft);
+    const std::size_t rightPiece = FirstPiece(aTree, aRight);
+    const std::optional<std::string> left = PlainPieceText(aTree, leftPiece);
+    const std::optional<std::string> right = PlainPieceText(aTree, rightPiece);
+    if (!left || !right)
         return false;
-    const bool rightStartsWithCell = right->shape == ReferenceShape::Cell || right->shape == ReferenceShape::Area;
-    return rightStartsWithCell && right->sheets.empty() && !left->sheets.empty();
+    // Two references of the formula's own sheet may join: A1:B2 covers what A1 ranged with B2 does.
+    const auto ownSheet = [&](std::size_t aNode) {
+        const Node& node = aTree.nodes[aNode];
+        return node.kind == NodeKind::Reference && std::get<Reference>(node.payload).sheets.empty();
+    };
+    if (ownSheet(leftPiece) && ownSheet(rightPiece))
+        return false;
+    const std::string joined = *left + ":" + *right;
+    const ParseContext anySheet;
+    Lexer lexer(joined, anySheet);
+    try {
+        Token token;
+        lexer.Next(token);
+        lexer.Next(token);
+        return token.kind != TokenKind::Colon || token.position != left->size();
+    } catch (const FormulaError&) {
+        return true;
+    }
 }
 
 // A piece still to write: a node (in parentheses or not), or a fixed text.
@@ -165,6 +194,8 @@ public:
         std::string text = "=";
         if (mTree.nodes.empty())
             return text;
+        text.reserve(mTree.nodes.size() * 4);
+        mPieces.reserve(16);
         const std::size_t root = mTree.nodes.size() - 1;
         mPieces.push_back(Piece{root, IsUnion(root), {}, false});
         while (!mPieces.empty()) {
@@ -233,7 +264,7 @@ private:
             // Operators of one level associate to the left: a right operand of the same level
             // keeps its parentheses.
             const bool rightParenthesized = Precedence(mTree.nodes[right]) <= precedence ||
-                                            (node.op == Operator::Range && WouldJoinAcrossSheets(mTree, left, right));
+                                            (node.op == Operator::Range && WouldJoin(mTree, left, right));
             PushNode(right, rightParenthesized);
             PushText(OperatorText(node.op));
             PushNode(left, Precedence(mTree.nodes[left]) < precedence);
@@ -267,10 +298,14 @@ std::string WriteFormulaText(const SyntaxTree& aTree)
 
 std::string NumberText(double aNumber)
 {
+    char buffer[40];
     if (aNumber == 0)
         return "0";
+    if (aNumber > -1e15 && aNumber < 1e15 && aNumber == static_cast<double>(static_cast<std::int64_t>(aNumber))) {
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(aNumber)).ptr;
+        return std::string(buffer, end);
+    }
     // The shortest digits that read back as the same number, and their decimal exponent.
-    char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, aNumber, std::chars_format::scientific);
     if (result.ec != std::errc())
         return "0";
@@ -281,7 +316,9 @@ std::string NumberText(double aNumber)
     for (const char character : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
         if (character != '.')
             digits += character;
-    const int exponent = std::atoi(std::string(scientific.substr(e + 1)).c_str());
+    int exponent = 0;
+    const std::string_view exponentText = scientific.substr(e + (scientific[e + 1] == '+' ? 2 : 1));
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
     std::string text = negative ? "-" : "";
     if (exponent >= 15 || exponent < -5) {
         text += digits.front();
@@ -290,7 +327,7 @@ std::string NumberText(double aNumber)
             text.append(digits, 1);
         }
         text += exponent < 0 ? "E-" : "E+";
-        const int magnitude = std::abs(exponent);
+        const int magnitude = exponent < 0 ? -exponent : exponent;
         if (magnitude < 10)
             text += '0';
         text += std::to_string(magnitude);

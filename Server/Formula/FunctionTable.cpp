@@ -4,9 +4,13 @@
 
 #include "Server/Formula/FunctionTable.h"
 
+#include "Server/Formula/AsciiCharacters.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wbs::formula {
@@ -534,56 +538,47 @@ constexpr auto kFunctions = std::to_array<FunctionInfo>({
     Future("XMATCH", 2, 4, "_xlfn.XMATCH"),
 });
 
-char UpperAscii(char aCharacter)
-{
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(aCharacter)));
-}
+// Functions by upper-case name: a lookup upper-cases the name asked for into a small buffer.
+struct Index {
+    std::deque<std::string> keys; // the upper-case names the map views; a deque never moves them
+    std::unordered_map<std::string_view, const FunctionInfo*> functions;
+};
 
-// Orders names as their upper-case forms, so that lookups need no copy of the name.
-bool LessIgnoringCase(std::string_view aLeft, std::string_view aRight)
-{
-    return std::lexicographical_compare(aLeft.begin(), aLeft.end(), aRight.begin(), aRight.end(),
-                                        [](char a, char b) { return UpperAscii(a) < UpperAscii(b); });
-}
-
-bool EqualIgnoringCase(std::string_view aLeft, std::string_view aRight)
-{
-    return aLeft.size() == aRight.size() &&
-           std::equal(aLeft.begin(), aLeft.end(), aRight.begin(), [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
-}
-
-using Index = std::vector<const FunctionInfo*>;
-
-Index SortedBy(std::string_view FunctionInfo::*aKey, bool anAddInsOnly)
+Index IndexBy(std::string_view FunctionInfo::*aKey, bool anAddInsOnly)
 {
     Index index;
-    for (const FunctionInfo& function : kFunctions)
-        if (!anAddInsOnly || function.storage != FunctionStorage::BuiltIn)
-            index.push_back(&function);
-    std::sort(index.begin(), index.end(),
-              [&](const FunctionInfo* a, const FunctionInfo* b) { return LessIgnoringCase(a->*aKey, b->*aKey); });
+    for (const FunctionInfo& function : kFunctions) {
+        if (anAddInsOnly && function.storage == FunctionStorage::BuiltIn)
+            continue;
+        std::string& key = index.keys.emplace_back(function.*aKey);
+        std::transform(key.begin(), key.end(), key.begin(), UpperAscii);
+        index.functions.emplace(key, &function);
+    }
     return index;
 }
 
-const FunctionInfo* Find(const Index& anIndex, std::string_view FunctionInfo::*aKey, std::string_view aName)
+const FunctionInfo* Find(const Index& anIndex, std::string_view aName)
 {
-    const auto found = std::lower_bound(anIndex.begin(), anIndex.end(), aName,
-                                        [&](const FunctionInfo* f, std::string_view n) { return LessIgnoringCase(f->*aKey, n); });
-    return found != anIndex.end() && EqualIgnoringCase((*found)->*aKey, aName) ? *found : nullptr;
+    char upper[64];
+    if (aName.size() > sizeof upper)
+        return nullptr; // longer than any function's name
+    std::transform(aName.begin(), aName.end(), upper, UpperAscii);
+    const auto found = anIndex.functions.find(std::string_view(upper, aName.size()));
+    return found != anIndex.functions.end() ? found->second : nullptr;
 }
 
 } // namespace
 
 const FunctionInfo* FindFunction(std::string_view aName)
 {
-    static const Index byName = SortedBy(&FunctionInfo::name, false);
-    return Find(byName, &FunctionInfo::name, aName);
+    static const Index byName = IndexBy(&FunctionInfo::name, false);
+    return Find(byName, aName);
 }
 
 const FunctionInfo* FindStoredFunction(std::string_view aStoredName)
 {
-    static const Index byStoredName = SortedBy(&FunctionInfo::storedName, true);
-    return Find(byStoredName, &FunctionInfo::storedName, aStoredName);
+    static const Index byStoredName = IndexBy(&FunctionInfo::storedName, true);
+    return Find(byStoredName, aStoredName);
 }
 
 const FunctionInfo* FindBuiltInFunction(std::uint16_t aNumber)

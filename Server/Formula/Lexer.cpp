@@ -4,6 +4,7 @@
 
 #include "Server/Formula/Lexer.h"
 
+#include "Server/Formula/AsciiCharacters.h"
 #include "Server/Formula/FormulaError.h"
 #include "Server/Formula/FormulaLimits.h"
 #include "Server/Formula/ReferenceText.h"
@@ -11,23 +12,12 @@
 #include "Server/Workbook/CellErrors.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
 namespace wbs::formula {
 namespace {
-
-bool IsDigit(char aCharacter)
-{
-    return aCharacter >= '0' && aCharacter <= '9';
-}
-
-bool IsAsciiLetter(char aCharacter)
-{
-    return (aCharacter >= 'A' && aCharacter <= 'Z') || (aCharacter >= 'a' && aCharacter <= 'z');
-}
 
 bool IsSpace(char aCharacter)
 {
@@ -38,11 +28,6 @@ bool IsSpace(char aCharacter)
 bool IsWordCharacter(char aCharacter)
 {
     return IsNameCharacter(aCharacter) || aCharacter == '\\' || aCharacter == '?';
-}
-
-char UpperAscii(char aCharacter)
-{
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(aCharacter)));
 }
 
 bool StartsWithIgnoringCase(std::string_view aText, std::string_view aPrefix)
@@ -178,6 +163,13 @@ std::string ReadQuotedText(std::string_view aText, std::size_t& anAt)
     return content;
 }
 
+void ResetReference(Reference& aReference)
+{
+    aReference.shape = ReferenceShape::Cell;
+    aReference.sheets.clear();
+    aReference.deleted = false;
+}
+
 std::optional<CellError> ReadErrorLiteral(std::string_view aText, std::size_t& anAt)
 {
     for (const CellErrorLiteral& literal : kCellErrorLiterals) {
@@ -191,36 +183,31 @@ std::optional<CellError> ReadErrorLiteral(std::string_view aText, std::size_t& a
 
 } // namespace
 
-Token Lexer::Next()
+void Lexer::Next(Token& aToken)
 {
-    Token token;
+    Token& token = aToken;
+    token.kind = TokenKind::End;
+    token.spaceBefore = false;
     while (mAt < mText.size() && IsSpace(mText[mAt])) {
         ++mAt;
         token.spaceBefore = true;
     }
     token.position = mAt;
     if (mAt >= mText.size())
-        return token;
+        return;
     const char character = mText[mAt];
     const auto single = [&](TokenKind aKind, std::size_t aLength = 1) {
         token.kind = aKind;
         mAt += aLength;
-        return token;
     };
     const auto binary = [&](Operator anOperator, std::size_t aLength = 1) {
         token.op = anOperator;
         return single(TokenKind::Operator, aLength);
     };
     switch (character) {
-    case '"':
-        TextToken(token);
-        return token;
-    case '#':
-        ErrorToken(token);
-        return token;
-    case '{':
-        ArrayToken(token);
-        return token;
+    case '"': return TextToken(token);
+    case '#': return ErrorToken(token);
+    case '{': return ArrayToken(token);
     case '(': return single(TokenKind::Open);
     case ')': return single(TokenKind::Close);
     case ',': return single(TokenKind::Comma);
@@ -247,17 +234,15 @@ Token Lexer::Next()
     }
     if (IsDigit(character) || character == '.') {
         // "3:5" is a reference to rows; anything else starting with a digit is a number.
+        ResetReference(token.reference);
         if (IsDigit(character) && ReferenceBody(token.reference)) {
             token.kind = TokenKind::Reference;
-            return token;
+            return;
         }
-        NumberToken(token);
-        return token;
+        return NumberToken(token);
     }
-    if (IsWordCharacter(character) || character == '\'' || character == '$') {
-        WordToken(token);
-        return token;
-    }
+    if (IsWordCharacter(character) || character == '\'' || character == '$')
+        return WordToken(token);
     throw FormulaError(std::string("the character ") + character + " is not understood here");
 }
 
@@ -273,6 +258,7 @@ void Lexer::NumberToken(Token& aToken)
 void Lexer::TextToken(Token& aToken)
 {
     aToken.kind = TokenKind::Text;
+    aToken.text.clear();
     aToken.text = ReadQuotedText(mText, mAt);
 }
 
@@ -288,6 +274,7 @@ void Lexer::ErrorToken(Token& aToken)
 void Lexer::ArrayToken(Token& aToken)
 {
     ArrayConstant& array = aToken.array;
+    array = ArrayConstant{};
     std::uint32_t columnsInRow = 0;
     ++mAt; // {
     for (;;) {
@@ -374,7 +361,6 @@ std::string Lexer::SheetOf(std::string aWritten) const
 // with the sheets set in aReference. False (nothing consumed) when no sheet prefix starts here.
 bool Lexer::SheetPrefix(Reference& aReference)
 {
-    const std::size_t start = mAt;
     std::string first;
     std::string last;
     bool range = false;
@@ -395,28 +381,29 @@ bool Lexer::SheetPrefix(Reference& aReference)
         if (At(0) != '!')
             throw FormulaError("a sheet name in quotes must be followed by !");
     } else {
+        // Most words are no sheet name: only a word followed by ! or : may be one.
         const std::size_t firstEnd = plainWord(mAt);
-        first = std::string(mText.substr(mAt, firstEnd - mAt));
-        if (first.empty() || SheetNameNeedsQuotes(first))
+        const char after = firstEnd < mText.size() ? mText[firstEnd] : '\0';
+        if (firstEnd == mAt || (after != '!' && after != ':') || SheetNameNeedsQuotes(mText.substr(mAt, firstEnd - mAt)))
             return false;
-        mAt = firstEnd;
-        range = At(0) == ':';
-        if (range && At(1) == '\'') {
-            ++mAt;
+        range = after == ':';
+        std::size_t lastEnd = firstEnd;
+        if (range && firstEnd + 1 < mText.size() && mText[firstEnd + 1] != '\'') {
+            lastEnd = plainWord(firstEnd + 1);
+            const std::string_view lastWord = mText.substr(firstEnd + 1, lastEnd - firstEnd - 1);
+            if (lastWord.empty() || lastEnd >= mText.size() || mText[lastEnd] != '!' || SheetNameNeedsQuotes(lastWord))
+                return false;
+            last.assign(lastWord);
+        } else if (range && firstEnd + 1 >= mText.size()) {
+            return false;
+        }
+        first.assign(mText.substr(mAt, firstEnd - mAt));
+        mAt = lastEnd;
+        if (range && last.empty()) {
+            mAt = firstEnd + 1;
             last = QuotedName();
             if (At(0) != '!')
                 throw FormulaError("a sheet name in quotes must be followed by !");
-        } else if (range) {
-            const std::size_t lastEnd = plainWord(mAt + 1);
-            last = std::string(mText.substr(mAt + 1, lastEnd - mAt - 1));
-            if (last.empty() || SheetNameNeedsQuotes(last) || lastEnd >= mText.size() || mText[lastEnd] != '!') {
-                mAt = start;
-                return false;
-            }
-            mAt = lastEnd;
-        } else if (At(0) != '!') {
-            mAt = start;
-            return false;
         }
     }
     ++mAt; // !
@@ -477,6 +464,7 @@ bool Lexer::ReferenceBody(Reference& aReference)
 void Lexer::WordToken(Token& aToken)
 {
     const std::size_t start = mAt;
+    ResetReference(aToken.reference);
     if (SheetPrefix(aToken.reference)) {
         aToken.kind = TokenKind::Reference;
         if (StartsWithIgnoringCase(mText.substr(mAt), "#REF!")) {
@@ -501,7 +489,7 @@ void Lexer::WordToken(Token& aToken)
     if (At(0) == '(') {
         ++mAt;
         aToken.kind = TokenKind::Function;
-        aToken.text = std::string(word);
+        aToken.text.assign(word);
         return;
     }
     if (EqualsIgnoringCase(word, "TRUE") || EqualsIgnoringCase(word, "FALSE")) {
@@ -512,7 +500,7 @@ void Lexer::WordToken(Token& aToken)
     if (IsDigit(word.front()) || word.front() == '.' || EqualsIgnoringCase(word, "R") || EqualsIgnoringCase(word, "C"))
         throw FormulaError(std::string(word) + " is not a valid name");
     aToken.kind = TokenKind::Name;
-    aToken.text = std::string(word);
+    aToken.text.assign(word);
 }
 
 } // namespace wbs::formula

@@ -50,8 +50,9 @@ class Lexer {
 public:
     Lexer(std::string_view aText, const ParseContext& aContext) : mText(aText), mContext(aContext) {}
 
-    // The next token; one of kind End at the end, and at every call after it.
-    Token Next();
+    // Reads the next token into aToken (reusing its storage); one of kind End at the end, and at
+    // every call after it.
+    void Next(Token& aToken);
 
 private:
     std::string_view mText;

@@ -12,6 +12,7 @@
 #include "Server/Formula/TreeBuilder.h"
 #include "Server/Formula/Utf16Length.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ class Parser {
 public:
     Parser(std::string_view aText, const ParseContext& aContext) : mLexer(aText, aContext) {}
 
-    SyntaxTree Run()
+    SyntaxTree Run(std::size_t aTextLength)
     {
+        mBuilder.Reserve(std::min<std::size_t>(aTextLength / 2 + 2, 256));
+        mPending.reserve(16);
         bool operandExpected = true;
         Advance();
         for (;;) {
@@ -132,7 +135,7 @@ private:
     std::vector<Pending> mPending;
     std::size_t mNesting = 0;
 
-    void Advance() { mToken = mLexer.Next(); }
+    void Advance() { mLexer.Next(mToken); }
 
     Pending* TopFrame()
     {
@@ -347,7 +350,7 @@ SyntaxTree ParseFormula(std::string_view aText, const ParseContext& aContext)
         throw FormulaError("a formula may hold at most 8192 characters");
     if (aText.empty() || aText.front() != '=')
         throw FormulaError("a formula begins with =");
-    return Parser(aText.substr(1), aContext).Run();
+    return Parser(aText.substr(1), aContext).Run(aText.size());
 }
 
 } // namespace wbs::formula

@@ -1,20 +1,12 @@
 #include "Server/Formula/ReferenceText.h"
 
+#include "Server/Formula/AsciiCharacters.h"
+
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 
 namespace wbs::formula {
 namespace {
-
-bool IsAsciiLetter(char aCharacter)
-{
-    return std::isalpha(static_cast<unsigned char>(aCharacter)) != 0 && static_cast<unsigned char>(aCharacter) < 0x80;
-}
-
-bool IsDigit(char aCharacter)
-{
-    return aCharacter >= '0' && aCharacter <= '9';
-}
 
 std::size_t SkipDigits(std::string_view aText, std::size_t anAt)
 {
@@ -48,14 +40,21 @@ bool ReadsAsR1C1(std::string_view aName)
     return at == aName.size();
 }
 
+void AppendRowNumber(std::string& aText, std::uint32_t aRow)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{aRow} + 1).ptr;
+    aText.append(digits, end);
+}
+
 void AppendCorner(std::string& aText, const CellCorner& aCorner)
 {
     if (aCorner.columnAbsolute)
         aText += '$';
-    aText += ColumnLetters(aCorner.column);
+    AppendColumnLetters(aText, aCorner.column);
     if (aCorner.rowAbsolute)
         aText += '$';
-    aText += std::to_string(aCorner.row + 1);
+    AppendRowNumber(aText, aCorner.row);
 }
 
 void AppendQuoted(std::string& aText, std::string_view aName)
@@ -69,14 +68,22 @@ void AppendQuoted(std::string& aText, std::string_view aName)
 
 } // namespace
 
+void AppendColumnLetters(std::string& aText, std::uint32_t aColumn)
+{
+    char letters[8];
+    char* first = letters + sizeof letters;
+    std::uint64_t number = std::uint64_t{aColumn} + 1;
+    while (number > 0) {
+        *--first = static_cast<char>('A' + (number - 1) % 26);
+        number = (number - 1) / 26;
+    }
+    aText.append(first, letters + sizeof letters);
+}
+
 std::string ColumnLetters(std::uint32_t aColumn)
 {
     std::string letters;
-    std::uint64_t number = std::uint64_t{aColumn} + 1;
-    while (number > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (number - 1) % 26));
-        number = (number - 1) / 26;
-    }
+    AppendColumnLetters(letters, aColumn);
     return letters;
 }
 
@@ -92,7 +99,7 @@ bool SheetNameNeedsQuotes(std::string_view aName)
 bool SameSheetName(std::string_view aLeft, std::string_view aRight)
 {
     return aLeft.size() == aRight.size() && std::equal(aLeft.begin(), aLeft.end(), aRight.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+               return UpperAscii(a) == UpperAscii(b);
            });
 }
 
@@ -135,15 +142,15 @@ void AppendReference(std::string& aText, const Reference& aReference)
         break;
     case ReferenceShape::Columns:
         aText += aReference.first.columnAbsolute ? "$" : "";
-        aText += ColumnLetters(aReference.first.column);
+        AppendColumnLetters(aText, aReference.first.column);
         aText += aReference.last.columnAbsolute ? ":$" : ":";
-        aText += ColumnLetters(aReference.last.column);
+        AppendColumnLetters(aText, aReference.last.column);
         break;
     case ReferenceShape::Rows:
         aText += aReference.first.rowAbsolute ? "$" : "";
-        aText += std::to_string(aReference.first.row + 1);
+        AppendRowNumber(aText, aReference.first.row);
         aText += aReference.last.rowAbsolute ? ":$" : ":";
-        aText += std::to_string(aReference.last.row + 1);
+        AppendRowNumber(aText, aReference.last.row);
         break;
     }
 }

@@ -21,6 +21,7 @@ constexpr bool IsNameCharacter(char aCharacter)
 
 // "A" for column 0, "IV" for column 255.
 std::string ColumnLetters(std::uint32_t aColumn);
+void AppendColumnLetters(std::string& aText, std::uint32_t aColumn);
 
 // True when a sheet name must be quoted in a formula: it holds characters other than those of a
 // name, begins with a digit or a full stop, or reads as a cell reference (A1, R1C1).

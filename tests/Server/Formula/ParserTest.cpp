@@ -69,6 +69,11 @@ TEST(Parser, PrecedenceAndAssociativityAreTheApplications)
         {"intersection of two cells", "=A1 A2", "(isect A1 A2)", "=A1 A2"},
         {"intersection with a parenthesized reference", "=A1:C3 (B1:B9)", "(isect A1:C3 (() B1:B9))", "=A1:C3 (B1:B9)"},
         {"sign then intersection", "=-A1 B1", "(u- (isect A1 B1))", "=-A1 B1"},
+        // Ranges whose sides would read as one reference once the spaces are gone keep them apart.
+        {"two names that would read as columns", "=A :B", "(: name:A name:B)", "=A:(B)"},
+        {"a name that would read as a sheet", "=Sheet1 :Sheet2!A1", "(: name:Sheet1 Sheet2!A1)", "=Sheet1:(Sheet2!A1)"},
+        {"a cell on another sheet and one on this", "=Sheet2!A1 :B2", "(: Sheet2!A1 B2)", "=Sheet2!A1:(B2)"},
+        {"two cells of this sheet join", "=A1 :B2", "(: A1 B2)", "=A1:B2"},
     };
     for (const Parsed& c : cases) {
         SCOPED_TRACE(c.name);
