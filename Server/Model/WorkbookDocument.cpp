@@ -43,8 +43,7 @@ SheetCellAddress At(std::uint32_t aSheet, CellAddress aCell)
 
 WorkbookDocument::WorkbookDocument(std::string aName) : mName(std::move(aName))
 {
-    mData.sheets.push_back(SheetData{"Sheet1", {}, {}, {}});
-    LoadIntoEngine();
+    mData.AddSheet("Sheet1");
 }
 
 WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mData(std::move(aData)), mName(std::move(aName))
@@ -53,21 +52,34 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
         mData.fonts.push_back(Font{});
     if (mData.formats.empty())
         mData.formats.push_back(CellFormat{});
-    LoadIntoEngine();
+    if (mData.formulas.Count() > 0)
+        LoadIntoEngine();
 }
 
+// The engine mirrors the cells only once the workbook has a formula: a workbook of constants,
+// such as most files opened, needs no calculation. Loaded late, before the first formula, the
+// error constants go in as entered ones: the engine keeps them as formula cells of a fixed
+// result, which must be counted as new to be read; with no formula yet, nothing else recalculates.
 void WorkbookDocument::LoadIntoEngine()
 {
+    if (mEngineLoaded)
+        return;
+    mEngineLoaded = true;
+    const bool late = mData.formulas.Count() == 0;
     for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet) {
         mEngine.AppendSheet(mData.sheets[sheet].name);
     }
     for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet)
-        for (const auto& [address, cell] : mData.sheets[sheet].cells) {
-            if (cell.formula.empty())
-                mEngine.LoadConstant(At(sheet, address), cell.value);
-            else
-                mEngine.LoadFormula(At(sheet, address), WithoutEqualsSign(cell.formula), cell.value);
-        }
+        mData.sheets[sheet].cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
+            if (aCell.kind == CellKind::Formula) {
+                const StoredFormula& formula = mData.formulas[aCell.FormulaIndex()];
+                mEngine.LoadFormula(At(sheet, anAddress), WithoutEqualsSign(formula.text), formula.result);
+            } else if (late && aCell.kind == CellKind::Error) {
+                mEngine.SetConstant(At(sheet, anAddress), aCell.ErrorValue());
+            } else {
+                mEngine.LoadConstant(At(sheet, anAddress), ToValue(mData.ValueOf(aCell)));
+            }
+        });
 }
 
 void WorkbookDocument::SetFile(std::string aFullName, std::string aName)
@@ -106,63 +118,63 @@ const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const
 
 void WorkbookDocument::Recalculate()
 {
-    if (!mEngine.HasPendingChanges())
+    if (!mEngineLoaded || !mEngine.HasPendingChanges())
         return;
     for (CalculatedCell& calculated : mEngine.Calculate()) {
-        auto& cells = Sheet(calculated.where.sheet).cells;
-        const auto found = cells.find(calculated.where.cell);
-        if (found != cells.end())
-            found->second.value = std::move(calculated.result);
+        const StoredCell* cell = Sheet(calculated.where.sheet).cells.Find(calculated.where.cell);
+        if (cell && cell->kind == CellKind::Formula)
+            mData.formulas[cell->FormulaIndex()].result = std::move(calculated.result);
     }
 }
 
 CellValue WorkbookDocument::Value(std::uint32_t aSheet, CellAddress aCell)
 {
     Recalculate();
-    const auto& cells = Sheet(aSheet).cells;
-    const auto found = cells.find(aCell);
-    return found == cells.end() ? CellValue{} : found->second.value;
+    return ToValue(mData.ValueAt(aSheet, aCell));
+}
+
+void WorkbookDocument::VisitValues(std::uint32_t aSheet, const CellArea& anArea,
+                                   const std::function<void(CellAddress, const CellValueView&)>& aVisit)
+{
+    Recalculate();
+    Sheet(aSheet).cells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        aVisit(anAddress, mData.ValueOf(aCell));
+    });
+}
+
+std::optional<CellArea> WorkbookDocument::UsedArea(std::uint32_t aSheet) const
+{
+    return Sheet(aSheet).cells.UsedArea();
 }
 
 std::string WorkbookDocument::Formula(std::uint32_t aSheet, CellAddress aCell) const
 {
-    const auto& cells = Sheet(aSheet).cells;
-    const auto found = cells.find(aCell);
-    if (found == cells.end())
+    const StoredCell* cell = Sheet(aSheet).cells.Find(aCell);
+    if (!cell)
         return {};
-    return found->second.formula.empty() ? ConstantText(found->second.value) : found->second.formula;
+    if (cell->kind == CellKind::Formula)
+        return mData.formulas[cell->FormulaIndex()].text;
+    return ConstantText(ToValue(mData.ValueOf(*cell)));
 }
 
 void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput)
 {
-    auto& cells = Sheet(aSheet).cells;
     mSaved = false;
     if (!anInput.formula.empty()) {
-        Cell& cell = cells[aCell];
-        cell.formula = anInput.formula;
-        cell.value = CellValue{};
+        LoadIntoEngine();
+        mData.SetFormula(aSheet, aCell, anInput.formula);
         mEngine.SetFormula(At(aSheet, aCell), WithoutEqualsSign(anInput.formula));
         return;
     }
-    mEngine.SetConstant(At(aSheet, aCell), anInput.value);
-    const bool empty = std::holds_alternative<std::monostate>(anInput.value);
-    const auto found = cells.find(aCell);
-    if (empty && found != cells.end() && found->second.format == 0) {
-        cells.erase(found); // only cells with content or a format are kept
-        return;
-    }
-    if (empty && found == cells.end())
-        return;
-    Cell& cell = found != cells.end() ? found->second : cells[aCell];
-    cell.formula.clear();
-    cell.value = anInput.value;
+    mData.SetValue(aSheet, aCell, anInput.value); // an empty cell without a format is not kept
+    if (mEngineLoaded)
+        mEngine.SetConstant(At(aSheet, aCell), anInput.value);
 }
 
 const CellFormat& WorkbookDocument::FormatOf(std::uint32_t aSheet, CellAddress aCell) const
 {
-    const auto& cells = Sheet(aSheet).cells;
-    const auto found = cells.find(aCell);
-    const std::uint32_t index = found == cells.end() ? 0 : found->second.format;
+    const StoredCell* cell = Sheet(aSheet).cells.Find(aCell);
+    const std::uint32_t index = cell ? cell->format : 0;
     return index < mData.formats.size() ? mData.formats[index] : mData.formats.front();
 }
 
@@ -196,27 +208,18 @@ void WorkbookDocument::ChangeFormats(std::uint32_t aSheet, const CellArea& anAre
             CellFormat format = FormatOf(aSheet, address);
             Font font = FontOf(aSheet, address);
             aChange(format, font);
-            const std::uint32_t index = InternFormat(format, font);
-            auto& cells = Sheet(aSheet).cells;
-            const auto found = cells.find(address);
-            if (found != cells.end())
-                found->second.format = index;
-            else if (index != 0)
-                cells[address].format = index;
+            mData.SetFormat(aSheet, address, InternFormat(format, font));
         }
 }
 
 void WorkbookDocument::VisitFormats(std::uint32_t aSheet, const CellArea& anArea,
                                     const std::function<void(const CellFormat&, const Font&)>& aVisit) const
 {
-    const auto& cells = Sheet(aSheet).cells;
     std::uint64_t stored = 0;
-    for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
-        for (auto it = cells.lower_bound(CellAddress{row, anArea.firstColumn});
-             it != cells.end() && it->first.row == row && it->first.column <= anArea.lastColumn; ++it) {
-            ++stored;
-            aVisit(FormatOf(aSheet, it->first), FontOf(aSheet, it->first));
-        }
+    Sheet(aSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell&) {
+        ++stored;
+        aVisit(FormatOf(aSheet, anAddress), FontOf(aSheet, anAddress));
+    });
     if (stored < anArea.CellCount())
         aVisit(mData.formats.front(), mData.fonts.at(mData.formats.front().font));
 }

@@ -40,6 +40,12 @@ public:
     std::optional<std::uint32_t> FindSheet(std::string_view aName) const;
 
     CellValue Value(std::uint32_t aSheet, CellAddress aCell);
+    // Calls aVisit with the value of every cell of the area that holds one (or a format), row by
+    // row; empty cells cost nothing. Texts are views valid during the call.
+    void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
+                     const std::function<void(CellAddress, const CellValueView&)>& aVisit);
+    // The smallest area holding every cell with a value, a formula or a format; none on an empty sheet.
+    std::optional<CellArea> UsedArea(std::uint32_t aSheet) const;
     // The formula as typed, a constant as text, "" for an empty cell.
     std::string Formula(std::uint32_t aSheet, CellAddress aCell) const;
     void Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput);
@@ -70,6 +76,7 @@ private:
 
     WorkbookData mData;
     FormulaEngine mEngine;
+    bool mEngineLoaded = false; // whether the engine mirrors the cells yet
     std::string mName;
     std::string mFullName;
     bool mSaved = true;

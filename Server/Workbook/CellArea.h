@@ -1,7 +1,7 @@
 #pragma once
 // A rectangle of cells on one sheet, 0-based and inclusive, as a Range object covers it.
 
-#include "Server/Workbook/WorkbookData.h"
+#include "Server/Workbook/CellValue.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The literals that stand for the error values in cells, in displayed texts and in formulas.
 
-#include "Server/Workbook/WorkbookData.h"
+#include "Server/Workbook/CellValue.h"
 
 #include <array>
 #include <string_view>

@@ -3,7 +3,7 @@
 // numeric text a number, TRUE/FALSE a Boolean, an error literal an error value, "" nothing, and
 // anything else the text itself (a leading apostrophe keeps a text that would read otherwise).
 
-#include "Server/Workbook/WorkbookData.h"
+#include "Server/Workbook/CellValue.h"
 
 #include <optional>
 #include <string>

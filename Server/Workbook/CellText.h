@@ -1,7 +1,7 @@
 #pragma once
 // Cell values as a spreadsheet displays them in the General number format.
 
-#include "Server/Workbook/WorkbookData.h"
+#include "Server/Workbook/CellValue.h"
 
 #include <string>
 #include <string_view>

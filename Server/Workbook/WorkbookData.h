@@ -1,44 +1,35 @@
 #pragma once
-// The stored content of a workbook, as the file formats read and write it and the object model
-// edits it. Plain data: no formula engine, no COM. Texts are UTF-8.
+// The stored content of a workbook, as the file formats read and write it, the object model
+// edits it and the evaluator reads it. Plain data: no formula engine, no COM. Texts are UTF-8.
+//
+// Cells live per sheet in a columnar store (SheetCells); their texts once per workbook in a pool
+// (TextPool), their formulas in a table (FormulaTable), their formats as indices into `formats`.
+// The cell functions below keep the three in step: a text is freed with the last cell showing it,
+// a formula with its cell. A sheet's cells refer to its own workbook's pool and table, so a
+// SheetData is not moved from one workbook to another.
+
+#include "Server/Workbook/CellValue.h"
+#include "Server/Workbook/FormulaTable.h"
+#include "Server/Workbook/SheetCells.h"
+#include "Server/Workbook/StoredCell.h"
+#include "Server/Workbook/TextPool.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 namespace wbs {
 
-// Excel's cell error values, by their BIFF error code.
-enum class CellError : std::uint8_t {
-    Null = 0x00,   // #NULL!
-    Div0 = 0x07,   // #DIV/0!
-    Value = 0x0F,  // #VALUE!
-    Ref = 0x17,    // #REF!
-    Name = 0x1D,   // #NAME?
-    Num = 0x24,    // #NUM!
-    NA = 0x2A,     // #N/A
-};
-
-// A cell's value: empty, a number, a text, a Boolean or an error.
-using CellValue = std::variant<std::monostate, double, std::string, bool, CellError>;
-
+// A cell's content as one value of its own, detached from the workbook: what builders put in and
+// what comparisons read.
 struct Cell {
-    CellValue value;         // the constant, or the formula's cached result
-    std::string formula;     // "" for a constant; otherwise the formula as typed, "=A1+10"
+    CellValue value;          // the constant, or the formula's result
+    std::string formula;      // "" for a constant; otherwise the formula's text, "=A1+10"
     std::uint32_t format = 0; // index into WorkbookData::formats; 0 is the default format
+    friend bool operator==(const Cell&, const Cell&) = default;
 };
-
-// Rows and columns are 0-based here (A1 is row 0, column 0).
-struct CellAddress {
-    std::uint32_t row = 0;
-    std::uint32_t column = 0;
-    friend auto operator<=>(const CellAddress&, const CellAddress&) = default;
-};
-
-constexpr std::uint32_t kMaxRows = 65536;   // the limits of the Excel 97-2003 format
-constexpr std::uint32_t kMaxColumns = 256;
 
 // Colours are 0x00BBGGRR: red in the lowest byte.
 struct Font {
@@ -59,7 +50,7 @@ struct CellFormat {
 
 struct SheetData {
     std::string name;
-    std::map<CellAddress, Cell> cells;             // only cells that hold a value, a formula or a format
+    SheetCells cells;                              // cells that hold a value, a formula or a format
     std::map<std::uint32_t, double> columnWidths;  // column -> width in characters of the default font
     std::map<std::uint32_t, double> rowHeights;    // row -> height in points
 };
@@ -68,6 +59,41 @@ struct WorkbookData {
     std::vector<SheetData> sheets;
     std::vector<Font> fonts{Font{}};               // fonts[0] is the default font
     std::vector<CellFormat> formats{CellFormat{}}; // formats[0] is the default format
+    TextPool texts;
+    FormulaTable formulas;
+
+    // Appends an empty sheet and gives its index.
+    std::uint32_t AddSheet(std::string aName);
+
+    // The value a stored cell shows: its constant, or its formula's result. Views into the pool
+    // stay valid until the workbook next changes.
+    CellValueView ValueOf(const StoredCell& aCell) const;
+    CellValueView ValueAt(std::uint32_t aSheet, CellAddress aCell) const;
+    // A copy of the cell's content; an empty Cell where nothing is stored.
+    Cell CellAt(std::uint32_t aSheet, CellAddress aCell) const;
+    Cell CellOf(const StoredCell& aCell) const;
+
+    // Each of these replaces what the cell held and releases it. A cell left with no value, no
+    // formula and the default format is removed. Raise std::out_of_range outside the sheet.
+    void SetCell(std::uint32_t aSheet, CellAddress aCell, const Cell& aContent);
+    // A constant; the cell keeps its format.
+    void SetValue(std::uint32_t aSheet, CellAddress aCell, const CellValue& aValue);
+    // A formula with its result so far; the cell keeps its format.
+    FormulaId SetFormula(std::uint32_t aSheet, CellAddress aCell, std::string aText, CellValue aResult = {});
+    // The format; the cell keeps its content.
+    void SetFormat(std::uint32_t aSheet, CellAddress aCell, std::uint32_t aFormat);
+    void EraseCell(std::uint32_t aSheet, CellAddress aCell);
+
+    // For file readers, which fill cells straight from records: stores aCell and releases what it
+    // replaces. A Text cell's text gains one use here; a Formula cell must name a formula of this
+    // workbook standing at the address.
+    void Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell);
+    // A formula cell for a formula not in the table yet: its place is filled in here.
+    FormulaId PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula, std::uint32_t aFormat);
+
+private:
+    void Release(const std::optional<StoredCell>& aReplaced);
+    std::uint32_t FormatAt(std::uint32_t aSheet, CellAddress aCell) const;
 };
 
 // Excel's defaults for a workbook in the default font (Arial 10 at 96 DPI).

@@ -1,6 +1,8 @@
-// Reading a worksheet substream. Cell records in order of rows become map entries inserted at the
-// end; single records without continuation take a short path, everything else goes through the
-// general record reader.
+// Reading a worksheet substream into the workbook's cell store. Cell records come in order of rows,
+// which the store appends at the end of each column; single records without continuation take a
+// short path, everything else goes through the general record reader. A LABELSST cell refers to
+// the shared string by its index in the workbook's text pool, which holds the file's string table
+// index for index: a text many cells show stays one copy.
 
 #include "Server/Xls/SheetReader.h"
 
@@ -13,7 +15,7 @@
 
 #include <bit>
 #include <map>
-#include <tuple>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,8 +46,9 @@ struct SharedFormula {
 
 class SheetReader {
 public:
-    SheetReader(std::string_view aStream, const Globals& aGlobals, SheetData& aSheet, FormatMapping& aFormats)
-        : FStream(aStream), FGlobals(aGlobals), FSheet(aSheet), FFormats(aFormats) {}
+    SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet, FormatMapping& aFormats)
+        : FStream(aStream), FGlobals(aGlobals), FWorkbook(aWorkbook), FSheetIndex(aSheet), FSheet(aWorkbook.sheets.at(aSheet)),
+          FFormats(aFormats) {}
 
     void Read(std::uint32_t aOffset) {
         if (aOffset >= FStream.size()) Damaged("the sheet " + FSheet.name + " begins beyond the end of the workbook stream");
@@ -71,13 +74,22 @@ public:
     }
 
 private:
+    // A formula cell whose text is not known at its record: part of a shared formula (owner: the
+    // cell that holds the tokens) or tokens not decoded here (no owner).
+    struct Undecided {
+        CellAddress cell;
+        std::optional<CellAddress> owner;
+    };
+
     std::string_view FStream;
     Record FSimple; // the record SimpleCell reads, kept to reuse its storage
     const Globals& FGlobals;
+    WorkbookData& FWorkbook;
+    std::uint32_t FSheetIndex;
     SheetData& FSheet;
     FormatMapping& FFormats;
-    Cell* FPendingString = nullptr;                  // a formula whose text result follows in STRING
-    std::vector<std::pair<CellAddress, CellAddress>> FSharedCells; // cell, and the cell holding its formula
+    std::optional<CellAddress> FPendingString;       // a formula whose text result follows in STRING
+    std::vector<Undecided> FUndecided;               // in file order
     std::map<CellAddress, SharedFormula> FShared;    // by the first cell of the range
 
     // Embedded substreams (charts on the sheet) have their own BOF ... EOF.
@@ -105,76 +117,82 @@ private:
         FSimple.offset = aPosition;
         FSimple.segments.assign(1, body);
         const RecordCursor cursor(FSimple); // for messages only: the fields are read directly
-        Cell& cell = Place(cursor, GetU16(body, 0), GetU16(body, 2), GetU16(body, 4));
-        if (id == rec::kNumber) {
-            cell.value = GetF64(body, 6);
-        } else if (id == rec::kRk) {
-            cell.value = RkValue(GetU32(body, 6));
-        } else if (id == rec::kLabelSst) {
-            const std::uint32_t index = GetU32(body, 6);
-            if (index >= FGlobals.strings.size()) cursor.Fail("names the shared string " + std::to_string(index) + ", which does not exist");
-            cell.value = std::string(FGlobals.strings[index]);
-        }
+        const CellAddress address = Checked(cursor, GetU16(body, 0), GetU16(body, 2));
+        const std::uint32_t format = FFormats.FormatOf(GetU16(body, 4), cursor);
+        if (id == rec::kNumber) Put(address, StoredCell::Number(GetF64(body, 6), format));
+        else if (id == rec::kRk) Put(address, StoredCell::Number(RkValue(GetU32(body, 6)), format));
+        else if (id == rec::kLabelSst) Put(address, StoredCell::Text(SharedString(GetU32(body, 6), cursor), format));
+        else Put(address, StoredCell::Blank(format));
         return next;
     }
 
-    Cell& Place(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn, std::uint16_t aXf) {
+    CellAddress Checked(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn) const {
         if (aColumn >= kMaxColumns) aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
-        const std::uint32_t format = FFormats.FormatOf(aXf, aCursor);
-        const std::size_t before = FSheet.cells.size();
-        // Cells come in order, so the end is the place to insert; a repeated cell replaces the first.
-        Cell& cell = FSheet.cells.emplace_hint(FSheet.cells.end(), std::piecewise_construct, std::forward_as_tuple(CellAddress{aRow, aColumn}),
-                                               std::forward_as_tuple())->second;
-        if (FSheet.cells.size() == before) cell = Cell{};
-        cell.format = format;
-        return cell;
+        return CellAddress{aRow, aColumn};
     }
 
-    Cell& PlaceFromHeader(RecordCursor& aCursor) {
+    // A repeated cell replaces the first.
+    void Put(CellAddress anAddress, const StoredCell& aCell) { FWorkbook.Put(FSheetIndex, anAddress, aCell); }
+
+    TextId SharedString(std::uint32_t anIndex, const RecordCursor& aCursor) const {
+        if (anIndex >= FGlobals.strings.size()) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
+        return anIndex; // the pool holds the table index for index
+    }
+
+    // The address and format of a cell record's common header.
+    std::pair<CellAddress, std::uint32_t> Header(RecordCursor& aCursor) {
         const std::uint16_t row = aCursor.U16();
-        const std::uint16_t column = aCursor.U16();
-        return Place(aCursor, row, column, aCursor.U16());
+        const CellAddress address = Checked(aCursor, row, aCursor.U16());
+        return {address, FFormats.FormatOf(aCursor.U16(), aCursor)};
+    }
+
+    // A value given as such: the texts of LABEL records and the results of formulas kept as values.
+    void PutConstant(CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat) {
+        if (std::holds_alternative<std::monostate>(aValue)) Put(anAddress, StoredCell::Blank(aFormat));
+        else FWorkbook.SetCell(FSheetIndex, anAddress, Cell{aValue, {}, aFormat});
     }
 
     void Dispatch(const Record& aRecord) {
         RecordCursor cursor(aRecord);
         switch (aRecord.id) {
         case rec::kNumber: {
-            Cell& cell = PlaceFromHeader(cursor);
-            cell.value = cursor.F64();
+            const auto [address, format] = Header(cursor);
+            Put(address, StoredCell::Number(cursor.F64(), format));
             break;
         }
         case rec::kRk: {
-            Cell& cell = PlaceFromHeader(cursor);
-            cell.value = RkValue(cursor.U32());
+            const auto [address, format] = Header(cursor);
+            Put(address, StoredCell::Number(RkValue(cursor.U32()), format));
             break;
         }
         case rec::kMulRk: ReadMulRk(cursor); break;
         case rec::kLabelSst: {
-            Cell& cell = PlaceFromHeader(cursor);
-            const std::uint32_t index = cursor.U32();
-            if (index >= FGlobals.strings.size()) cursor.Fail("names the shared string " + std::to_string(index) + ", which does not exist");
-            cell.value = std::string(FGlobals.strings[index]);
+            const auto [address, format] = Header(cursor);
+            Put(address, StoredCell::Text(SharedString(cursor.U32(), cursor), format));
             break;
         }
         case rec::kLabel: {
-            Cell& cell = PlaceFromHeader(cursor);
-            cell.value = cursor.String(2);
+            const auto [address, format] = Header(cursor);
+            PutConstant(address, cursor.String(2), format);
             break;
         }
-        case rec::kBlank: PlaceFromHeader(cursor); break;
+        case rec::kBlank: {
+            const auto [address, format] = Header(cursor);
+            Put(address, StoredCell::Blank(format));
+            break;
+        }
         case rec::kMulBlank: ReadMulBlank(cursor); break;
         case rec::kBoolErr: {
-            Cell& cell = PlaceFromHeader(cursor);
+            const auto [address, format] = Header(cursor);
             const std::uint8_t value = cursor.U8();
-            if (cursor.U8()) cell.value = ErrorValue(value, cursor);
-            else cell.value = value != 0;
+            if (cursor.U8()) Put(address, StoredCell::Error(std::get<CellError>(ErrorValue(value, cursor)), format));
+            else Put(address, StoredCell::Boolean(value != 0, format));
             break;
         }
         case rec::kFormula: ReadFormula(cursor); break;
         case rec::kString:
-            if (FPendingString) FPendingString->value = cursor.String(2);
-            FPendingString = nullptr;
+            if (FPendingString) SetPendingString(*FPendingString, cursor.String(2));
+            FPendingString.reset();
             break;
         case rec::kShrFmla: ReadSharedFormula(cursor); break;
         case rec::kColInfo: ReadColInfo(cursor); break;
@@ -189,9 +207,9 @@ private:
         if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 6 != 0) aCursor.Fail("has a length that fits no list of numbers");
         const std::size_t count = (aCursor.Remaining() - 2) / 6;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint16_t xf = aCursor.U16();
-            Cell& cell = Place(aCursor, row, static_cast<std::uint16_t>(first + i), xf);
-            cell.value = RkValue(aCursor.U32());
+            const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
+            const std::uint32_t format = FFormats.FormatOf(aCursor.U16(), aCursor);
+            Put(address, StoredCell::Number(RkValue(aCursor.U32()), format));
         }
     }
 
@@ -200,7 +218,10 @@ private:
         const std::uint16_t first = aCursor.U16();
         if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 2 != 0) aCursor.Fail("has a length that fits no list of blanks");
         const std::size_t count = (aCursor.Remaining() - 2) / 2;
-        for (std::size_t i = 0; i < count; ++i) Place(aCursor, row, static_cast<std::uint16_t>(first + i), aCursor.U16());
+        for (std::size_t i = 0; i < count; ++i) {
+            const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
+            Put(address, StoredCell::Blank(FFormats.FormatOf(aCursor.U16(), aCursor)));
+        }
     }
 
     DecodeContext Context(CellAddress aBase) const {
@@ -240,23 +261,26 @@ private:
         return context;
     }
 
+    // The formula goes into the table with its cached result at once; its text follows from its
+    // tokens, or from a shared formula once the sheet is read.
     void ReadFormula(RecordCursor& aCursor) {
         const std::uint16_t row = aCursor.U16();
-        const std::uint16_t column = aCursor.U16();
-        Cell& cell = Place(aCursor, row, column, aCursor.U16());
+        const CellAddress address = Checked(aCursor, row, aCursor.U16());
+        const std::uint32_t format = FFormats.FormatOf(aCursor.U16(), aCursor);
         const std::string_view result = aCursor.Bytes(8);
-        FPendingString = nullptr;
+        FPendingString.reset();
+        CellValue cached;
         if (GetU16(result, 6) != 0xFFFF) {
-            cell.value = GetF64(result, 0);
+            cached = GetF64(result, 0);
         } else {
             switch (GetU8(result, 0)) {
             case 0:
-                cell.value = std::string();
-                FPendingString = &cell;
+                cached = std::string();
+                FPendingString = address;
                 break;
-            case 1: cell.value = GetU8(result, 2) != 0; break;
-            case 2: cell.value = ErrorValue(GetU8(result, 2), aCursor); break;
-            case 3: cell.value = std::string(); break;
+            case 1: cached = GetU8(result, 2) != 0; break;
+            case 2: cached = ErrorValue(GetU8(result, 2), aCursor); break;
+            case 3: cached = std::string(); break;
             default: aCursor.Fail("holds a formula result of unknown type");
             }
         }
@@ -264,12 +288,27 @@ private:
         const std::uint16_t length = aCursor.U16();
         const std::string_view tokens = aCursor.Bytes(std::min<std::size_t>(length, aCursor.Remaining()));
         if (tokens.size() < length) aCursor.Fail("is shorter than its formula");
+        const FormulaId formula = FWorkbook.PutFormula(FSheetIndex, address, StoredFormula{0, {}, {}, nullptr, std::move(cached)}, format);
         if (!tokens.empty() && tokens[0] == kExpToken && tokens.size() >= 5) {
             // Part of a shared formula (or an array formula) stored once for a range of cells.
-            FSharedCells.emplace_back(CellAddress{row, column}, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)});
+            FUndecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
             return;
         }
-        if (auto text = DecodeFormula(tokens, Context(CellAddress{row, column}))) cell.formula = std::move(*text);
+        if (auto text = DecodeFormula(tokens, Context(address))) FWorkbook.formulas[formula].text = std::move(*text);
+        else FUndecided.push_back(Undecided{address, std::nullopt});
+    }
+
+    // The formula at the address while its text is still to be decided, if any.
+    StoredFormula* UndecidedFormula(CellAddress anAddress) {
+        const StoredCell* stored = FSheet.cells.Find(anAddress);
+        if (!stored || stored->kind != CellKind::Formula) return nullptr;
+        StoredFormula& formula = FWorkbook.formulas[stored->FormulaIndex()];
+        return formula.text.empty() ? &formula : nullptr;
+    }
+
+    void SetPendingString(CellAddress anAddress, std::string aText) {
+        const StoredCell* stored = FSheet.cells.Find(anAddress);
+        if (stored && stored->kind == CellKind::Formula) FWorkbook.formulas[stored->FormulaIndex()].result = std::move(aText);
     }
 
     void ReadSharedFormula(RecordCursor& aCursor) {
@@ -285,15 +324,28 @@ private:
         FShared[CellAddress{shared.firstRow, shared.firstColumn}] = std::move(shared);
     }
 
-    // Cells of a shared formula decode its tokens relative to themselves; array formulas and
-    // tables keep only their values.
+    // Cells of a shared formula decode its tokens relative to themselves; array formulas, tables
+    // and tokens not decoded here keep only their values. Latest first: when a file repeats a
+    // cell, its last record counts, and an earlier one finds the cell decided already.
     void ResolveSharedFormulas() {
-        for (const auto& [address, owner] : FSharedCells) {
-            const auto shared = FShared.find(owner);
-            if (shared == FShared.end()) continue;
-            const SharedFormula& f = shared->second;
-            if (address.row < f.firstRow || address.row > f.lastRow || address.column < f.firstColumn || address.column > f.lastColumn) continue;
-            if (auto text = DecodeFormula(f.tokens, Context(address))) FSheet.cells[address].formula = std::move(*text);
+        for (auto undecided = FUndecided.rbegin(); undecided != FUndecided.rend(); ++undecided) {
+            StoredFormula* formula = UndecidedFormula(undecided->cell);
+            if (!formula) continue;
+            if (undecided->owner) {
+                const auto shared = FShared.find(*undecided->owner);
+                const CellAddress address = undecided->cell;
+                if (shared != FShared.end()) {
+                    const SharedFormula& f = shared->second;
+                    if (address.row >= f.firstRow && address.row <= f.lastRow && address.column >= f.firstColumn && address.column <= f.lastColumn) {
+                        if (auto text = DecodeFormula(f.tokens, Context(address))) {
+                            formula->text = std::move(*text);
+                            continue;
+                        }
+                    }
+                }
+            }
+            const StoredCell* stored = FSheet.cells.Find(undecided->cell);
+            PutConstant(undecided->cell, CellValue(formula->result), stored->format);
         }
     }
 
@@ -320,8 +372,9 @@ private:
 
 } // namespace
 
-void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats, SheetData& aSheet) {
-    SheetReader(aStream, aGlobals, aSheet, aFormats).Read(aOffset);
+void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats, WorkbookData& aWorkbook,
+               std::uint32_t aSheet) {
+    SheetReader(aStream, aGlobals, aWorkbook, aSheet, aFormats).Read(aOffset);
 }
 
 } // namespace wbs::xls

@@ -1,6 +1,7 @@
 // Writing a worksheet: default sizes, column widths, then rows in blocks of 32 (their ROW
 // records, then their cells), the window settings, EOF. Each cell is checked, its text added to
-// the shared strings and its formula encoded as it is written.
+// the shared strings and its formula encoded as it is written. The cells come from the store's
+// row-ordered walk, one block of rows at a time.
 
 #include "Server/Xls/SheetWriter.h"
 
@@ -8,10 +9,14 @@
 
 #include <bit>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace wbs::xls {
 namespace {
+
+constexpr std::uint32_t kRowBlock = 32; // rows per block of ROW records, as readers expect
 
 std::optional<std::uint32_t> RkOf(double aValue) {
     if (aValue == 0 && std::signbit(aValue)) return std::nullopt;
@@ -59,8 +64,12 @@ private:
     SharedStrings& FStrings;
     const EncodeContext& FContext;
     bool FSelected;
-    std::uint32_t FFirstColumn = kMaxColumns;
-    std::uint32_t FEndColumn = 0;
+    std::map<std::uint32_t, double>::const_iterator FHeight; // the next row height not written yet
+
+    struct PlacedCell {
+        CellAddress address;
+        const StoredCell* cell;
+    };
 
     std::string CellName(CellAddress aAddress) const { return xls::CellName(FSheet, aAddress); }
 
@@ -81,11 +90,12 @@ private:
 
     void FillDimensions(std::size_t aBody) {
         std::string& out = FWriter.Bytes();
-        if (FSheet.cells.empty()) return; // all zero: no cells
-        SetU32At(out, aBody, FSheet.cells.begin()->first.row);
-        SetU32At(out, aBody + 4, FSheet.cells.rbegin()->first.row + 1);
-        SetU16At(out, aBody + 8, static_cast<std::uint16_t>(FFirstColumn));
-        SetU16At(out, aBody + 10, static_cast<std::uint16_t>(FEndColumn));
+        const std::optional<CellArea> used = FSheet.cells.UsedArea();
+        if (!used) return; // all zero: no cells
+        SetU32At(out, aBody, used->firstRow);
+        SetU32At(out, aBody + 4, used->lastRow + 1);
+        SetU16At(out, aBody + 8, static_cast<std::uint16_t>(used->firstColumn));
+        SetU16At(out, aBody + 10, static_cast<std::uint16_t>(used->lastColumn + 1));
     }
 
     void WriteRow(std::uint32_t aRow, std::uint16_t aFirstColumn, std::uint16_t aEndColumn) {
@@ -116,109 +126,125 @@ private:
         }
     }
 
-    void CheckCell(CellAddress aAddress, const Cell& aCell) {
-        if (aAddress.row >= kMaxRows || aAddress.column >= kMaxColumns)
-            Refuse("the cell at row " + std::to_string(aAddress.row + 1) + ", column " + std::to_string(aAddress.column + 1) +
-                   " of sheet " + FSheet.name + " lies outside 65536 rows and 256 columns");
+    void CheckCell(CellAddress aAddress, const StoredCell& aCell) const {
         if (aCell.format >= FWorkbook.formats.size()) Refuse("the cell " + CellName(aAddress) + " names a cell format that does not exist");
-        FFirstColumn = std::min(FFirstColumn, aAddress.column);
-        FEndColumn = std::max(FEndColumn, aAddress.column + 1);
     }
 
-    // Rows go in blocks of 32: the block's ROW records, then its cells.
+    // Rows go in blocks of 32: the block's ROW records, then its cells. The cells come in row
+    // order from the store; the row heights are merged in.
     void WriteRowsAndCells() {
-        auto cell = FSheet.cells.begin();
-        auto height = FSheet.rowHeights.begin();
-        while (cell != FSheet.cells.end() || height != FSheet.rowHeights.end()) {
-            const std::uint32_t nextRow = std::min(cell != FSheet.cells.end() ? cell->first.row : kMaxRows,
-                                                   height != FSheet.rowHeights.end() ? height->first : kMaxRows);
-            const std::uint32_t blockEnd = (std::min(nextRow, kMaxRows - 1) / 32 + 1) * 32;
-            auto cellScan = cell;
-            while (cellScan != FSheet.cells.end() || height != FSheet.rowHeights.end()) {
-                std::uint32_t row = kMaxRows;
-                if (cellScan != FSheet.cells.end()) row = cellScan->first.row;
-                if (height != FSheet.rowHeights.end()) row = std::min(row, height->first);
-                if (row >= blockEnd) break;
-                std::uint16_t first = 0, end = 0;
-                if (cellScan != FSheet.cells.end() && cellScan->first.row == row) {
-                    first = static_cast<std::uint16_t>(cellScan->first.column);
-                    while (cellScan != FSheet.cells.end() && cellScan->first.row == row) {
-                        CheckCell(cellScan->first, cellScan->second);
-                        end = static_cast<std::uint16_t>(cellScan->first.column + 1);
-                        ++cellScan;
-                    }
-                }
-                if (height != FSheet.rowHeights.end() && height->first == row) ++height;
-                WriteRow(row, first, end);
+        FHeight = FSheet.rowHeights.begin();
+        std::vector<PlacedCell> block;
+        std::uint32_t blockStart = 0;
+        FSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
+            const std::uint32_t start = anAddress.row - anAddress.row % kRowBlock;
+            if (start != blockStart && !block.empty()) {
+                WriteBlock(blockStart, block);
+                block.clear();
             }
-            for (; cell != cellScan; ++cell) WriteCell(cell->first, cell->second);
-            if (cell != FSheet.cells.end() && cell->first.row >= kMaxRows) CheckCell(cell->first, cell->second);
-        }
+            blockStart = start;
+            block.push_back(PlacedCell{anAddress, &aCell});
+        });
+        if (!block.empty()) WriteBlock(blockStart, block);
+        WriteHeightsBefore(kMaxRows);
     }
 
-    void CellHeader(std::uint16_t aId, std::uint16_t aLength, CellAddress aAddress, const Cell& aCell) {
+    // Rows before aRow that have a height and no cells: ROW records only.
+    void WriteHeightsBefore(std::uint32_t aRow) {
+        for (; FHeight != FSheet.rowHeights.end() && FHeight->first < aRow; ++FHeight) WriteRow(FHeight->first, 0, 0);
+    }
+
+    void WriteBlock(std::uint32_t aStart, const std::vector<PlacedCell>& aCells) {
+        WriteHeightsBefore(aStart);
+        const std::uint32_t end = aStart + kRowBlock;
+        auto cell = aCells.begin();
+        while (cell != aCells.end() || (FHeight != FSheet.rowHeights.end() && FHeight->first < end)) {
+            std::uint32_t row = cell != aCells.end() ? cell->address.row : kMaxRows;
+            if (FHeight != FSheet.rowHeights.end() && FHeight->first < end) row = std::min(row, FHeight->first);
+            std::uint16_t first = 0, past = 0;
+            if (cell != aCells.end() && cell->address.row == row) {
+                first = static_cast<std::uint16_t>(cell->address.column);
+                for (; cell != aCells.end() && cell->address.row == row; ++cell) {
+                    CheckCell(cell->address, *cell->cell);
+                    past = static_cast<std::uint16_t>(cell->address.column + 1);
+                }
+            }
+            if (FHeight != FSheet.rowHeights.end() && FHeight->first == row) ++FHeight;
+            WriteRow(row, first, past);
+        }
+        for (const PlacedCell& placed : aCells) WriteCell(placed.address, *placed.cell);
+    }
+
+    void CellHeader(std::uint16_t aId, std::uint16_t aLength, CellAddress aAddress, std::uint32_t aFormat) {
         std::string& out = FWriter.Bytes();
         PutU16(out, aId);
         PutU16(out, aLength);
         PutU16(out, static_cast<std::uint16_t>(aAddress.row));
         PutU16(out, static_cast<std::uint16_t>(aAddress.column));
-        PutU16(out, static_cast<std::uint16_t>(kStyleXfCount + aCell.format));
+        PutU16(out, static_cast<std::uint16_t>(kStyleXfCount + aFormat));
     }
 
-    void WriteCell(CellAddress aAddress, const Cell& aCell) {
-        if (!aCell.formula.empty()) return WriteFormula(aAddress, aCell);
+    void WriteCell(CellAddress aAddress, const StoredCell& aCell) {
         std::string& out = FWriter.Bytes();
-        if (const auto* number = std::get_if<double>(&aCell.value)) {
-            if (!std::isfinite(*number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
-            if (const auto rk = RkOf(*number)) {
-                CellHeader(rec::kRk, 10, aAddress, aCell);
+        switch (aCell.kind) {
+        case CellKind::Formula: return WriteFormula(aAddress, FWorkbook.formulas[aCell.FormulaIndex()], aCell.format);
+        case CellKind::Number: {
+            const double number = aCell.NumberValue();
+            if (!std::isfinite(number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
+            if (const auto rk = RkOf(number)) {
+                CellHeader(rec::kRk, 10, aAddress, aCell.format);
                 PutU32(out, *rk);
             } else {
-                CellHeader(rec::kNumber, 14, aAddress, aCell);
-                PutF64(out, *number);
+                CellHeader(rec::kNumber, 14, aAddress, aCell.format);
+                PutF64(out, number);
             }
-        } else if (const auto* text = std::get_if<std::string>(&aCell.value)) {
-            const std::uint32_t index = FStrings.Add(*text, [&] { return CellName(aAddress); });
-            CellHeader(rec::kLabelSst, 10, aAddress, aCell);
+            return;
+        }
+        case CellKind::Text: {
+            const std::uint32_t index = FStrings.Add(aCell.TextIndex(), [&] { return CellName(aAddress); });
+            CellHeader(rec::kLabelSst, 10, aAddress, aCell.format);
             PutU32(out, index);
-        } else if (const auto* flag = std::get_if<bool>(&aCell.value)) {
-            CellHeader(rec::kBoolErr, 8, aAddress, aCell);
-            PutU8(out, *flag ? 1 : 0);
+            return;
+        }
+        case CellKind::Boolean:
+            CellHeader(rec::kBoolErr, 8, aAddress, aCell.format);
+            PutU8(out, aCell.BooleanValue() ? 1 : 0);
             PutU8(out, 0);
-        } else if (const auto* error = std::get_if<CellError>(&aCell.value)) {
-            CellHeader(rec::kBoolErr, 8, aAddress, aCell);
-            PutU8(out, static_cast<std::uint8_t>(*error));
+            return;
+        case CellKind::Error:
+            CellHeader(rec::kBoolErr, 8, aAddress, aCell.format);
+            PutU8(out, static_cast<std::uint8_t>(aCell.ErrorValue()));
             PutU8(out, 1);
-        } else {
-            CellHeader(rec::kBlank, 6, aAddress, aCell);
+            return;
+        case CellKind::Blank: CellHeader(rec::kBlank, 6, aAddress, aCell.format); return;
         }
     }
 
-    void WriteFormula(CellAddress aAddress, const Cell& aCell) {
+    void WriteFormula(CellAddress aAddress, const StoredFormula& aFormula, std::uint32_t aFormat) {
         std::string tokens;
         try {
-            tokens = EncodeFormula(aCell.formula, FContext);
+            tokens = EncodeFormula(aFormula.text, FContext);
         } catch (const FormulaError& e) {
-            Refuse("the formula " + aCell.formula + " of cell " + CellName(aAddress) + " cannot be stored: " + e.what());
+            Refuse("the formula " + aFormula.text + " of cell " + CellName(aAddress) + " cannot be stored: " + e.what());
         }
         std::optional<std::u16string> text;
         std::string body;
         PutU16(body, static_cast<std::uint16_t>(aAddress.row));
         PutU16(body, static_cast<std::uint16_t>(aAddress.column));
-        PutU16(body, static_cast<std::uint16_t>(kStyleXfCount + aCell.format));
-        if (const auto* number = std::get_if<double>(&aCell.value)) {
+        PutU16(body, static_cast<std::uint16_t>(kStyleXfCount + aFormat));
+        if (const auto* number = std::get_if<double>(&aFormula.result)) {
             if (!std::isfinite(*number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
             PutF64(body, *number);
         } else {
             // Non-numeric results: a type byte, a value byte, and 0xFFFF in the top bytes.
             std::uint8_t type = 3, value = 0;
-            if (const auto* result = std::get_if<std::string>(&aCell.value)) {
+            if (const auto* result = std::get_if<std::string>(&aFormula.result)) {
                 text = Utf16OrRefuse(*result, "the result of " + CellName(aAddress));
                 if (text->size() > kMaxStringLength) Refuse("the result of " + CellName(aAddress) + " is longer than 32767 characters");
                 type = text->empty() ? 3 : 0;
-            } else if (const auto* flag = std::get_if<bool>(&aCell.value)) {
+            } else if (const auto* flag = std::get_if<bool>(&aFormula.result)) {
                 type = 1, value = *flag ? 1 : 0;
-            } else if (const auto* error = std::get_if<CellError>(&aCell.value)) {
+            } else if (const auto* error = std::get_if<CellError>(&aFormula.result)) {
                 type = 2, value = static_cast<std::uint8_t>(*error);
             }
             for (const std::uint8_t byte : {type, std::uint8_t{0}, value, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}}) PutU8(body, byte);

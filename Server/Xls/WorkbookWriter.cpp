@@ -164,11 +164,11 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     std::size_t cellCount = 0;
     for (const SheetData& sheet : aWorkbook.sheets) {
         sheetNames.push_back(sheet.name);
-        cellCount += sheet.cells.size();
+        cellCount += sheet.cells.Count();
     }
     ExternSheets externSheets;
     const EncodeContext context{&sheetNames, &externSheets};
-    SharedStrings strings(cellCount);
+    SharedStrings strings(aWorkbook.texts);
 
     // The sheets first, into their own buffer: writing them fills the shared strings and the
     // external sheet table that the globals, which come first in the file, hold.

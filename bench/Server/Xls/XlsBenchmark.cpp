@@ -20,16 +20,12 @@ namespace fs = std::filesystem;
 
 WorkbookData SampleWorkbook(std::size_t aCells) {
     WorkbookData workbook;
-    SheetData sheet;
-    sheet.name = "Sheet1";
+    const std::uint32_t sheet = workbook.AddSheet("Sheet1");
     for (std::uint32_t i = 0; i < aCells; ++i) {
         const std::uint32_t row = i / 10, column = i % 10;
-        Cell cell;
-        if (column < 6) cell.value = row * 10.0 + column + 0.5;
-        else cell.value = "text " + std::to_string(row) + " " + std::to_string(column);
-        sheet.cells.emplace_hint(sheet.cells.end(), CellAddress{row, column}, std::move(cell));
+        if (column < 6) workbook.SetValue(sheet, {row, column}, row * 10.0 + column + 0.5);
+        else workbook.SetValue(sheet, {row, column}, "text " + std::to_string(row) + " " + std::to_string(column));
     }
-    workbook.sheets.push_back(std::move(sheet));
     return workbook;
 }
 

@@ -21,30 +21,28 @@ using namespace wbs;
 std::vector<WorkbookData> SeedWorkbooks() {
     std::vector<WorkbookData> seeds;
     WorkbookData values;
-    SheetData sheet;
-    sheet.name = "Sheet1";
-    sheet.cells[{0, 0}] = Cell{10.0, "", 0};
-    sheet.cells[{0, 1}] = Cell{0.1, "", 0};
-    sheet.cells[{1, 0}] = Cell{std::string("text \xC3\xA9"), "", 0};
-    sheet.cells[{1, 1}] = Cell{true, "", 0};
-    sheet.cells[{2, 0}] = Cell{CellError::Div0, "", 0};
-    sheet.cells[{2, 1}] = Cell{std::monostate{}, "", 0};
-    values.sheets.push_back(sheet);
+    values.AddSheet("Sheet1");
+    values.SetCell(0, {0, 0}, Cell{10.0, "", 0});
+    values.SetCell(0, {0, 1}, Cell{0.1, "", 0});
+    values.SetCell(0, {1, 0}, Cell{std::string("text \xC3\xA9"), "", 0});
+    values.SetCell(0, {1, 1}, Cell{true, "", 0});
+    values.SetCell(0, {2, 0}, Cell{CellError::Div0, "", 0});
+    values.Put(0, {2, 1}, StoredCell::Blank(0));
     seeds.push_back(values);
 
     WorkbookData formulas = values;
-    formulas.sheets[0].cells[{3, 0}] = Cell{20.0, "=A1+10", 0};
-    formulas.sheets[0].cells[{3, 1}] = Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0};
-    formulas.sheets[0].cells[{4, 0}] = Cell{5.0, "=SUM(A1:B2)*-2^2%", 0};
-    formulas.sheets[0].cells[{4, 1}] = Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0};
-    formulas.sheets[0].cells[{5, 0}] = Cell{5.0, "=IFERROR(1/0,5)", 0}; // an add-in call
-    formulas.sheets.push_back(SheetData{"Other", {{{0, 0}, Cell{1.0, "", 0}}}, {}, {}});
+    formulas.SetCell(0, {3, 0}, Cell{20.0, "=A1+10", 0});
+    formulas.SetCell(0, {3, 1}, Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0});
+    formulas.SetCell(0, {4, 0}, Cell{5.0, "=SUM(A1:B2)*-2^2%", 0});
+    formulas.SetCell(0, {4, 1}, Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0});
+    formulas.SetCell(0, {5, 0}, Cell{5.0, "=IFERROR(1/0,5)", 0}); // an add-in call
+    formulas.SetCell(formulas.AddSheet("Other"), {0, 0}, Cell{1.0, "", 0});
     seeds.push_back(formulas);
 
     WorkbookData formats = values;
     formats.fonts.push_back(Font{"Courier New", 14.0, true, true, 0x0000FF});
     formats.formats.push_back(CellFormat{1, true, 0x123456});
-    formats.sheets[0].cells[{0, 0}].format = 1;
+    formats.SetFormat(0, {0, 0}, 1);
     formats.sheets[0].columnWidths[0] = 200.0;
     formats.sheets[0].rowHeights[1] = 60.0;
     seeds.push_back(formats);

@@ -138,12 +138,12 @@ TEST_F(WorkbookFilesTest, FormulasFromAFileKeepTheirCachedResultsUntilTheirInput
     // Written as another program would: a function the engine lacks, with its result cached, and
     // a second sheet the first refers to.
     wbs::WorkbookData data;
-    data.sheets.push_back(wbs::SheetData{"Sheet1", {}, {}, {}});
-    data.sheets.push_back(wbs::SheetData{"Data", {}, {}, {}});
-    data.sheets[0].cells[{0, 0}] = wbs::Cell{16.0, "", 0};
-    data.sheets[0].cells[{0, 1}] = wbs::Cell{4.0, "=SQRT(A1)", 0};
-    data.sheets[0].cells[{0, 2}] = wbs::Cell{5.0, "=Data!A1+1", 0};
-    data.sheets[1].cells[{0, 0}] = wbs::Cell{4.0, "", 0};
+    data.AddSheet("Sheet1");
+    data.AddSheet("Data");
+    data.SetCell(0, {0, 0}, wbs::Cell{16.0, "", 0});
+    data.SetCell(0, {0, 1}, wbs::Cell{4.0, "=SQRT(A1)", 0});
+    data.SetCell(0, {0, 2}, wbs::Cell{5.0, "=Data!A1+1", 0});
+    data.SetCell(1, {0, 0}, wbs::Cell{4.0, "", 0});
     wbs::SaveXlsFile(Prefix().DonneesFolder() / "other.xls", data);
 
     const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\other.xls")});
@@ -158,6 +158,33 @@ TEST_F(WorkbookFilesTest, FormulasFromAFileKeepTheirCachedResultsUntilTheirInput
               S_OK);
     EXPECT_EQ(Get(c1.Get(), id::Value).value->dblVal, 11.0) << "a reference across sheets is recalculated";
     EXPECT_EQ(Get(b1.Get(), id::Value).value->dblVal, 4.0) << "an untouched formula keeps its result";
+}
+
+TEST_F(WorkbookFilesTest, AFileOfConstantsTakesFormulasThatReadThem)
+{
+    // A workbook without formulas is opened without calculation; the first formula entered must
+    // still see every constant, errors and texts included, and those changed after it.
+    wbs::WorkbookData data;
+    data.AddSheet("Sheet1");
+    data.SetValue(0, {0, 0}, 16.0);
+    data.SetValue(0, {1, 0}, std::string("four"));
+    data.SetValue(0, {2, 0}, wbs::CellError::NA);
+    data.SetValue(0, {3, 0}, true);
+    wbs::SaveXlsFile(Prefix().DonneesFolder() / "constants.xls", data);
+
+    const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\constants.xls")});
+    const ComPtr<IDispatch> first = SheetOf(based.Get());
+    const auto cell = [&](LONG aRow, LONG aColumn) { return GetObject(first.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)}); };
+    ASSERT_EQ(Put(cell(1, 2).Get(), id::Formula, Arg::Str("=A1*2")).hr, S_OK);
+    ASSERT_EQ(Put(cell(2, 2).Get(), id::Formula, Arg::Str("=A2")).hr, S_OK);
+    ASSERT_EQ(Put(cell(3, 2).Get(), id::Formula, Arg::Str("=A3")).hr, S_OK);
+    ASSERT_EQ(Put(cell(4, 2).Get(), id::Formula, Arg::Str("=A4")).hr, S_OK);
+    EXPECT_EQ(Get(cell(1, 2).Get(), id::Value).value->dblVal, 32.0);
+    EXPECT_EQ(TextOf(cell(2, 2).Get(), id::Value), "four");
+    EXPECT_EQ(TextOf(cell(3, 2).Get(), id::Text), "#N/A");
+    EXPECT_EQ(TextOf(cell(4, 2).Get(), id::Text), "TRUE");
+    ASSERT_EQ(Put(cell(1, 1).Get(), id::Value, Arg::I4(5)).hr, S_OK);
+    EXPECT_EQ(Get(cell(1, 2).Get(), id::Value).value->dblVal, 10.0);
 }
 
 TEST_F(WorkbookFilesTest, AFileThatCannotBeReadIsRefusedWithItsNameAndNothingIsAdded)

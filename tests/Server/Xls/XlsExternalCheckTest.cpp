@@ -90,7 +90,7 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     workbook.fonts.push_back(Font{"Times New Roman", 9.5, false, true, 0x336699});
     workbook.formats.push_back(CellFormat{1, true, 0xFF0000});
     workbook.formats.push_back(CellFormat{2, false, 0xFFFFFF});
-    SheetData first;
+    test::SheetSpec first;
     first.name = "Donn\xC3\xA9" "es";
     first.cells[{0, 0}] = Constant(10.0);
     first.cells[{0, 1}] = Constant(0.1, 1);
@@ -107,11 +107,8 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     first.columnWidths[0] = 200.0;
     first.columnWidths[3] = 59.0 / 7.0; // Excel's standard 8.43
     first.rowHeights[1] = 60.0;
-    workbook.sheets.push_back(first);
-    SheetData second;
-    second.name = "Second";
-    second.cells[{5, 5}] = Formula("='Donn\xC3\xA9" "es'!A1*2", 20.0);
-    workbook.sheets.push_back(second);
+    test::Add(workbook, first);
+    test::Fill(workbook, workbook.AddSheet("Second"), {{{5, 5}, Formula("='Donn\xC3\xA9" "es'!A1*2", 20.0)}});
 
     const fs::path file = FFolder / "checked.xls";
     SaveXlsFile(file, workbook);
@@ -159,8 +156,8 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
         {"=IFERROR(1/0,5)", "5"}, // outside the built-in table: an add-in call
     };
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)}});
-    for (std::uint32_t i = 0; i < formulas.size(); ++i) workbook.sheets[0].cells[{i + 1, 0}] = Formula(formulas[i].first, -1.0);
-    workbook.sheets.push_back(SheetData{"Other", {{{0, 0}, Constant(7.0)}}, {}, {}});
+    for (std::uint32_t i = 0; i < formulas.size(); ++i) workbook.SetCell(0, {i + 1, 0}, Formula(formulas[i].first, -1.0));
+    test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
     const fs::path file = FFolder / "recalc.xls";
     SaveXlsFile(file, workbook);
 
@@ -207,7 +204,7 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
     ASSERT_EQ(workbook.sheets.size(), 2u);
     EXPECT_EQ(workbook.sheets[0].name, "Valeurs");
     EXPECT_EQ(workbook.sheets[1].name, "Other");
-    const auto& cells = workbook.sheets[0].cells;
+    const test::CellMap cells = test::CellsOf(workbook, 0);
     const std::vector<std::pair<CellAddress, Cell>> expected = {
         {{0, 0}, Constant(10.0)},
         {{0, 1}, Constant(std::string("h\xC3\xA9llo w\xC3\xB6rld"))},
@@ -229,7 +226,7 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
         EXPECT_EQ(cells.at(address).value, cell.value) << address.row << "," << address.column;
         EXPECT_EQ(cells.at(address).formula, cell.formula) << address.row << "," << address.column;
     }
-    EXPECT_EQ(workbook.sheets[1].cells.at({0, 0}).value, CellValue(7.0));
+    EXPECT_EQ(workbook.CellAt(1, {0, 0}).value, CellValue(7.0));
 
     const test::ShownFormat styled{Font{"Courier New", 14.0, true, false, 0xFF0000}, true, 0x0000FF};
     for (const CellAddress address : {CellAddress{0, 2}, CellAddress{3, 2}, CellAddress{3, 3}})
@@ -246,7 +243,7 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
     const WorkbookData again = ReadXls(WriteXls(workbook));
     ASSERT_EQ(again.sheets.size(), workbook.sheets.size());
     for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
-        EXPECT_EQ(again.sheets[i].cells, workbook.sheets[i].cells) << i;
+        EXPECT_EQ(test::CellsOf(again, i), test::CellsOf(workbook, i)) << i;
         EXPECT_EQ(again.sheets[i].columnWidths, workbook.sheets[i].columnWidths) << i;
         EXPECT_EQ(again.sheets[i].rowHeights, workbook.sheets[i].rowHeights) << i;
     }

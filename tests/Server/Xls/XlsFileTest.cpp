@@ -51,7 +51,7 @@ TEST_F(XlsFile, SavedWorkbookLoadsBack) {
     const fs::path path = FFolder / "book.xls";
     SaveXlsFile(path, workbook);
     EXPECT_EQ(Content(path), WriteXls(workbook));
-    EXPECT_EQ(LoadXlsFile(path).sheets[0].cells, workbook.sheets[0].cells);
+    EXPECT_EQ(test::CellsOf(LoadXlsFile(path), 0), test::CellsOf(workbook, 0));
     // Nothing but the file stays in the folder: the temporary file was renamed.
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }

@@ -20,7 +20,7 @@ std::string SampleFile(std::uint32_t aRows = 300) {
     workbook.fonts.push_back(Font{"Courier New", 12, true, false, 0x0000FF});
     workbook.formats.push_back(CellFormat{1, true, 0x00FF00});
     for (int s = 0; s < 3; ++s) {
-        SheetData sheet;
+        test::SheetSpec sheet;
         sheet.name = "Sheet" + std::to_string(s + 1);
         for (std::uint32_t r = 0; r < aRows; ++r) {
             sheet.cells[{r, 0}] = Constant(r * 1.5);
@@ -29,7 +29,7 @@ std::string SampleFile(std::uint32_t aRows = 300) {
         sheet.cells[{0, 2}] = Formula("=SUM(A1:A300)&B1", std::string("x"));
         sheet.columnWidths[1] = 20;
         sheet.rowHeights[3] = 30;
-        workbook.sheets.push_back(sheet);
+        test::Add(workbook, sheet);
     }
     return WriteXls(workbook);
 }

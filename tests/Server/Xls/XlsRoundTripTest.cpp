@@ -28,11 +28,13 @@ TEST(XlsRoundTrip, ValuesOfEveryKindSurviveExactly) {
     };
     std::map<CellAddress, Cell> cells;
     for (std::uint32_t i = 0; i < values.size(); ++i) cells[{i, i % 3}] = Constant(values[i]);
+    cells.erase(CellAddress{static_cast<std::uint32_t>(values.size() - 1), (static_cast<std::uint32_t>(values.size()) - 1) % 3}); // empty: not stored
     const WorkbookData back = RoundTrip(OneSheet(cells));
     ASSERT_EQ(back.sheets.size(), 1u);
-    ASSERT_EQ(back.sheets[0].cells.size(), cells.size());
+    const test::CellMap backCells = test::CellsOf(back, 0);
+    ASSERT_EQ(backCells.size(), cells.size());
     for (const auto& [address, cell] : cells) {
-        const Cell& read = back.sheets[0].cells.at(address);
+        const Cell& read = backCells.at(address);
         EXPECT_EQ(read, cell) << "row " << address.row;
         if (const auto* number = std::get_if<double>(&cell.value)) {
             EXPECT_EQ(std::signbit(*number), std::signbit(std::get<double>(read.value))) << "row " << address.row;
@@ -80,15 +82,15 @@ TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
         {"=MYFUNCTION()", CellError::Name},
     };
     WorkbookData workbook;
-    SheetData main;
+    test::SheetSpec main;
     main.name = "Main";
     for (std::uint32_t i = 0; i < cases.size(); ++i) main.cells[{i, 4}] = Formula(cases[i].text, cases[i].cached);
-    workbook.sheets.push_back(main);
-    workbook.sheets.push_back(SheetData{"Data", {}, {}, {}});
-    workbook.sheets.push_back(SheetData{"My Sheet", {}, {}, {}});
+    test::Add(workbook, main);
+    workbook.AddSheet("Data");
+    workbook.AddSheet("My Sheet");
     const WorkbookData back = RoundTrip(workbook);
     for (std::uint32_t i = 0; i < cases.size(); ++i) {
-        const Cell& read = back.sheets[0].cells.at({i, 4});
+        const Cell read = back.CellAt(0, {i, 4});
         EXPECT_EQ(read.formula, cases[i].text);
         EXPECT_EQ(read.value, cases[i].cached) << cases[i].text;
     }
@@ -106,9 +108,9 @@ TEST(XlsRoundTrip, FormulaTextIsNormalisedTheWayExcelShowsIt) {
     std::map<CellAddress, Cell> cells;
     for (std::uint32_t i = 0; i < cases.size(); ++i) cells[{i, 0}] = Formula(cases[i].first, 1.0);
     WorkbookData workbook = OneSheet(cells);
-    workbook.sheets.push_back(SheetData{"Data", {}, {}, {}});
+    workbook.AddSheet("Data");
     const WorkbookData back = RoundTrip(workbook);
-    for (std::uint32_t i = 0; i < cases.size(); ++i) EXPECT_EQ(back.sheets[0].cells.at({i, 0}).formula, cases[i].second);
+    for (std::uint32_t i = 0; i < cases.size(); ++i) EXPECT_EQ(back.CellAt(0, {i, 0}).formula, cases[i].second);
 }
 
 TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
@@ -149,7 +151,7 @@ TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
     workbook.formats.push_back(CellFormat{3, true, 0x00FF00});
     workbook.formats.push_back(CellFormat{4, true, 0xABCDEF});
     workbook.formats.push_back(CellFormat{0, true, 0x000000});
-    SheetData sheet;
+    test::SheetSpec sheet;
     sheet.name = "Sheet1";
     for (std::uint32_t i = 0; i < workbook.formats.size(); ++i) sheet.cells[{i, 0}] = Constant(static_cast<double>(i), i);
     sheet.cells[{9, 9}] = Constant(std::monostate{}, 2); // a formatted empty cell
@@ -158,12 +160,12 @@ TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
     const std::vector<double> heights = {60.0, 12.75, 0.0, 409.5, 0.75, 15.0};
     for (std::uint32_t i = 0; i < heights.size(); ++i) sheet.rowHeights[i * 100] = heights[i];
     sheet.rowHeights[65535] = 30.0;
-    workbook.sheets.push_back(sheet);
+    test::Add(workbook, sheet);
 
     const WorkbookData back = RoundTrip(workbook);
     EXPECT_EQ(back.fonts, workbook.fonts);
     EXPECT_EQ(back.formats, workbook.formats);
-    EXPECT_EQ(back.sheets[0].cells, sheet.cells);
+    EXPECT_EQ(test::CellsOf(back, 0), sheet.cells);
     EXPECT_EQ(back.sheets[0].columnWidths, sheet.columnWidths);
     EXPECT_EQ(back.sheets[0].rowHeights, sheet.rowHeights);
 }
@@ -171,11 +173,11 @@ TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
 TEST(XlsRoundTrip, ManySheetsWithUnicodeNamesKeepTheirOrderAndContent) {
     WorkbookData workbook;
     for (int i = 0; i < 40; ++i) {
-        SheetData sheet;
+        test::SheetSpec sheet;
         sheet.name = (i % 2 ? "Feuille \xC3\xA9t\xC3\xA9 " : "Sheet") + std::to_string(i);
         sheet.cells[{static_cast<std::uint32_t>(i), 0}] = Constant(static_cast<double>(i));
         sheet.cells[{0, 255}] = Constant(std::string("last column of ") + sheet.name);
-        workbook.sheets.push_back(sheet);
+        test::Add(workbook, sheet);
     }
     workbook.sheets[5].name = std::string(31, 'z');                 // the longest name allowed
     workbook.sheets[7].name = "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82 7"; // Cyrillic: 16-bit characters
@@ -183,7 +185,7 @@ TEST(XlsRoundTrip, ManySheetsWithUnicodeNamesKeepTheirOrderAndContent) {
     ASSERT_EQ(back.sheets.size(), workbook.sheets.size());
     for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
         EXPECT_EQ(back.sheets[i].name, workbook.sheets[i].name);
-        EXPECT_EQ(back.sheets[i].cells, workbook.sheets[i].cells);
+        EXPECT_EQ(test::CellsOf(back, static_cast<std::uint32_t>(i)), test::CellsOf(workbook, static_cast<std::uint32_t>(i)));
     }
 }
 
@@ -202,12 +204,12 @@ TEST(XlsRoundTrip, LongAndWideStringsCrossRecordBoundaries) {
     cells[{0, 2}] = Formula("=A1", texts[0]);
     cells[{1, 2}] = Formula("=A2", texts[1]);
     const WorkbookData back = RoundTrip(OneSheet(cells));
-    EXPECT_EQ(back.sheets[0].cells, cells);
+    EXPECT_EQ(test::CellsOf(back, 0), cells);
 }
 
 TEST(XlsRoundTrip, FiftySixColoursSurviveExactlyAndMoreMapToTheNearest) {
     WorkbookData workbook;
-    SheetData sheet;
+    test::SheetSpec sheet;
     sheet.name = "Colours";
     std::vector<std::uint32_t> colours;
     for (std::uint32_t i = 0; i < 100; ++i) colours.push_back((i * 0x9E3779u) & 0xFFFFFF);
@@ -215,10 +217,10 @@ TEST(XlsRoundTrip, FiftySixColoursSurviveExactlyAndMoreMapToTheNearest) {
         workbook.formats.push_back(CellFormat{0, true, colours[i]});
         sheet.cells[{i, 0}] = Constant(static_cast<double>(i), i + 1);
     }
-    workbook.sheets.push_back(sheet);
+    test::Add(workbook, sheet);
     const WorkbookData back = RoundTrip(workbook);
     std::vector<std::uint32_t> readColours;
-    for (std::uint32_t i = 0; i < colours.size(); ++i) readColours.push_back(back.formats[back.sheets[0].cells.at({i, 0}).format].interiorColor);
+    for (std::uint32_t i = 0; i < colours.size(); ++i) readColours.push_back(back.formats[back.CellAt(0, {i, 0}).format].interiorColor);
     for (std::uint32_t i = 0; i < 56; ++i) EXPECT_EQ(readColours[i], colours[i]) << i;
     auto distance = [](std::uint32_t a, std::uint32_t b) {
         int total = 0;
@@ -249,14 +251,12 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
         {"empty sheet name", with([](WorkbookData& w) { w.sheets[0].name = ""; }), "1 to 31 characters"},
         {"long sheet name", with([](WorkbookData& w) { w.sheets[0].name = std::string(32, 'x'); }), "1 to 31 characters"},
         {"bad character", with([](WorkbookData& w) { w.sheets[0].name = "a/b"; }), "may not hold"},
-        {"duplicate names", with([](WorkbookData& w) { w.sheets.push_back(SheetData{"SHEET1", {}, {}, {}}); }), "two sheets"},
-        {"row beyond the limit", with([](WorkbookData& w) { w.sheets[0].cells[{65536, 0}] = Constant(1.0); }), "65536 rows"},
-        {"column beyond the limit", with([](WorkbookData& w) { w.sheets[0].cells[{0, 256}] = Constant(1.0); }), "256 columns"},
-        {"infinite number", with([](WorkbookData& w) { w.sheets[0].cells[{1, 0}] = Constant(std::numeric_limits<double>::infinity()); }), "Sheet1!A2 is not finite"},
-        {"NaN", with([](WorkbookData& w) { w.sheets[0].cells[{1, 0}] = Constant(std::nan("")); }), "not finite"},
-        {"string too long", with([](WorkbookData& w) { w.sheets[0].cells[{0, 1}] = Constant(std::string(32768, 'x')); }), "Sheet1!B1 is longer than 32767"},
-        {"invalid UTF-8", with([](WorkbookData& w) { w.sheets[0].cells[{0, 1}] = Constant(std::string("\xC3(")); }), "not valid UTF-8"},
-        {"unknown format", with([](WorkbookData& w) { w.sheets[0].cells[{0, 0}].format = 7; }), "cell format that does not exist"},
+        {"duplicate names", with([](WorkbookData& w) { w.AddSheet("SHEET1"); }), "two sheets"},
+        {"infinite number", with([](WorkbookData& w) { w.SetCell(0, {1, 0}, Constant(std::numeric_limits<double>::infinity())); }), "Sheet1!A2 is not finite"},
+        {"NaN", with([](WorkbookData& w) { w.SetCell(0, {1, 0}, Constant(std::nan(""))); }), "not finite"},
+        {"string too long", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string(32768, 'x'))); }), "Sheet1!B1 is longer than 32767"},
+        {"invalid UTF-8", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string("\xC3("))); }), "not valid UTF-8"},
+        {"unknown format", with([](WorkbookData& w) { w.SetFormat(0, {0, 0}, 7); }), "cell format that does not exist"},
         {"unknown font", with([](WorkbookData& w) { w.formats.push_back(CellFormat{3, false, 0}); }), "font that does not exist"},
         {"font size", with([](WorkbookData& w) { w.fonts[0].sizePoints = 0; }), "between 1 and 409"},
         {"colour", with([](WorkbookData& w) { w.fonts[0].color = 0x1000000; }), "not an RGB colour"},
@@ -287,9 +287,8 @@ TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
     ASSERT_NE(at, std::string::npos);
     file.replace(at, tokens.size(), std::string("\x23\x01\x00\x00\x00\x16\x03", 7));
     const WorkbookData back = ReadXls(file);
-    EXPECT_EQ(back.sheets[0].cells.at({0, 0}).value, CellValue(3.0));
-    EXPECT_EQ(back.sheets[0].cells.at({0, 0}).formula, "");
-    EXPECT_EQ(back.sheets[0].cells.at({1, 0}).value, CellValue(4.0));
+    EXPECT_EQ(back.CellAt(0, {0, 0}), test::Constant(3.0));
+    EXPECT_EQ(back.CellAt(0, {1, 0}), test::Constant(4.0));
 }
 
 } // namespace

@@ -11,12 +11,40 @@ inline Cell Constant(CellValue aValue, std::uint32_t aFormat = 0) { return Cell{
 
 inline Cell Formula(std::string aText, CellValue aCached) { return Cell{std::move(aCached), std::move(aText), 0}; }
 
-inline WorkbookData OneSheet(std::map<CellAddress, Cell> aCells, std::string aName = "Sheet1") {
+// A sheet's cells as detached copies, for building workbooks and comparing them.
+using CellMap = std::map<CellAddress, Cell>;
+
+inline void Fill(WorkbookData& aWorkbook, std::uint32_t aSheet, const CellMap& aCells) {
+    for (const auto& [address, cell] : aCells) aWorkbook.SetCell(aSheet, address, cell);
+}
+
+inline CellMap CellsOf(const WorkbookData& aWorkbook, std::uint32_t aSheet) {
+    CellMap cells;
+    aWorkbook.sheets.at(aSheet).cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
+        cells.emplace(anAddress, aWorkbook.CellOf(aCell));
+    });
+    return cells;
+}
+
+// A sheet to build, its cells given as copies.
+struct SheetSpec {
+    std::string name;
+    CellMap cells;
+    std::map<std::uint32_t, double> columnWidths;
+    std::map<std::uint32_t, double> rowHeights;
+};
+
+inline std::uint32_t Add(WorkbookData& aWorkbook, const SheetSpec& aSheet) {
+    const std::uint32_t sheet = aWorkbook.AddSheet(aSheet.name);
+    aWorkbook.sheets[sheet].columnWidths = aSheet.columnWidths;
+    aWorkbook.sheets[sheet].rowHeights = aSheet.rowHeights;
+    Fill(aWorkbook, sheet, aSheet.cells);
+    return sheet;
+}
+
+inline WorkbookData OneSheet(const CellMap& aCells, std::string aName = "Sheet1") {
     WorkbookData workbook;
-    SheetData sheet;
-    sheet.name = std::move(aName);
-    sheet.cells = std::move(aCells);
-    workbook.sheets.push_back(std::move(sheet));
+    Fill(workbook, workbook.AddSheet(std::move(aName)), aCells);
     return workbook;
 }
 
@@ -55,10 +83,6 @@ inline void PrintTo(const CellValue& aValue, std::ostream* aOut) {
 inline void PrintTo(const Cell& aCell, std::ostream* aOut) {
     PrintTo(aCell.value, aOut);
     *aOut << " formula '" << aCell.formula << "' format " << aCell.format;
-}
-
-inline bool operator==(const Cell& a, const Cell& b) {
-    return a.value == b.value && a.formula == b.formula && a.format == b.format;
 }
 
 } // namespace wbs
