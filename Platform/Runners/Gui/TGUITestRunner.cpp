@@ -25,7 +25,6 @@
 
 #include "Platform/Rtl/Exception.h"
 #include "Platform/Runners/Gui/CallLineCapture.h"
-#include "Platform/Runners/Gui/CopyShortcutKeeper.h"
 #include "Platform/Runners/Gui/DetailsPane.h"
 #include "Platform/Runners/Gui/NodeTexts.h"
 #include "Platform/Runners/Gui/ReportPage.h"
@@ -35,6 +34,7 @@
 #include "Platform/Runners/Gui/SourceOpener.h"
 #include "Platform/Runners/Gui/TestMarks.h"
 #include "Platform/Runners/Gui/TestTreeWidget.h"
+#include "Platform/Runners/Gui/TestsPage.h"
 #include "Platform/Runners/Gui/TextSearch.h"
 #include "Platform/Runners/Gui/TreeRunListener.h"
 #include "Platform/TestFramework/JUnitReport.h"
@@ -274,78 +274,20 @@ void TGUITestRunner::CreateTreeMenu()
 
 QWidget* TGUITestRunner::CreateTestsPage()
 {
-  auto* page = new QWidget;
-  FFilter = new QLineEdit(page);
-  FFilter->setObjectName(QStringLiteral("testFilter"));
-  FFilter->setPlaceholderText(QStringLiteral("Filter tests by name (Ctrl+L)"));
-  FFilter->setAccessibleName(QStringLiteral("Filter tests by name"));
-  FFilter->setClearButtonEnabled(true);
-  TCopyShortcutKeeper::KeepCopyFor(*FFilter);
-  FOnlyFailuresButton = new QToolButton(page);
-  FOnlyFailuresButton->setObjectName(QStringLiteral("onlyFailures"));
-  FOnlyFailuresButton->setDefaultAction(FOnlyFailuresAction);
-  FOnlyFailuresButton->setFocusPolicy(Qt::StrongFocus);
-  FFilterNote = new QLabel(page);
-  FFilterNote->setObjectName(QStringLiteral("filterNote"));
-  FFilterNote->hide();
-  FTree = new TTestTreeWidget(page);
-  FTree->setObjectName(QStringLiteral("testTree"));
-  FTree->setAccessibleName(QStringLiteral("Tests"));
+  auto* page = new TTestsPage(*FOnlyFailuresAction);
+  FFilter = &page->Filter();
+  FOnlyFailuresButton = &page->OnlyFailuresButton();
+  FFilterNote = &page->FilterNote();
+  FTree = &page->Tree();
+  FCounts = &page->Counts();
+  FDetails = &page->Details();
+  FSearch = &page->SearchBox();
+  FSearchCount = &page->SearchCount();
+  FTextSearch = &page->Search();
+  FLog = &page->Log();
+  FTreeSplitter = &page->TreeSplitter();
+  FDetailsSplitter = &page->DetailsSplitter();
   connect(FFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
-  FCounts = new TRunCountsBar(page);
-
-  FDetails = new TDetailsPane(page);
-  FLog = new QPlainTextEdit(page);
-  FLog->setObjectName(QStringLiteral("runLog"));
-  FLog->setAccessibleName(QStringLiteral("Run log"));
-  FLog->setReadOnly(true);
-  FLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  FLog->setTabChangesFocus(true);
-  TCopyShortcutKeeper::KeepCopyFor(*FLog);
-  FSearch = new QLineEdit(page);
-  FSearch->setObjectName(QStringLiteral("searchBox"));
-  FSearch->setPlaceholderText(QStringLiteral("Search details and log (Ctrl+F, F3 for the next)"));
-  FSearch->setAccessibleName(QStringLiteral("Search details and log"));
-  FSearch->setClearButtonEnabled(true);
-  TCopyShortcutKeeper::KeepCopyFor(*FSearch);
-  FSearchCount = new QLabel(page);
-  FSearchCount->setObjectName(QStringLiteral("searchCount"));
-  FTextSearch = new TTextSearch(*FSearch, *FSearchCount, {&FDetails->TextView(), FLog}, this);
-
-  auto* filterRow = new QHBoxLayout;
-  filterRow->addWidget(FFilter, 1);
-  filterRow->addWidget(FOnlyFailuresButton);
-  auto* upper = new QWidget(page);
-  auto* upperLayout = new QVBoxLayout(upper);
-  upperLayout->setContentsMargins(0, 0, 0, 0);
-  upperLayout->addLayout(filterRow);
-  upperLayout->addWidget(FFilterNote);
-  upperLayout->addWidget(FTree, 1);
-  upperLayout->addWidget(FCounts);
-
-  FDetailsSplitter = new QSplitter(Qt::Horizontal, page);
-  FDetailsSplitter->setObjectName(QStringLiteral("detailsSplitter"));
-  FDetailsSplitter->addWidget(FDetails);
-  FDetailsSplitter->addWidget(FLog);
-  FDetailsSplitter->setStretchFactor(0, 3);
-  FDetailsSplitter->setStretchFactor(1, 2);
-  auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(FSearch, 1);
-  searchRow->addWidget(FSearchCount);
-  auto* lower = new QWidget(page);
-  auto* lowerLayout = new QVBoxLayout(lower);
-  lowerLayout->setContentsMargins(0, 0, 0, 0);
-  lowerLayout->addLayout(searchRow);
-  lowerLayout->addWidget(FDetailsSplitter, 1);
-
-  FTreeSplitter = new QSplitter(Qt::Vertical, page);
-  FTreeSplitter->setObjectName(QStringLiteral("treeSplitter"));
-  FTreeSplitter->addWidget(upper);
-  FTreeSplitter->addWidget(lower);
-  FTreeSplitter->setStretchFactor(0, 3);
-  FTreeSplitter->setStretchFactor(1, 2);
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(FTreeSplitter);
   return page;
 }
 
