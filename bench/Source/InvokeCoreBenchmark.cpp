@@ -4,6 +4,7 @@
 
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/DispComponent.h"
+#include "tests/Support/TestComObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ using quillmark::ole::ComPtr;
 constexpr DISPID ValueDispId = 6;
 
 // Answers every call at once: a VT_I4 for a read, the argument taken for a write.
-class LeanDispatch final : public IDispatch {
+class LeanDispatch final : public quillmark::test::TestDispatchObject {
 public:
     static ComPtr<IDispatch> Create()
     {
@@ -27,34 +28,7 @@ public:
         object.Attach(new LeanDispatch());
         return object;
     }
-    LeanDispatch(const LeanDispatch&) = delete;
-    LeanDispatch& operator=(const LeanDispatch&) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppvObject = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefCount; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG count = --FRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override
-    {
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                      EXCEPINFO*, UINT*) override
     {
@@ -69,9 +43,8 @@ public:
 
 private:
     LeanDispatch() = default;
-    ~LeanDispatch() = default;
+    ~LeanDispatch() override = default;
 
-    ULONG FRefCount = 1;
     LONG FLastValue = 42;
 };
 

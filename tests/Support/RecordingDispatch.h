@@ -3,7 +3,8 @@
 // A fake automation object for tests. It records what every Invoke received (member, flags,
 // locale, interface id, the arguments in slot order, the named arguments, which out pointers
 // were null) and answers with scripted HRESULTs, result values and exception records.
-// It counts its references so a test can show that every reference handed out was released.
+// It counts its references (TestComObject) so a test can show that every reference handed out
+// was released.
 //
 //   auto object = RecordingDispatch::Create();
 //   object->AnswerFor(572, InvokeAnswer::ReturningObject(child.Get()));
@@ -12,9 +13,9 @@
 //   EXPECT_EQ(object->LastCall().Flags, DISPATCH_PROPERTYGET);
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/TestComObject.h"
 
 #include <cstddef>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <stdexcept>
@@ -140,7 +141,7 @@ struct InvokeAnswer {
     }
 };
 
-class RecordingDispatch final : public IDispatch {
+class RecordingDispatch final : public quillmark::test::TestDispatchObject {
 public:
     // A new object with one reference, held by the returned pointer.
     static quillmark::ole::ComPtr<RecordingDispatch> Create()
@@ -169,49 +170,7 @@ public:
         return FCalls.back();
     }
     void ClearCalls() noexcept { FCalls.clear(); }
-    ULONG RefCount() const noexcept { return FRefCount; }
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
-    {
-        if (ppvObject == nullptr)
-            return E_POINTER;
-        *ppvObject = nullptr;
-        const bool wantsUnknown = std::memcmp(&riid, &IID_IUnknown, sizeof(IID)) == 0;
-        const bool wantsDispatch = std::memcmp(&riid, &IID_IDispatch, sizeof(IID)) == 0;
-        if (!wantsUnknown && !(wantsDispatch && FOffersDispatch))
-            return E_NOINTERFACE;
-        *ppvObject = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefCount; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG count = --FRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
-    // IDispatch
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override
-    {
-        if (pctinfo == nullptr)
-            return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override
-    {
-        if (ppTInfo != nullptr)
-            *ppTInfo = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
-    {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                                      DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                      EXCEPINFO* pExcepInfo, UINT* puArgErr) override
@@ -234,7 +193,12 @@ public:
 
 private:
     RecordingDispatch() = default;
-    ~RecordingDispatch() = default;
+    ~RecordingDispatch() override = default;
+
+    bool Offers(REFIID anIid) const noexcept override
+    {
+        return IsEqualIID(anIid, IID_IUnknown) || (FOffersDispatch && IsEqualIID(anIid, IID_IDispatch));
+    }
 
     static InvokeRecord Record(DISPID aDispId, REFIID anIid, LCID aLocale, WORD aFlags,
                                const DISPPARAMS* aParams, const VARIANT* aResult,
@@ -301,7 +265,6 @@ private:
         return standing != FAnswersByDispId.end() ? standing->second : FDefaultAnswer;
     }
 
-    ULONG FRefCount = 1;
     bool FOffersDispatch = true;
     InvokeAnswer FDefaultAnswer;
     std::map<DISPID, InvokeAnswer> FAnswersByDispId;

@@ -13,29 +13,6 @@ FaultingClassFactory::FaultingClassFactory(IClassFactory& anInner) : FInner(&anI
 
 FaultingClassFactory::~FaultingClassFactory() { FaultLedger::Instance().FactoryDestroyed(); }
 
-HRESULT FaultingClassFactory::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        AddRef();
-        *ppvObject = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FaultingClassFactory::AddRef() { return ++FReferences; }
-
-ULONG FaultingClassFactory::Release() {
-    const ULONG left = --FReferences;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
 HRESULT FaultingClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) {
     if (ppvObject == nullptr) {
         return E_POINTER;

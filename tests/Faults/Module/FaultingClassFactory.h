@@ -3,29 +3,23 @@
 #pragma once
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/TestComObject.h"
 
 namespace quillmark::faults {
 
-class FaultingClassFactory final : public IClassFactory {
+class FaultingClassFactory final : public quillmark::test::TestComObject<IClassFactory> {
 public:
     // A factory holding a reference on anInner, handed out with one reference.
     static IClassFactory* Wrap(IClassFactory& anInner);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override;
 
-    FaultingClassFactory(const FaultingClassFactory&) = delete;
-    FaultingClassFactory& operator=(const FaultingClassFactory&) = delete;
-
 private:
     explicit FaultingClassFactory(IClassFactory& anInner);
-    ~FaultingClassFactory();
+    ~FaultingClassFactory() override;
 
     quillmark::ole::ComPtr<IClassFactory> FInner;
-    ULONG FReferences = 1;
 };
 
 } // namespace quillmark::faults

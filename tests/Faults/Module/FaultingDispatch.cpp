@@ -23,31 +23,6 @@ FaultingDispatch::FaultingDispatch(IDispatch& anInner) : FInner(&anInner) {
 
 FaultingDispatch::~FaultingDispatch() { FaultLedger::Instance().WrapperDestroyed(*this); }
 
-HRESULT FaultingDispatch::QueryInterface(REFIID riid, void** ppvObject) {
-    if (ppvObject == nullptr) {
-        return E_POINTER;
-    }
-    // Only the two interfaces the wrapper itself implements: anything else would hand the
-    // caller an unwrapped way into the server.
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-        AddRef();
-        *ppvObject = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FaultingDispatch::AddRef() { return ++FReferences; }
-
-ULONG FaultingDispatch::Release() {
-    const ULONG left = --FReferences;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
 HRESULT FaultingDispatch::GetTypeInfoCount(UINT* pctinfo) {
     if (FaultLedger::Instance().Disconnected()) {
         return RPC_E_DISCONNECTED;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/TestComObject.h"
 
 namespace quillmark::faults {
 
-class FaultingDispatch final : public IDispatch {
+class FaultingDispatch final : public quillmark::test::TestComObject<IDispatch> {
 public:
     // A wrapper holding one reference of its own on anInner, handed out with one reference.
     static IDispatch* Wrap(IDispatch& anInner);
@@ -18,9 +19,8 @@ public:
     IDispatch* Inner() const noexcept { return FInner.Get(); }
     unsigned long Serial() const noexcept { return FSerial; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    // IUnknown and IDispatch only (TestComObject): anything else would hand the caller an
+    // unwrapped way into the server.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
@@ -29,19 +29,15 @@ public:
                                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
                                      UINT* puArgErr) override;
 
-    FaultingDispatch(const FaultingDispatch&) = delete;
-    FaultingDispatch& operator=(const FaultingDispatch&) = delete;
-
 private:
     explicit FaultingDispatch(IDispatch& anInner);
-    ~FaultingDispatch();
+    ~FaultingDispatch() override;
 
     // The inner call with the caller's arguments, unwrapped, and its objects wrapped.
     HRESULT CallInner(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                       VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 
     quillmark::ole::ComPtr<IDispatch> FInner;
-    ULONG FReferences = 1;
     unsigned long FSerial = 0;
 };
 

@@ -11,6 +11,7 @@
 //   8 KeptVariant (get)   VT_BYREF VT_VARIANT referring to a variant the object keeps, holding a child
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/TestComObject.h"
 
 #include <dlfcn.h>
 
@@ -31,35 +32,10 @@ std::set<const void*>& LiveProbes() {
     return probes;
 }
 
-class ProbeObject final : public IDispatch {
+class ProbeObject final : public quillmark::test::TestDispatchObject {
 public:
     static IDispatch* Create() { return new ProbeObject(); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            AddRef();
-            *ppvObject = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --FReferences;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
                                      VARIANT* pVarResult, EXCEPINFO*, UINT*) override {
         switch (dispIdMember) {
@@ -103,12 +79,9 @@ public:
         }
     }
 
-    ProbeObject(const ProbeObject&) = delete;
-    ProbeObject& operator=(const ProbeObject&) = delete;
-
 private:
     ProbeObject() { LiveProbes().insert(static_cast<IDispatch*>(this)); }
-    ~ProbeObject() {
+    ~ProbeObject() override {
         if (FKept != nullptr) {
             FKept->Release();
         }
@@ -127,24 +100,12 @@ private:
         return S_OK;
     }
 
-    ULONG FReferences = 1;
     IDispatch* FKept = nullptr;
     VARIANT FKeptVariant{};
 };
 
-class ProbeFactory final : public IClassFactory {
+class ProbeFactory final : public quillmark::test::TestComObject<IClassFactory> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppvObject = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The one factory is static: its references do not keep the module.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
         *ppvObject = nullptr;
         if (pUnkOuter != nullptr) {
@@ -161,8 +122,6 @@ public:
     }
 };
 
-ProbeFactory gFactory;
-
 std::filesystem::path OwnPath() {
     Dl_info info{};
     dladdr(reinterpret_cast<const void*>(&OwnPath), &info);
@@ -176,10 +135,15 @@ extern "C" PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, 
         *ppv = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
     }
-    return gFactory.QueryInterface(riid, ppv);
+    IClassFactory* factory = new ProbeFactory;
+    const HRESULT answer = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return answer;
 }
 
-extern "C" PROBE_EXPORT HRESULT DllCanUnloadNow() { return LiveProbes().empty() && gLocks == 0 ? S_OK : S_FALSE; }
+extern "C" PROBE_EXPORT HRESULT DllCanUnloadNow() {
+    return quillmark::test::LiveTestComObjects() == 0 && gLocks == 0 ? S_OK : S_FALSE;
+}
 
 extern "C" PROBE_EXPORT HRESULT DllRegisterServer() {
     return quillmark::ole::RegisterInprocServer(CLSID_ProbeServer, "Excel.Application", OwnPath().c_str());
@@ -190,4 +154,4 @@ extern "C" PROBE_EXPORT HRESULT DllUnregisterServer() {
 }
 
 extern "C" PROBE_EXPORT long ProbeServerActions() { return gActions; }
-extern "C" PROBE_EXPORT long ProbeServerLiveObjects() { return static_cast<long>(LiveProbes().size()); }
+extern "C" PROBE_EXPORT long ProbeServerLiveObjects() { return quillmark::test::LiveTestComObjects(); }

@@ -75,7 +75,7 @@ TEST(VariantClear, LeavesWhatAReferencePointsAtAlone) {
     EXPECT_EQ(VariantClear(&value), S_OK) << reference.type;
     EXPECT_EQ(value.vt, VT_EMPTY);
   }
-  EXPECT_EQ(object->References(), 1u);
+  EXPECT_EQ(object->RefCount(), 1u);
   EXPECT_EQ(std::u16string(text), u"kept");
   EXPECT_EQ(inner.vt, VT_BSTR);
   VariantClear(&inner);
@@ -114,7 +114,7 @@ TEST(VariantCopy, DuplicatesStringsAndAddsAReferenceToInterfaces) {
   source.pdispVal = object;
   object->AddRef();
   ASSERT_EQ(VariantCopy(copy.Get(), &source), S_OK);  // also frees the string copied before
-  EXPECT_EQ(object->References(), 2u);
+  EXPECT_EQ(object->RefCount(), 2u);
   VariantClear(&source);
   EXPECT_FALSE(destroyed);
   copy.Clear();

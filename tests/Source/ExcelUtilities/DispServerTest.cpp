@@ -5,6 +5,7 @@
 #include "tests/Support/PrefixSetting.h"
 #include "tests/Support/RecordingDispatch.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestComObject.h"
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Rtl/Component.h"
@@ -71,35 +72,22 @@ std::vector<DISPID> DispIdsOf(const RecordingDispatch& anObject)
 
 // Logs Invoke and the release of the last reference into one shared sequence, so a test can
 // see which came first across several objects.
-class OrderRecordingDispatch final : public IDispatch {
+class OrderRecordingDispatch final : public quillmark::test::TestDispatchObject {
 public:
     OrderRecordingDispatch(std::string aName, std::vector<std::string>& anEvents) : FName(std::move(aName)), FEvents(anEvents) {}
-    OrderRecordingDispatch(const OrderRecordingDispatch&) = delete;
-    OrderRecordingDispatch& operator=(const OrderRecordingDispatch&) = delete;
+    // On the test's stack: the test's own reference is never given back.
+    ~OrderRecordingDispatch() override = default;
 
     void AnswerWith(IDispatch* anObject) { FAnswer = anObject; }
-    ULONG RefCount() const noexcept { return FRefCount; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppvObject) override
-    {
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FRefCount; }
     ULONG STDMETHODCALLTYPE Release() override
     {
         // The test keeps one reference of its own; reaching it means every wrapper let go.
-        if (--FRefCount == 1)
+        const ULONG remaining = TestDispatchObject::Release();
+        if (remaining == 1)
             FEvents.push_back("released " + FName);
-        return FRefCount;
+        return remaining;
     }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override
-    {
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* pVarResult,
                                      EXCEPINFO*, UINT*) override
     {
@@ -116,7 +104,6 @@ private:
     std::string FName;
     std::vector<std::string>& FEvents;
     IDispatch* FAnswer = nullptr;
-    ULONG FRefCount = 1;
 };
 
 } // namespace

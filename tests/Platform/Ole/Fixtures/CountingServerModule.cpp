@@ -1,11 +1,12 @@
-// A minimal in-process server module for the activation tests: one class whose
-// objects count themselves, the four entry points, and a count the tests read.
+// A minimal in-process server module for the activation tests: one class whose objects are
+// counted (TestComObject), the four entry points, and the count the tests read.
 #include <dlfcn.h>
 
 #include <atomic>
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/TestComObject.h"
 
 namespace {
 
@@ -13,57 +14,12 @@ namespace {
 constexpr CLSID kCounterClass = {0x5A1E0001, 0x1234, 0x4ABC, {0x8D, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};
 constexpr const char* kCounterProgId = "Quillmark.TestCounter";
 
-std::atomic<long> gLiveObjects{0};
 std::atomic<long> gServerLocks{0};
 
-class CountedObject final : public IUnknown {
+class CountedObject final : public quillmark::test::TestComObject<IUnknown> {};
+
+class CounterFactory final : public quillmark::test::TestComObject<IClassFactory> {
  public:
-  CountedObject() { ++gLiveObjects; }
-  CountedObject(const CountedObject&) = delete;
-  CountedObject& operator=(const CountedObject&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (ppvObject == nullptr) {
-      return E_POINTER;
-    }
-    if (riid == IID_IUnknown) {
-      *ppvObject = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --FReferences;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
-  }
-
- private:
-  ~CountedObject() { --gLiveObjects; }
-  std::atomic<ULONG> FReferences{1};
-};
-
-class CounterFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-    if (ppvObject == nullptr) {
-      return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppvObject = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The factory is a static object: its references keep nothing alive.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
     if (ppvObject == nullptr) {
       return E_POINTER;
@@ -72,7 +28,7 @@ class CounterFactory final : public IClassFactory {
     if (pUnkOuter != nullptr) {
       return CLASS_E_NOAGGREGATION;
     }
-    auto* object = new CountedObject;
+    IUnknown* object = new CountedObject;
     const HRESULT result = object->QueryInterface(riid, ppvObject);
     object->Release();
     return result;
@@ -83,7 +39,9 @@ class CounterFactory final : public IClassFactory {
   }
 };
 
-CounterFactory gFactory;
+long LiveCountedObjects() {
+  return quillmark::test::LiveTestComObjects();  // the objects, and a factory while one is held
+}
 
 const char* ThisModulePath() {
   Dl_info info{};
@@ -100,10 +58,13 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   if (!(rclsid == kCounterClass)) {
     return CLASS_E_CLASSNOTAVAILABLE;
   }
-  return gFactory.QueryInterface(riid, ppv);
+  IClassFactory* factory = new CounterFactory;
+  const HRESULT result = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return result;
 }
 
-HRESULT DllCanUnloadNow() { return gLiveObjects == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
+HRESULT DllCanUnloadNow() { return LiveCountedObjects() == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
 
 HRESULT DllRegisterServer() {
   return quillmark::ole::RegisterInprocServer(kCounterClass, kCounterProgId, ThisModulePath());
@@ -113,4 +74,4 @@ HRESULT DllUnregisterServer() {
   return quillmark::ole::UnregisterInprocServer(kCounterClass, kCounterProgId);
 }
 
-extern "C" long TestCounterLiveObjects() { return gLiveObjects; }
+extern "C" long TestCounterLiveObjects() { return LiveCountedObjects(); }
