@@ -13,6 +13,7 @@
 //   EXPECT_EQ(object->LastCall().Flags, DISPATCH_PROPERTYGET);
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/RawVariant.h"
 #include "tests/Support/TestComObject.h"
 
 #include <cstddef>
@@ -26,33 +27,7 @@
 namespace quillmark::testing {
 
 // An owned copy of a VARIANT (VariantCopy in, VariantClear out).
-class RecordedVariant {
-public:
-    RecordedVariant() noexcept { VariantInit(&FValue); }
-    explicit RecordedVariant(const VARIANT& aValue)
-    {
-        VariantInit(&FValue);
-        if (FAILED(VariantCopy(&FValue, const_cast<VARIANT*>(&aValue)))) // non-const in some Windows headers
-            throw std::runtime_error("RecordedVariant: VariantCopy failed");
-    }
-    RecordedVariant(const RecordedVariant& anOther) : RecordedVariant(anOther.FValue) {}
-    RecordedVariant(RecordedVariant&& anOther) noexcept : FValue(anOther.FValue)
-    {
-        VariantInit(&anOther.FValue);
-    }
-    RecordedVariant& operator=(RecordedVariant anOther) noexcept
-    {
-        std::swap(FValue, anOther.FValue);
-        return *this;
-    }
-    ~RecordedVariant() { VariantClear(&FValue); }
-
-    const VARIANT& Raw() const noexcept { return FValue; }
-    VARTYPE Type() const noexcept { return FValue.vt; }
-
-private:
-    VARIANT FValue;
-};
+using RecordedVariant = quillmark::test::RawVariant;
 
 // What one Invoke received.
 struct InvokeRecord {
@@ -101,23 +76,16 @@ struct InvokeAnswer {
         answer.Value = RecordedVariant(aValue);
         return answer;
     }
+    static InvokeAnswer Returning(const quillmark::test::RawVariant& aValue) { return Returning(aValue.Raw()); }
     // VT_DISPATCH holding anObject; the answer keeps one reference while it lives.
     static InvokeAnswer ReturningObject(IDispatch* anObject)
     {
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_DISPATCH;
-        value.pdispVal = anObject;
-        return Returning(value);
+        return Returning(quillmark::test::RawVariant::Dispatch(anObject));
     }
     // VT_UNKNOWN holding anObject.
     static InvokeAnswer ReturningUnknown(IUnknown* anObject)
     {
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_UNKNOWN;
-        value.punkVal = anObject;
-        return Returning(value);
+        return Returning(quillmark::test::RawVariant::Unknown(anObject));
     }
     // S_OK from a server that changes its arguments in place: every slot becomes aValue.
     static InvokeAnswer ChangingArgumentsTo(const VARIANT& aValue)
@@ -238,13 +206,8 @@ private:
                anInfo.pvReserved == nullptr && anInfo.pfnDeferredFillIn == nullptr && anInfo.scode == 0;
     }
 
-    static BSTR AsciiToBstr(const std::string& aText)
-    {
-        if (aText.empty())
-            return nullptr;
-        std::vector<OLECHAR> wide(aText.begin(), aText.end());
-        return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    }
+    // A BSTR the caller owns (null for no text).
+    static BSTR AsciiToBstr(const std::string& aText) { return quillmark::test::RawVariant::Text(aText).Release().bstrVal; }
 
     static void FillExcepInfo(EXCEPINFO& anInfo, const InvokeAnswer& anAnswer)
     {

@@ -3,7 +3,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/ServerPrefix.h"
-#include "tests/Support/RawVariants.h"
+#include "tests/Support/RawVariant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,25 +15,10 @@ namespace {
 
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
-using quillmark::test::Long;
-using quillmark::test::Number;
+using quillmark::test::RawVariant;
 
 constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kQuit = 302, kSheets = 485,
                  kWorkbooks = 572, kSaveAs = 1925;
-
-class Text {
-public:
-    explicit Text(const std::string& aText)
-    {
-        const std::u16string wide(aText.begin(), aText.end());
-        mValue->vt = VT_BSTR;
-        mValue->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    }
-    const VARIANT& Get() const { return *mValue.Get(); }
-
-private:
-    UniqueVariant mValue;
-};
 
 // One call; arguments in source order. Aborts the run on failure: a benchmark of failing calls
 // measures nothing.
@@ -88,11 +73,11 @@ public:
     static ComPtr<IDispatch> SheetOf(IDispatch* aWorkbook)
     {
         const ComPtr<IDispatch> sheets = Object(aWorkbook, kSheets, DISPATCH_PROPERTYGET);
-        return Object(sheets.Get(), kItem, DISPATCH_PROPERTYGET, {Long(1)});
+        return Object(sheets.Get(), kItem, DISPATCH_PROPERTYGET, {RawVariant::I4(1).Raw()});
     }
     ComPtr<IDispatch> Cell(LONG aRow, LONG aColumn) const
     {
-        return Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {Long(aRow), Long(aColumn)});
+        return Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(aRow).Raw(), RawVariant::I4(aColumn).Raw()});
     }
 
     quillmark::test::ServerPrefix prefix;
@@ -109,7 +94,7 @@ void ValueWrite(benchmark::State& aState)
     UniqueVariant result;
     double value = 0;
     for (auto _ : aState)
-        Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(value += 1)}, result);
+        Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(value += 1).Raw()}, result);
     aState.SetItemsProcessed(aState.iterations());
 }
 BENCHMARK(ValueWrite);
@@ -119,7 +104,7 @@ void ValueRead(benchmark::State& aState)
     Session session;
     const ComPtr<IDispatch> cell = session.Cell(1, 1);
     UniqueVariant result;
-    Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(10)}, result);
+    Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(10).Raw()}, result);
     for (auto _ : aState) {
         Invoke(cell.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
         benchmark::DoNotOptimize(result->dblVal);
@@ -138,7 +123,7 @@ void ValueWriteReadAcrossCells(benchmark::State& aState)
     UniqueVariant result;
     std::size_t next = 0;
     for (auto _ : aState) {
-        Invoke(cells[next].Get(), kValue, DISPATCH_PROPERTYPUT, {Number(static_cast<double>(next))}, result);
+        Invoke(cells[next].Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(static_cast<double>(next)).Raw()}, result);
         Invoke(cells[(next + 500) % cells.size()].Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
         next = (next + 1) % cells.size();
     }
@@ -163,10 +148,10 @@ void FormulaWriteAndRead(benchmark::State& aState)
     const ComPtr<IDispatch> a1 = session.Cell(1, 1);
     const ComPtr<IDispatch> b1 = session.Cell(1, 2);
     UniqueVariant result;
-    Invoke(a1.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(1)}, result);
-    const Text formula("=A1*2+1");
+    Invoke(a1.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(1).Raw()}, result);
+    const RawVariant formula = RawVariant::Text("=A1*2+1");
     for (auto _ : aState) {
-        Invoke(b1.Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Get()}, result);
+        Invoke(b1.Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Raw()}, result);
         Invoke(b1.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
     }
     aState.SetItemsProcessed(aState.iterations());
@@ -181,14 +166,14 @@ void RecalculateChain(benchmark::State& aState)
     const LONG length = static_cast<LONG>(aState.range(0));
     UniqueVariant result;
     for (LONG row = 2; row <= length + 1; ++row) {
-        const Text formula("=A" + std::to_string(row - 1) + "+1");
-        Invoke(session.Cell(row, 1).Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Get()}, result);
+        const RawVariant formula = RawVariant::Text("=A" + std::to_string(row - 1) + "+1");
+        Invoke(session.Cell(row, 1).Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Raw()}, result);
     }
     const ComPtr<IDispatch> first = session.Cell(1, 1);
     const ComPtr<IDispatch> last = session.Cell(length + 1, 1);
     double value = 0;
     for (auto _ : aState) {
-        Invoke(first.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(value += 1)}, result);
+        Invoke(first.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(value += 1).Raw()}, result);
         Invoke(last.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
     }
     aState.SetComplexityN(length);
@@ -200,13 +185,13 @@ BENCHMARK(RecalculateChain)->RangeMultiplier(10)->Range(10, 10000)->Complexity(b
 void FillCells(Session& aSession, LONG aCount)
 {
     UniqueVariant result;
-    const Text text("label");
+    const RawVariant text = RawVariant::Text("label");
     for (LONG index = 0; index < aCount; ++index) {
         const ComPtr<IDispatch> cell = aSession.Cell(1 + index % 1000, 1 + index / 1000);
         if (index % 10 == 0)
-            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {text.Get()}, result);
+            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {text.Raw()}, result);
         else
-            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(index * 0.5)}, result);
+            Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(index * 0.5).Raw()}, result);
     }
 }
 
@@ -214,10 +199,10 @@ void SaveAs(benchmark::State& aState)
 {
     Session session;
     FillCells(session, static_cast<LONG>(aState.range(0)));
-    const Text fileName("c:\\Donnees\\bench.xls");
+    const RawVariant fileName = RawVariant::Text("c:\\Donnees\\bench.xls");
     UniqueVariant result;
     for (auto _ : aState)
-        Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Get()}, result);
+        Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Raw()}, result);
     aState.SetComplexityN(aState.range(0));
     aState.SetItemsProcessed(aState.iterations() * aState.range(0));
 }
@@ -227,11 +212,11 @@ void AddFromFile(benchmark::State& aState)
 {
     Session session;
     FillCells(session, static_cast<LONG>(aState.range(0)));
-    const Text fileName("c:\\Donnees\\bench.xls");
+    const RawVariant fileName = RawVariant::Text("c:\\Donnees\\bench.xls");
     UniqueVariant result;
-    Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Get()}, result);
+    Invoke(session.workbook.Get(), kSaveAs, DISPATCH_METHOD, {fileName.Raw()}, result);
     for (auto _ : aState) {
-        Invoke(session.workbooks.Get(), kAdd, DISPATCH_METHOD, {fileName.Get()}, result);
+        Invoke(session.workbooks.Get(), kAdd, DISPATCH_METHOD, {fileName.Raw()}, result);
         aState.PauseTiming();
         // Close the new workbook so that they do not pile up.
         const ComPtr<IDispatch> added = [&] {

@@ -6,7 +6,7 @@
 #include "Server/Com/DispatchObject.h"
 #include "Server/Model/ApplicationObject.h"
 #include "Server/Com/ModuleLifetime.h"
-#include "tests/Support/RawVariants.h"
+#include "tests/Support/RawVariant.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +18,7 @@ namespace {
 
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
-using quillmark::test::Long;
-using quillmark::test::Number;
+using quillmark::test::RawVariant;
 
 // The members the fuzzer calls, as clients know them.
 constexpr DISPID kValue = 6, kBold = 96, kColor = 99, kSize = 104, kText = 138, kFont = 146, kInterior = 129,
@@ -106,8 +105,8 @@ void Step(Input& anInput, IDispatch* aSheet)
     const std::uint8_t operation = anInput.Byte();
     const LONG row = 1 + anInput.Byte() % 8;
     const LONG column = 1 + anInput.Byte() % 8;
-    const ComPtr<IDispatch> cell = (operation & 0x80) != 0 ? Object(aSheet, kRows, DISPATCH_PROPERTYGET, {Long(row)})
-                                                           : Object(aSheet, kCells, DISPATCH_PROPERTYGET, {Long(row), Long(column)});
+    const ComPtr<IDispatch> cell = (operation & 0x80) != 0 ? Object(aSheet, kRows, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw()})
+                                                           : Object(aSheet, kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
     if (!cell)
         return;
     UniqueVariant result;
@@ -121,20 +120,20 @@ void Step(Input& anInput, IDispatch* aSheet)
         Invoke(cell.Get(), operation % 10 == 0 ? kValue : kFormula, DISPATCH_PROPERTYPUT, {*value.Get()}, result);
         break;
     }
-    case 2: Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {Number(anInput.Double())}, result); break;
-    case 3: Invoke(cell.Get(), kColumnWidth, DISPATCH_PROPERTYPUT, {Number(anInput.Double())}, result); break;
-    case 4: Invoke(cell.Get(), kRowHeight, DISPATCH_PROPERTYPUT, {Number(anInput.Double())}, result); break;
+    case 2: Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
+    case 3: Invoke(cell.Get(), kColumnWidth, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
+    case 4: Invoke(cell.Get(), kRowHeight, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
     case 5: {
         const ComPtr<IDispatch> font = Object(cell.Get(), kFont, DISPATCH_PROPERTYGET);
         const DISPID member = anInput.Byte() % 3 == 0 ? kBold : anInput.Byte() % 2 == 0 ? kSize : kColor;
         if (font)
-            Invoke(font.Get(), member, DISPATCH_PROPERTYPUT, {Long(anInput.Long())}, result);
+            Invoke(font.Get(), member, DISPATCH_PROPERTYPUT, {RawVariant::I4(anInput.Long()).Raw()}, result);
         break;
     }
     case 6: {
         const ComPtr<IDispatch> interior = Object(cell.Get(), kInterior, DISPATCH_PROPERTYGET);
         if (interior)
-            Invoke(interior.Get(), kColor, DISPATCH_PROPERTYPUT, {Long(anInput.Long())}, result);
+            Invoke(interior.Get(), kColor, DISPATCH_PROPERTYPUT, {RawVariant::I4(anInput.Long()).Raw()}, result);
         break;
     }
     case 7: {
@@ -177,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
         const ComPtr<IDispatch> workbooks = Object(application.Get(), kWorkbooks, DISPATCH_PROPERTYGET);
         const ComPtr<IDispatch> workbook = Object(workbooks.Get(), kAdd, DISPATCH_METHOD);
         const ComPtr<IDispatch> sheets = Object(workbook.Get(), kSheets, DISPATCH_PROPERTYGET);
-        const ComPtr<IDispatch> sheet = Object(sheets.Get(), kItem, DISPATCH_PROPERTYGET, {Long(1)});
+        const ComPtr<IDispatch> sheet = Object(sheets.Get(), kItem, DISPATCH_PROPERTYGET, {RawVariant::I4(1).Raw()});
         Input input(aData, aSize);
         for (int steps = 0; steps < 64 && !input.Empty(); ++steps)
             Step(input, sheet.Get());

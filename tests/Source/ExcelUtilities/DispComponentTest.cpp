@@ -4,7 +4,7 @@
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/VarToStr.h"
 #include "Source/ExcelUtilities/VariantKinds.h"
-#include "tests/Source/ExcelUtilities/VariantTestValues.h"
+#include "tests/Support/RawVariant.h"
 #include "tests/Support/RecordingDispatch.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@
 
 using namespace quillmark::testing;
 using quillmark::ole::ComPtr;
+
+using quillmark::test::BstrText;
+using quillmark::test::RawVariant;
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST_F(DispComponentTest, InvokeHelperSendsIndicesReversedAndBindsTheNamedArgume
         SCOPED_TRACE(c.Name);
         FServer->ClearCalls();
         FServer->QueueAnswer([] {
-            InvokeAnswer answer = InvokeAnswer::Returning(I4Value(5).Raw());
+            InvokeAnswer answer = InvokeAnswer::Returning(RawVariant::I4(5).Raw());
             answer.ArgErr = 2;
             return answer;
         }());
@@ -219,7 +222,7 @@ TEST_F(DispComponentTest, EveryOperationLogsOneLineBeforeItRaises)
          R"(PutProperty-Variant DispID="242", HResult =0, anArg = "")"},
         {[](TDispComponent& c) { c.PutProperty(-5, OleVariant::FromSingle(12.5f)); }, S_OK,
          R"(PutProperty-Variant DispID="-5", HResult =0, anArg = "12.5")"},
-        {[&](TDispComponent& c) { c.PutProperty(242, DispatchValue(child.Get())); }, S_OK,
+        {[&](TDispComponent& c) { c.PutProperty(242, RawVariant::Dispatch(child.Get())); }, S_OK,
          R"(PutProperty-Variant DispID="242", HResult =0, anArg = "Dispatch")"},
         {[](TDispComponent& c) { c.PutProperty(261, {}, OleVariant::FromString("=A1+10")); }, S_OK,
          R"(InvokeHelper DispID="261", HResult =000000000000, aValue = "=A1+10")"},
@@ -278,7 +281,7 @@ TEST_F(DispComponentTest, AServerThatChangesItsArgumentsCannotChangeTheLineOrThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         InitializeDiagnostics(true);
-        FServer->QueueAnswer(InvokeAnswer::ChangingArgumentsTo(TextValue("changed by the server").Raw()));
+        FServer->QueueAnswer(InvokeAnswer::ChangingArgumentsTo(RawVariant::Text("changed by the server").Raw()));
         const OleVariant value = OleVariant::FromInt32(20);
         c.Put(*FComponent, value);
         EXPECT_EQ(DiagnosticsLines(), std::vector<std::string>{c.Line});
@@ -373,12 +376,12 @@ TEST_F(DispComponentTest, InterfaceReadsHandOverExactlyOneReferenceOrRaiseForOth
         bool Raises;
     };
     const std::vector<Result> results{
-        {"empty", EmptyValue(), false, false},
-        {"null", NullValue(), false, false},
-        {"dispatch", DispatchValue(child.Get()), true, false},
-        {"text", TextValue("x"), false, true},
-        {"integer", I4Value(1), false, true},
-        {"unknown", UnknownValue(child.Get()), false, true},
+        {"empty", RawVariant::Empty(), false, false},
+        {"null", RawVariant::Null(), false, false},
+        {"dispatch", RawVariant::Dispatch(child.Get()), true, false},
+        {"text", RawVariant::Text("x"), false, true},
+        {"integer", RawVariant::I4(1), false, true},
+        {"unknown", RawVariant::Unknown(child.Get()), false, true},
     };
     for (const auto& [readName, read] : reads) {
         for (const Result& r : results) {
@@ -415,9 +418,9 @@ TEST_F(DispComponentTest, InterfaceReadsClearTheirOutputFirstAndReleaseWhatAFail
     failingWithObject.Result = DISP_E_EXCEPTION; // a server that fails yet fills the result
     const std::vector<Answer> answers{
         {"failure that fills the result", failingWithObject, true},
-        {"success with nothing", InvokeAnswer::Returning(EmptyValue().Raw()), false},
-        {"success with null", InvokeAnswer::Returning(NullValue().Raw()), false},
-        {"success with a text", InvokeAnswer::Returning(TextValue("x").Raw()), true},
+        {"success with nothing", InvokeAnswer::Returning(RawVariant::Empty().Raw()), false},
+        {"success with null", InvokeAnswer::Returning(RawVariant::Null().Raw()), false},
+        {"success with a text", InvokeAnswer::Returning(RawVariant::Text("x").Raw()), true},
     };
     const ULONG childReferences = child->RefCount(); // the answers' own
     for (const auto& [readName, read] : outputReads) {
@@ -448,13 +451,13 @@ TEST_F(DispComponentTest, InterfaceReadsClearTheirOutputFirstAndReleaseWhatAFail
 TEST_F(DispComponentTest, FunctionCallsWithArgumentsReadTheResultAsAnInterface)
 {
     auto child = RecordingDispatch::Create();
-    FServer->QueueAnswer(InvokeAnswer::Returning(NullValue().Raw()));
+    FServer->QueueAnswer(InvokeAnswer::Returning(RawVariant::Null().Raw()));
     EXPECT_EQ(RaisedBy([&] { (void)FComponent->CallFunctionDisp(682, {}); }),
               "EVariantTypeCastError: Could not convert variant of type (Null) into type (Dispatch)");
-    FServer->QueueAnswer(InvokeAnswer::Returning(TextValue("book").Raw()));
+    FServer->QueueAnswer(InvokeAnswer::Returning(RawVariant::Text("book").Raw()));
     EXPECT_EQ(RaisedBy([&] { (void)FComponent->CallFunctionDisp(682, {}); }),
               "EVariantTypeCastError: Could not convert variant of type (OleStr) into type (Dispatch)");
-    FServer->QueueAnswer(InvokeAnswer::Returning(EmptyValue().Raw()));
+    FServer->QueueAnswer(InvokeAnswer::Returning(RawVariant::Empty().Raw()));
     EXPECT_EQ(FComponent->CallFunctionDisp(682, {}).Get(), nullptr);
 
     FServer->QueueAnswer(InvokeAnswer::ReturningUnknown(child.Get()));
@@ -469,8 +472,8 @@ TEST_F(DispComponentTest, FunctionCallsWithArgumentsReadTheResultAsAnInterface)
 TEST_F(DispComponentTest, ValueReadsReturnWhateverKindTheServerGave)
 {
     auto child = RecordingDispatch::Create();
-    for (const OleVariant& value : {EmptyValue(), ErrorValue(static_cast<SCODE>(0x800A07E7)), R8Value(10.0),
-                                    TextValue("=A1+10"), DispatchValue(child.Get())}) {
+    for (const RawVariant& value : {RawVariant::Empty(), RawVariant::Error(static_cast<SCODE>(0x800A07E7)), RawVariant::R8(10.0),
+                                    RawVariant::Text("=A1+10"), RawVariant::Dispatch(child.Get())}) {
         FServer->QueueAnswer(InvokeAnswer::Returning(value.Raw()));
         const OleVariant read = FComponent->GetProperty(6);
         EXPECT_EQ(read.Type(), value.Type());

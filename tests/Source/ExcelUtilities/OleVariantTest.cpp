@@ -1,6 +1,6 @@
 #include "Source/ExcelUtilities/OleVariant.h"
 
-#include "tests/Source/ExcelUtilities/VariantTestValues.h"
+#include "tests/Support/RawVariant.h"
 #include "tests/Support/RecordingDispatch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <vector>
 
 using namespace quillmark::testing;
+
+using quillmark::test::BstrText;
+using quillmark::test::RawVariant;
 
 namespace {
 
@@ -108,18 +111,18 @@ TEST(OleVariantTest, AVariantIndexIsSentByTheIndexRule)
     };
     const std::vector<Case> cases{
         {"I1", Variant::FromInt8(-2), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, -2); }},
-        {"UI1", UI1Value(200), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 200); }},
-        {"UI2", UI2Value(65535), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 65535); }},
-        {"UI4 fitting", UI4Value(7), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 7); }},
-        {"UI4 too large", UI4Value(0xFFFFFFFFu), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 4294967295LL); }},
-        {"I8 fitting", I8Value(-5), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, -5); }},
-        {"I8 too large", I8Value(1LL << 40), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 1LL << 40); }},
-        {"UI8 2^62", UI8Value(1ULL << 62), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 1LL << 62); }},
-        {"UI8 2^63", UI8Value(1ULL << 63), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 9223372036854775808.0); }},
-        {"I2 kept", I2Value(-3), VT_I2, [](const VARIANT& v) { EXPECT_EQ(v.iVal, -3); }},
-        {"R8 kept", R8Value(2.5), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 2.5); }},
-        {"BSTR kept", TextValue("Sheet1"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), u"Sheet1"); }},
-        {"byref variant", MakeVariant(VT_BYREF | VT_VARIANT, [&](VARIANT& v) { v.pvarVal = &referenced; }), VT_I4,
+        {"UI1", RawVariant::UI1(200), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 200); }},
+        {"UI2", RawVariant::UI2(65535), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 65535); }},
+        {"UI4 fitting", RawVariant::UI4(7), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, 7); }},
+        {"UI4 too large", RawVariant::UI4(0xFFFFFFFFu), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 4294967295LL); }},
+        {"I8 fitting", RawVariant::I8(-5), VT_I4, [](const VARIANT& v) { EXPECT_EQ(v.lVal, -5); }},
+        {"I8 too large", RawVariant::I8(1LL << 40), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 1LL << 40); }},
+        {"UI8 2^62", RawVariant::UI8(1ULL << 62), VT_I8, [](const VARIANT& v) { EXPECT_EQ(v.llVal, 1LL << 62); }},
+        {"UI8 2^63", RawVariant::UI8(1ULL << 63), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 9223372036854775808.0); }},
+        {"I2 kept", RawVariant::I2(-3), VT_I2, [](const VARIANT& v) { EXPECT_EQ(v.iVal, -3); }},
+        {"R8 kept", RawVariant::R8(2.5), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 2.5); }},
+        {"BSTR kept", RawVariant::Text("Sheet1"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), u"Sheet1"); }},
+        {"byref variant", RawVariant::Built(VT_BYREF | VT_VARIANT, [&](VARIANT& v) { v.pvarVal = &referenced; }), VT_I4,
          [](const VARIANT& v) { EXPECT_EQ(v.lVal, 42); }},
     };
     for (const Case& c : cases) {
@@ -129,11 +132,11 @@ TEST(OleVariantTest, AVariantIndexIsSentByTheIndexRule)
         c.Check(sent.Raw());
     }
 
-    const OleVariant text = TextValue("Sheet1");
+    const OleVariant text = RawVariant::Text("Sheet1");
     EXPECT_NE(OleVariant::FromVariant(text).Raw().bstrVal, text.Raw().bstrVal) << "the BSTR is duplicated";
     auto object = RecordingDispatch::Create();
     {
-        const OleVariant held = DispatchValue(object.Get());
+        const OleVariant held = RawVariant::Dispatch(object.Get());
         const OleVariant sent = OleVariant::FromVariant(held);
         EXPECT_EQ(sent.Raw().pdispVal, object.Get());
         EXPECT_EQ(object->RefCount(), 3u);

@@ -3,7 +3,7 @@
 #include "Platform/Rtl/Exception.h"
 #include "Source/ExcelUtilities/RegionalSettings.h"
 #include "Source/ExcelUtilities/VarToStr.h"
-#include "tests/Source/ExcelUtilities/VariantTestValues.h"
+#include "tests/Support/RawVariant.h"
 #include "tests/Support/RecordingDispatch.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include <vector>
 
 using namespace quillmark::testing;
+
+using quillmark::test::BstrText;
+using quillmark::test::RawVariant;
 
 namespace {
 
@@ -24,25 +27,25 @@ TEST(VariantConversionsTest, IntegerReadingRoundsHalfToEvenAndKeepsUnsignedBits)
         std::int32_t Expected;
     };
     const std::vector<Case> cases{
-        {"empty", EmptyValue(), 0},
-        {"I1", I1Value(-8), -8},
-        {"I2", I2Value(-300), -300},
-        {"UI2", UI2Value(65535), 65535},
-        {"UI4 keeps its bits", UI4Value(0xFFFFFFFFu), -1},
-        {"I8", I8Value(-2147483647LL - 1), -2147483647 - 1},
-        {"R8 15.0", R8Value(15.0), 15},
-        {"R8 2.5", R8Value(2.5), 2},
-        {"R8 3.5", R8Value(3.5), 4},
-        {"R8 -2.5", R8Value(-2.5), -2},
-        {"R8 2.5000001", R8Value(2.5000001), 3},
-        {"R4 0.5", R4Value(0.5f), 0},
-        {"date 1.5", DateValue(1.5), 2},
-        {"currency 2.5", CurrencyValue(25000), 2},
-        {"currency 3.5", CurrencyValue(35000), 4},
-        {"currency -2.5", CurrencyValue(-25000), -2},
-        {"currency 2.5001", CurrencyValue(25001), 3},
-        {"text 12", TextValue("12"), 12},
-        {"text -12 with blanks", TextValue(" -12 "), -12},
+        {"empty", RawVariant::Empty(), 0},
+        {"I1", RawVariant::I1(-8), -8},
+        {"I2", RawVariant::I2(-300), -300},
+        {"UI2", RawVariant::UI2(65535), 65535},
+        {"UI4 keeps its bits", RawVariant::UI4(0xFFFFFFFFu), -1},
+        {"I8", RawVariant::I8(-2147483647LL - 1), -2147483647 - 1},
+        {"R8 15.0", RawVariant::R8(15.0), 15},
+        {"R8 2.5", RawVariant::R8(2.5), 2},
+        {"R8 3.5", RawVariant::R8(3.5), 4},
+        {"R8 -2.5", RawVariant::R8(-2.5), -2},
+        {"R8 2.5000001", RawVariant::R8(2.5000001), 3},
+        {"R4 0.5", RawVariant::R4(0.5f), 0},
+        {"date 1.5", RawVariant::Date(1.5), 2},
+        {"currency 2.5", RawVariant::Currency(25000), 2},
+        {"currency 3.5", RawVariant::Currency(35000), 4},
+        {"currency -2.5", RawVariant::Currency(-25000), -2},
+        {"currency 2.5001", RawVariant::Currency(25001), 3},
+        {"text 12", RawVariant::Text("12"), 12},
+        {"text -12 with blanks", RawVariant::Text(" -12 "), -12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToInt32(c.Value), c.Expected) << c.Name;
@@ -50,9 +53,9 @@ TEST(VariantConversionsTest, IntegerReadingRoundsHalfToEvenAndKeepsUnsignedBits)
 
 TEST(VariantConversionsTest, UnsignedReadingTakesTheSignedBitsOfAColour)
 {
-    EXPECT_EQ(ToUInt32(R8Value(16711680.0)), 0xFF0000u);
-    EXPECT_EQ(ToUInt32(I4Value(-2147483647 - 1)), 0x80000000u);
-    EXPECT_EQ(ToUInt32(R8Value(4278190080.0)), 0xFF000000u);
+    EXPECT_EQ(ToUInt32(RawVariant::R8(16711680.0)), 0xFF0000u);
+    EXPECT_EQ(ToUInt32(RawVariant::I4(-2147483647 - 1)), 0x80000000u);
+    EXPECT_EQ(ToUInt32(RawVariant::R8(4278190080.0)), 0xFF000000u);
     EXPECT_EQ(ToUInt32(OleVariant::FromUInt32(0xFFFFFFFFu)), 0xFFFFFFFFu);
 }
 
@@ -64,18 +67,18 @@ TEST(VariantConversionsTest, BooleanReading)
         bool Expected;
     };
     const std::vector<Case> cases{
-        {"empty", EmptyValue(), false},
-        {"VT_BOOL -1", BoolValue(-1), true},
-        {"VT_BOOL 1", BoolValue(1), true},
-        {"VT_BOOL 0", BoolValue(0), false},
-        {"I4 2", I4Value(2), true},
-        {"I4 0", I4Value(0), false},
-        {"R8 0.25", R8Value(0.25), true},
-        {"currency 0", CurrencyValue(0), false},
-        {"text true", TextValue("true"), true},
-        {"text False", TextValue("False"), false},
-        {"text 0", TextValue("0"), false},
-        {"text 1.5", TextValue("1.5"), true},
+        {"empty", RawVariant::Empty(), false},
+        {"VT_BOOL -1", RawVariant::BoolStored(-1), true},
+        {"VT_BOOL 1", RawVariant::BoolStored(1), true},
+        {"VT_BOOL 0", RawVariant::BoolStored(0), false},
+        {"I4 2", RawVariant::I4(2), true},
+        {"I4 0", RawVariant::I4(0), false},
+        {"R8 0.25", RawVariant::R8(0.25), true},
+        {"currency 0", RawVariant::Currency(0), false},
+        {"text true", RawVariant::Text("true"), true},
+        {"text False", RawVariant::Text("False"), false},
+        {"text 0", RawVariant::Text("0"), false},
+        {"text 1.5", RawVariant::Text("1.5"), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToBoolean(c.Value), c.Expected) << c.Name;
@@ -89,13 +92,13 @@ TEST(VariantConversionsTest, SingleReadingRoundsTheDoubleToTheNearestSingle)
         float Expected;
     };
     const std::vector<Case> cases{
-        {"empty", EmptyValue(), 0.0f},
-        {"R8 0.1", R8Value(0.1), 0.1f},
+        {"empty", RawVariant::Empty(), 0.0f},
+        {"R8 0.1", RawVariant::R8(0.1), 0.1f},
         {"exact single 0.1", OleVariant::FromSingle(0.1f), 0.1f},
-        {"I4", I4Value(60), 60.0f},
-        {"currency", CurrencyValue(125000), 12.5f},
-        {"text", TextValue("12.5"), 12.5f},
-        {"text with exponent", TextValue("1.5E2"), 150.0f},
+        {"I4", RawVariant::I4(60), 60.0f},
+        {"currency", RawVariant::Currency(125000), 12.5f},
+        {"text", RawVariant::Text("12.5"), 12.5f},
+        {"text with exponent", RawVariant::Text("1.5E2"), 150.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToSingle(c.Value), c.Expected) << c.Name;
@@ -113,32 +116,32 @@ TEST(VariantConversionsTest, FailuresRaiseTheirClassWithTheExactText)
         std::string Message;
     };
     const std::vector<Case> cases{
-        {"null to integer", [] { ToInt32(NullValue()); }, "EVariantTypeCastError",
+        {"null to integer", [] { ToInt32(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (Int64)"},
-        {"null to unsigned", [] { ToUInt32(NullValue()); }, "EVariantTypeCastError",
+        {"null to unsigned", [] { ToUInt32(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (Int64)"},
-        {"null to Boolean", [] { ToBoolean(NullValue()); }, "EVariantTypeCastError",
+        {"null to Boolean", [] { ToBoolean(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (Boolean)"},
-        {"null to single", [] { ToSingle(NullValue()); }, "EVariantTypeCastError",
+        {"null to single", [] { ToSingle(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (Double)"},
-        {"null to text", [] { ToByteString(NullValue()); }, "EVariantTypeCastError",
+        {"null to text", [] { ToByteString(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (String)"},
-        {"null to dispatch", [] { ToDispatch(NullValue()); }, "EVariantTypeCastError",
+        {"null to dispatch", [] { ToDispatch(RawVariant::Null()); }, "EVariantTypeCastError",
          "Could not convert variant of type (Null) into type (Dispatch)"},
-        {"integer to dispatch", [] { ToDispatch(I4Value(1)); }, "EVariantTypeCastError",
+        {"integer to dispatch", [] { ToDispatch(RawVariant::I4(1)); }, "EVariantTypeCastError",
          "Could not convert variant of type (Integer) into type (Dispatch)"},
-        {"text to dispatch", [] { ToDispatch(TextValue("x")); }, "EVariantTypeCastError",
+        {"text to dispatch", [] { ToDispatch(RawVariant::Text("x")); }, "EVariantTypeCastError",
          "Could not convert variant of type (OleStr) into type (Dispatch)"},
-        {"refused IDispatch", [&] { ToDispatch(UnknownValue(refusing.Get())); }, "EVariantTypeCastError",
+        {"refused IDispatch", [&] { ToDispatch(RawVariant::Unknown(refusing.Get())); }, "EVariantTypeCastError",
          "Could not convert variant of type (Unknown) into type (Dispatch)"},
-        {"text abc to integer", [] { ToInt32(TextValue("abc")); }, "EVariantError", mismatch},
-        {"text 12.5 to integer", [] { ToInt32(TextValue("12.5")); }, "EVariantError", mismatch},
-        {"text to Boolean", [] { ToBoolean(TextValue("maybe")); }, "EVariantError", mismatch},
-        {"text to single", [] { ToSingle(TextValue("1,5x")); }, "EVariantError", mismatch},
-        {"long text to single", [] { ToSingle(TextValue(std::string(256, '1'))); }, "EVariantError", mismatch},
-        {"dispatch to integer", [&] { ToInt32(DispatchValue(refusing.Get())); }, "EVariantError", mismatch},
-        {"error to Boolean", [] { ToBoolean(ErrorValue(DISP_E_PARAMNOTFOUND)); }, "EVariantError", mismatch},
-        {"dispatch to text", [&] { ToByteString(DispatchValue(refusing.Get())); }, "EVariantError", mismatch},
+        {"text abc to integer", [] { ToInt32(RawVariant::Text("abc")); }, "EVariantError", mismatch},
+        {"text 12.5 to integer", [] { ToInt32(RawVariant::Text("12.5")); }, "EVariantError", mismatch},
+        {"text to Boolean", [] { ToBoolean(RawVariant::Text("maybe")); }, "EVariantError", mismatch},
+        {"text to single", [] { ToSingle(RawVariant::Text("1,5x")); }, "EVariantError", mismatch},
+        {"long text to single", [] { ToSingle(RawVariant::Text(std::string(256, '1'))); }, "EVariantError", mismatch},
+        {"dispatch to integer", [&] { ToInt32(RawVariant::Dispatch(refusing.Get())); }, "EVariantError", mismatch},
+        {"error to Boolean", [] { ToBoolean(RawVariant::Error(DISP_E_PARAMNOTFOUND)); }, "EVariantError", mismatch},
+        {"dispatch to text", [&] { ToByteString(RawVariant::Dispatch(refusing.Get())); }, "EVariantError", mismatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -156,7 +159,7 @@ TEST(VariantConversionsTest, FailuresRaiseTheirClassWithTheExactText)
 
 TEST(VariantConversionsTest, ValuesBeyondTheTargetRangeRaiseInsteadOfWrapping)
 {
-    for (const OleVariant& value : {R8Value(3e9), I8Value(1LL << 40), TextValue("99999999999"), CurrencyValue(1LL << 62)}) {
+    for (const RawVariant& value : {RawVariant::R8(3e9), RawVariant::I8(1LL << 40), RawVariant::Text("99999999999"), RawVariant::Currency(1LL << 62)}) {
         try {
             ToInt32(value);
             ADD_FAILURE() << "no exception for kind " << value.Type();
@@ -164,26 +167,26 @@ TEST(VariantConversionsTest, ValuesBeyondTheTargetRangeRaiseInsteadOfWrapping)
             EXPECT_EQ(anError.ErrCode(), DISP_E_OVERFLOW);
         }
     }
-    EXPECT_THROW(ToUInt32(R8Value(5e9)), EVariantError);
-    EXPECT_THROW(ToSingle(R8Value(1e300)), EVariantError);
+    EXPECT_THROW(ToUInt32(RawVariant::R8(5e9)), EVariantError);
+    EXPECT_THROW(ToSingle(RawVariant::R8(1e300)), EVariantError);
 }
 
 TEST(VariantConversionsTest, DispatchReadingHandsOutOneReference)
 {
     auto object = RecordingDispatch::Create();
-    EXPECT_FALSE(ToDispatch(EmptyValue()));
+    EXPECT_FALSE(ToDispatch(RawVariant::Empty()));
     {
-        const OleVariant held = DispatchValue(object.Get());
+        const OleVariant held = RawVariant::Dispatch(object.Get());
         const auto result = ToDispatch(held);
         EXPECT_EQ(result.Get(), object.Get());
         EXPECT_EQ(object->RefCount(), 3u);
     }
     {
-        const OleVariant unknown = UnknownValue(object.Get());
+        const OleVariant unknown = RawVariant::Unknown(object.Get());
         const auto result = ToDispatch(unknown);
         EXPECT_EQ(result.Get(), static_cast<IDispatch*>(object.Get()));
         IDispatch* raw = object.Get();
-        const OleVariant byref = MakeVariant(VT_BYREF | VT_DISPATCH, [&](VARIANT& v) { v.ppdispVal = &raw; });
+        const OleVariant byref = RawVariant::Built(VT_BYREF | VT_DISPATCH, [&](VARIANT& v) { v.ppdispVal = &raw; });
         EXPECT_EQ(ToDispatch(byref).Get(), object.Get());
     }
     EXPECT_EQ(object->RefCount(), 1u);
@@ -197,34 +200,34 @@ TEST(VariantConversionsTest, TextForm)
         std::string Text;
     };
     const std::vector<Case> cases{
-        {"empty", EmptyValue(), ""},
-        {"null", NullValue(), ""},
-        {"I1", I1Value(-5), "-5"},
-        {"I4", I4Value(-2147483647 - 1), "-2147483648"},
-        {"UI4", UI4Value(4294967295u), "4294967295"},
-        {"I8", I8Value(-9000000000LL), "-9000000000"},
-        {"UI8", UI8Value(18446744073709551615ULL), "18446744073709551615"},
-        {"R8 12.5", R8Value(12.5), "12.5"},
-        {"R8 20", R8Value(20.0), "20"},
-        {"R8 0.1", R8Value(0.1), "0.1"},
-        {"R8 1/3", R8Value(1.0 / 3.0), "0.333333333333333"},
-        {"R8 large", R8Value(1e20), "1E20"},
-        {"R8 small", R8Value(0.00001), "1E-5"},
-        {"R8 minus zero", R8Value(-0.0), "0"},
-        {"R4 minus zero", R4Value(-0.0f), "0"},
-        {"R8 tiny negative keeps its sign", R8Value(-1e-300), "-1E-300"},
+        {"empty", RawVariant::Empty(), ""},
+        {"null", RawVariant::Null(), ""},
+        {"I1", RawVariant::I1(-5), "-5"},
+        {"I4", RawVariant::I4(-2147483647 - 1), "-2147483648"},
+        {"UI4", RawVariant::UI4(4294967295u), "4294967295"},
+        {"I8", RawVariant::I8(-9000000000LL), "-9000000000"},
+        {"UI8", RawVariant::UI8(18446744073709551615ULL), "18446744073709551615"},
+        {"R8 12.5", RawVariant::R8(12.5), "12.5"},
+        {"R8 20", RawVariant::R8(20.0), "20"},
+        {"R8 0.1", RawVariant::R8(0.1), "0.1"},
+        {"R8 1/3", RawVariant::R8(1.0 / 3.0), "0.333333333333333"},
+        {"R8 large", RawVariant::R8(1e20), "1E20"},
+        {"R8 small", RawVariant::R8(0.00001), "1E-5"},
+        {"R8 minus zero", RawVariant::R8(-0.0), "0"},
+        {"R4 minus zero", RawVariant::R4(-0.0f), "0"},
+        {"R8 tiny negative keeps its sign", RawVariant::R8(-1e-300), "-1E-300"},
         {"single 0.1 shown with 15 digits", OleVariant::FromSingle(0.1f), "0.100000001490116"},
-        {"currency", CurrencyValue(123456), "12.3456"},
-        {"currency whole", CurrencyValue(-50000), "-5"},
-        {"true", BoolValue(-1), "True"},
-        {"true as 1", BoolValue(1), "True"},
-        {"false", BoolValue(0), "False"},
-        {"text", TextValue("Sheet1"), "Sheet1"},
+        {"currency", RawVariant::Currency(123456), "12.3456"},
+        {"currency whole", RawVariant::Currency(-50000), "-5"},
+        {"true", RawVariant::BoolStored(-1), "True"},
+        {"true as 1", RawVariant::BoolStored(1), "True"},
+        {"false", RawVariant::BoolStored(0), "False"},
+        {"text", RawVariant::Text("Sheet1"), "Sheet1"},
         {"empty text", OleVariant::FromString(""), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VarToStr(c.Value), c.Text) << c.Name;
-    EXPECT_EQ(ToByteString(TextValue("=A1+10")), "=A1+10");
+    EXPECT_EQ(ToByteString(RawVariant::Text("=A1+10")), "=A1+10");
 }
 
 TEST(VariantConversionsTest, TextsTravelThroughTheAnsiCodePage)
@@ -238,17 +241,17 @@ TEST(VariantConversionsTest, TextsTravelThroughTheAnsiCodePage)
 
 TEST(VariantConversionsTest, DatesShowTheirDayInTheShortDateFormat)
 {
-    EXPECT_EQ(VarToStr(DateValue(45000.75)), RegionalShortDate(2023, 3, 15));
-    EXPECT_EQ(VarToStr(DateValue(2.0)), RegionalShortDate(1900, 1, 1));
-    EXPECT_EQ(VarToStr(DateValue(-1.5)), RegionalShortDate(1899, 12, 29));
-    EXPECT_EQ(VarToStr(DateValue(2958465.0)), RegionalShortDate(9999, 12, 31));
-    EXPECT_THROW(VarToStr(DateValue(1e12)), EVariantError);
+    EXPECT_EQ(VarToStr(RawVariant::Date(45000.75)), RegionalShortDate(2023, 3, 15));
+    EXPECT_EQ(VarToStr(RawVariant::Date(2.0)), RegionalShortDate(1900, 1, 1));
+    EXPECT_EQ(VarToStr(RawVariant::Date(-1.5)), RegionalShortDate(1899, 12, 29));
+    EXPECT_EQ(VarToStr(RawVariant::Date(2958465.0)), RegionalShortDate(9999, 12, 31));
+    EXPECT_THROW(VarToStr(RawVariant::Date(1e12)), EVariantError);
 }
 
 TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
 {
     auto object = RecordingDispatch::Create();
-    const OleVariant dispatch = DispatchValue(object.Get());
+    const OleVariant dispatch = RawVariant::Dispatch(object.Get());
     try {
         VarToStr(dispatch);
         ADD_FAILURE() << "no exception";
@@ -256,12 +259,12 @@ TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
         EXPECT_EQ(anError.Message(), "Invalid variant type cast");
     }
     EXPECT_EQ(VarToLogStr(dispatch), "Dispatch");
-    EXPECT_EQ(VarToLogStr(UnknownValue(object.Get())), "Unknown");
-    EXPECT_EQ(VarToLogStr(ErrorValue(DISP_E_PARAMNOTFOUND)), "Error");
-    EXPECT_EQ(VarToLogStr(MakeVariant(VT_ARRAY | VT_VARIANT, [](VARIANT& v) { v.parray = nullptr; })),
+    EXPECT_EQ(VarToLogStr(RawVariant::Unknown(object.Get())), "Unknown");
+    EXPECT_EQ(VarToLogStr(RawVariant::Error(DISP_E_PARAMNOTFOUND)), "Error");
+    EXPECT_EQ(VarToLogStr(RawVariant::Built(VT_ARRAY | VT_VARIANT, [](VARIANT& v) { v.parray = nullptr; })),
               "Array of Variant");
     // A real array, owned and copied with its value, is named the same way and still has no text.
-    const OleVariant grid = MakeVariant(VT_ARRAY | VT_VARIANT, [](VARIANT& v) {
+    const OleVariant grid = RawVariant::Built(VT_ARRAY | VT_VARIANT, [](VARIANT& v) {
         SAFEARRAYBOUND bounds[2] = {{2, 1}, {3, 1}};
         v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
     });
@@ -269,11 +272,11 @@ TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
     const OleVariant copied = grid;
     EXPECT_NE(copied.Raw().parray, grid.Raw().parray);
     EXPECT_EQ(VarToLogStr(copied), "Array of Variant");
-    EXPECT_EQ(VarToLogStr(MakeVariant(VT_ARRAY | VT_R8, [](VARIANT& v) { v.parray = SafeArrayCreateVector(VT_R8, 0, 4); })),
+    EXPECT_EQ(VarToLogStr(RawVariant::Built(VT_ARRAY | VT_R8, [](VARIANT& v) { v.parray = SafeArrayCreateVector(VT_R8, 0, 4); })),
               "Array of Double");
     EXPECT_THROW(VarToStr(grid), EVariantError);
-    EXPECT_EQ(VarToLogStr(DateValue(1e12)), "Date");
-    EXPECT_EQ(VarToLogStr(I4Value(12)), "12");
+    EXPECT_EQ(VarToLogStr(RawVariant::Date(1e12)), "Date");
+    EXPECT_EQ(VarToLogStr(RawVariant::I4(12)), "12");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Source/ExcelUtilities/VariantEquality.h"
 
 #include "Platform/Rtl/Exception.h"
-#include "tests/Source/ExcelUtilities/VariantTestValues.h"
+#include "tests/Support/RawVariant.h"
 #include "tests/Support/RecordingDispatch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <vector>
 
 using namespace quillmark::testing;
+
+using quillmark::test::BstrText;
+using quillmark::test::RawVariant;
 
 namespace {
 
@@ -22,29 +25,29 @@ TEST(VariantEqualityTest, TheFirstRuleThatAppliesDecides)
         bool Equal;
     };
     const std::vector<Case> cases{
-        {"cell 10 read back equals expected 10", R8Value(10.0), Variant::FromInt8(10), true},
-        {"cell 20 equals expected 20", R8Value(20.0), Variant::FromInt8(20), true},
-        {"10.000000001 is not 10", R8Value(10.000000001), Variant::FromInt8(10), false},
-        {"within the absolute tolerance", R8Value(1.0 + 1e-13), Variant::FromInt8(1), true},
-        {"beyond the absolute tolerance", R8Value(1.0 + 1e-11), Variant::FromInt8(1), false},
-        {"within the relative tolerance", R8Value(1e6 + 1e-7), I4Value(1000000), true},
-        {"beyond the relative tolerance", R8Value(1e6 + 1e-5), I4Value(1000000), false},
-        {"empty equals empty", EmptyValue(), OleVariant(), true},
-        {"empty is not I1 0", EmptyValue(), Variant::FromInt8(0), false},
-        {"empty is not null", EmptyValue(), Variant::Null(), false},
-        {"null equals null", NullValue(), Variant::Null(), true},
-        {"null is not 0", NullValue(), I4Value(0), false},
-        {"dates with tolerance", DateValue(45000.0), R8Value(45000.0 + 1e-9), true},
-        {"dates apart", DateValue(45000.0), DateValue(45000.001), false},
-        {"currency exactly", CurrencyValue(25000), R8Value(2.5), true},
-        {"currency differs in the last unit", CurrencyValue(25001), R8Value(2.5), false},
-        {"integer and its text", I4Value(12), TextValue("12"), true},
-        {"integer and another text", TextValue("12.5"), I4Value(12), false},
-        {"small integers exactly", I4Value(7), Variant::FromInt8(7), true},
-        {"UI2 and I2", UI2Value(65535), I2Value(-1), false},
-        {"UI4 and I8 as 64-bit", UI4Value(0xFFFFFFFFu), I8Value(4294967295LL), true},
-        {"UI4 is not its signed bits", UI4Value(0xFFFFFFFFu), I4Value(-1), false},
-        {"single and double", R4Value(0.5f), R8Value(0.5), true},
+        {"cell 10 read back equals expected 10", RawVariant::R8(10.0), Variant::FromInt8(10), true},
+        {"cell 20 equals expected 20", RawVariant::R8(20.0), Variant::FromInt8(20), true},
+        {"10.000000001 is not 10", RawVariant::R8(10.000000001), Variant::FromInt8(10), false},
+        {"within the absolute tolerance", RawVariant::R8(1.0 + 1e-13), Variant::FromInt8(1), true},
+        {"beyond the absolute tolerance", RawVariant::R8(1.0 + 1e-11), Variant::FromInt8(1), false},
+        {"within the relative tolerance", RawVariant::R8(1e6 + 1e-7), RawVariant::I4(1000000), true},
+        {"beyond the relative tolerance", RawVariant::R8(1e6 + 1e-5), RawVariant::I4(1000000), false},
+        {"empty equals empty", RawVariant::Empty(), OleVariant(), true},
+        {"empty is not I1 0", RawVariant::Empty(), Variant::FromInt8(0), false},
+        {"empty is not null", RawVariant::Empty(), Variant::Null(), false},
+        {"null equals null", RawVariant::Null(), Variant::Null(), true},
+        {"null is not 0", RawVariant::Null(), RawVariant::I4(0), false},
+        {"dates with tolerance", RawVariant::Date(45000.0), RawVariant::R8(45000.0 + 1e-9), true},
+        {"dates apart", RawVariant::Date(45000.0), RawVariant::Date(45000.001), false},
+        {"currency exactly", RawVariant::Currency(25000), RawVariant::R8(2.5), true},
+        {"currency differs in the last unit", RawVariant::Currency(25001), RawVariant::R8(2.5), false},
+        {"integer and its text", RawVariant::I4(12), RawVariant::Text("12"), true},
+        {"integer and another text", RawVariant::Text("12.5"), RawVariant::I4(12), false},
+        {"small integers exactly", RawVariant::I4(7), Variant::FromInt8(7), true},
+        {"UI2 and I2", RawVariant::UI2(65535), RawVariant::I2(-1), false},
+        {"UI4 and I8 as 64-bit", RawVariant::UI4(0xFFFFFFFFu), RawVariant::I8(4294967295LL), true},
+        {"UI4 is not its signed bits", RawVariant::UI4(0xFFFFFFFFu), RawVariant::I4(-1), false},
+        {"single and double", RawVariant::R4(0.5f), RawVariant::R8(0.5), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VarEquals(c.Left, c.Right), c.Equal) << c.Name;
@@ -61,10 +64,10 @@ TEST(VariantEqualityTest, KindsWithoutAValueRaiseInvalidOperationEvenAgainstEmpt
         std::string Message;
     };
     const std::vector<Case> cases{
-        {DispatchValue(object.Get()), EmptyValue(), "Invalid variant operation Dispatch = Empty"},
-        {NullValue(), ErrorValue(DISP_E_PARAMNOTFOUND), "Invalid variant operation Null = Error"},
-        {I4Value(1), UnknownValue(object.Get()), "Invalid variant operation Integer = Unknown"},
-        {MakeVariant(VT_DECIMAL, [](VARIANT&) {}), R8Value(1), "Invalid variant operation Decimal = Double"},
+        {RawVariant::Dispatch(object.Get()), RawVariant::Empty(), "Invalid variant operation Dispatch = Empty"},
+        {RawVariant::Null(), RawVariant::Error(DISP_E_PARAMNOTFOUND), "Invalid variant operation Null = Error"},
+        {RawVariant::I4(1), RawVariant::Unknown(object.Get()), "Invalid variant operation Integer = Unknown"},
+        {RawVariant::Built(VT_DECIMAL, [](VARIANT&) {}), RawVariant::R8(1), "Invalid variant operation Decimal = Double"},
     };
     for (const Case& c : cases) {
         try {

@@ -17,69 +17,13 @@
 #include <vector>
 
 using quillmark::ole::ComPtr;
+using quillmark::test::AsciiOf;
+using quillmark::test::RawVariant;
 using quillmark::testing::InvokeAnswer;
 using quillmark::testing::RecordingDispatch;
 using namespace ExcelUtilities;
 
 namespace {
-
-// The answers the fake gives, built from raw VARIANTs so the test does not lean on the
-// client's own conversions.
-InvokeAnswer AnswerI4(LONG aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_I4;
-    value.lVal = aValue;
-    return InvokeAnswer::Returning(value);
-}
-
-InvokeAnswer AnswerR8(double aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R8;
-    value.dblVal = aValue;
-    return InvokeAnswer::Returning(value);
-}
-
-InvokeAnswer AnswerBool(bool aValue)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BOOL;
-    value.boolVal = aValue ? VARIANT_TRUE : VARIANT_FALSE;
-    return InvokeAnswer::Returning(value);
-}
-
-InvokeAnswer AnswerError(SCODE aCode)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_ERROR;
-    value.scode = aCode;
-    return InvokeAnswer::Returning(value);
-}
-
-InvokeAnswer AnswerText(const std::string& aText)
-{
-    std::u16string wide(aText.begin(), aText.end());
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    InvokeAnswer answer = InvokeAnswer::Returning(value);
-    VariantClear(&value);
-    return answer;
-}
-
-std::string AsciiOf(BSTR aText)
-{
-    std::string text;
-    for (UINT index = 0; aText != nullptr && index < SysStringLen(aText); ++index)
-        text.push_back(static_cast<char>(aText[index]));
-    return text;
-}
 
 // One argument as the server must receive it.
 struct ExpectedArg {
@@ -232,9 +176,9 @@ const std::vector<OperationCase>& Operations()
         {"SheetRows", "Rows", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Sheet.Rows(), w.Sheet, s); },
          DISPID_ROWS, Core::GetObject, {}},
-        {"RangeGetColumn", "Column", Access::Get, false, AnswerR8(2.0),
+        {"RangeGetColumn", "Column", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(2.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetColumn(), 2); }, DISPID_COLUMN, Core::GetValue, {}},
-        {"RangeGetColumnWidth", "ColumnWidth", Access::Get, false, AnswerR8(200.0),
+        {"RangeGetColumnWidth", "ColumnWidth", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(200.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetColumnWidth(), 200.0f); },
          DISPID_COLUMNWIDTH, Core::GetValue, {}},
         {"RangeSetColumnWidthSingle", "ColumnWidth", Access::Set, false, InvokeAnswer::Ok(),
@@ -243,33 +187,33 @@ const std::vector<OperationCase>& Operations()
         {"RangeSetColumnWidthInteger", "", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetColumnWidth(LONG{200}); },
          DISPID_COLUMNWIDTH, Core::PutValue, {I4(200)}},
-        {"RangeGetCount", "Count", Access::Get, false, AnswerI4(6),
+        {"RangeGetCount", "Count", Access::Get, false, InvokeAnswer::Returning(RawVariant::I4(6)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetCount(), 6); }, DISPID_COUNT, Core::GetValue, {}},
         {"RangeGetFont", "Font", Access::Get, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetFont(), w.Range, s); },
          DISPID_FONT, Core::GetObject, {}},
-        {"RangeGetFormula", "Formula", Access::Get, false, AnswerText("=A1+10"),
+        {"RangeGetFormula", "Formula", Access::Get, false, InvokeAnswer::Returning(RawVariant::Text("=A1+10")),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetFormula(), "=A1+10"); },
          DISPID_FORMULA, Core::GetValue, {}},
         {"RangeSetFormula", "Formula", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetFormula("=A1+10"); },
          DISPID_FORMULA, Core::PutIndexed, {Text("=A1+10")}},
-        {"RangeGetHeight", "Height", Access::Get, false, AnswerR8(15.0),
+        {"RangeGetHeight", "Height", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(15.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetHeight(), 15); }, DISPID_HEIGHT, Core::GetValue, {}},
         {"RangeGetInterior", "Interior", Access::Get, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetInterior(), w.Range, s); },
          DISPID_INTERIOR, Core::GetObject, {}},
-        {"RangeGetRow", "Row", Access::Get, false, AnswerI4(4),
+        {"RangeGetRow", "Row", Access::Get, false, InvokeAnswer::Returning(RawVariant::I4(4)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetRow(), 4); }, DISPID_ROW, Core::GetValue, {}},
-        {"RangeGetRowHeight", "RowHeight", Access::Get, false, AnswerR8(60.0),
+        {"RangeGetRowHeight", "RowHeight", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(60.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetRowHeight(), 60.0f); },
          DISPID_ROWHEIGHT, Core::GetValue, {}},
         {"RangeSetRowHeight", "RowHeight", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.SetRowHeight(60.0f); },
          DISPID_ROWHEIGHT, Core::PutValue, {R8(60.0)}},
-        {"RangeGetText", "Text", Access::Get, false, AnswerText("10"),
+        {"RangeGetText", "Text", Access::Get, false, InvokeAnswer::Returning(RawVariant::Text("10")),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetText(), "10"); }, DISPID_TEXT, Core::GetValue, {}},
-        {"RangeGetValueOfErrorCell", "Value", Access::Get, false, AnswerError(2007),
+        {"RangeGetValueOfErrorCell", "Value", Access::Get, false, InvokeAnswer::Returning(RawVariant::Error(2007)),
          [](Wrappers& w, IDispatch*) {
              const OleVariant value = w.Range.GetValue();
              ASSERT_EQ(value.Type(), VT_ERROR) << "Value is handed over unconverted";
@@ -288,7 +232,7 @@ const std::vector<OperationCase>& Operations()
              w.Range.SetValue(OleVariant::Attach(raw));
          },
          ExcelUtilities::DISPID_VALUE, Core::PutIndexed, {{VT_I2, 7, {}}}},
-        {"RangeGetWidth", "Width", Access::Get, false, AnswerR8(48.0),
+        {"RangeGetWidth", "Width", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(48.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Range.GetWidth(), 48); }, DISPID_WIDTH, Core::GetValue, {}},
         {"RangeGetColumns", "", Access::Call, true, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch* s) { ExpectChild(w.Range.GetColumns(2), w.Range, s); },
@@ -306,21 +250,21 @@ const std::vector<OperationCase>& Operations()
          DISPID_REPLACE, Core::ProcedureArgs, {Bool(true), I4(XLBYROWS), I4(XLWHOLE), Text("new"), Text("old")}},
         {"RangeSelect", "", Access::Call, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Range.Select(); }, DISPID_SELECT, Core::Procedure, {}},
-        {"FontGetColor", "Color", Access::Get, false, AnswerI4(16711680),
+        {"FontGetColor", "Color", Access::Get, false, InvokeAnswer::Returning(RawVariant::I4(16711680)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetColor(), 16711680u); }, DISPID_COLOR, Core::GetValue, {}},
         {"FontSetColor", "Color", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Font.SetColor(16711680u); },
          DISPID_COLOR, Core::PutIndexed, {I4(16711680)}},
-        {"FontGetBold", "Bold", Access::Get, false, AnswerBool(true),
+        {"FontGetBold", "Bold", Access::Get, false, InvokeAnswer::Returning(RawVariant::Bool(true)),
          [](Wrappers& w, IDispatch*) { EXPECT_TRUE(w.Font.GetBold()); }, DISPID_BOLD, Core::GetValue, {}},
         {"FontSetBold", "Bold", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Font.SetBold(true); }, DISPID_BOLD, Core::PutIndexed, {Bool(true)}},
-        {"FontGetSize", "Size", Access::Get, false, AnswerR8(20.0),
+        {"FontGetSize", "Size", Access::Get, false, InvokeAnswer::Returning(RawVariant::R8(20.0)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Font.GetSize(), 20); }, DISPID_SIZE, Core::GetValue, {}},
         {"FontSetSize", "Size", Access::Set, false, InvokeAnswer::Ok(),
          [](Wrappers& w, IDispatch*) { w.Font.SetSize(20); }, DISPID_SIZE, Core::PutIndexed, {I4(20)}},
         // Colours above 0x7FFFFFFF travel as negative VT_I4 values with the same bits.
-        {"InteriorGetColor", "", Access::Get, false, AnswerI4(INT_MIN),
+        {"InteriorGetColor", "", Access::Get, false, InvokeAnswer::Returning(RawVariant::I4(INT_MIN)),
          [](Wrappers& w, IDispatch*) { EXPECT_EQ(w.Interior.GetColor(), 0x80000000u); },
          DISPID_COLOR, Core::GetValue, {}},
         {"InteriorSetColor", "", Access::Set, false, InvokeAnswer::Ok(),
@@ -437,6 +381,6 @@ TEST(WrapperConversions, ValuesThatDoNotConvertRaiseTheConversionError)
     server->QueueAnswer(InvokeAnswer::Returning(null));
     EXPECT_THROW(font.GetBold(), EVariantTypeCastError);
 
-    server->QueueAnswer(AnswerText("wide"));
+    server->QueueAnswer(InvokeAnswer::Returning(RawVariant::Text("wide")));
     EXPECT_THROW(range.GetColumnWidth(), EVariantError);
 }
