@@ -17,6 +17,7 @@
 #include "Platform/Ole/Ole.h"
 
 #include <atomic>
+#include <utility>
 
 namespace quillmark::test {
 
@@ -116,5 +117,18 @@ public:
         return DISP_E_UNKNOWNNAME;
     }
 };
+
+// A new Object handed out as anIid, as DllGetClassObject and CreateInstance do: the caller gets
+// the one reference, or nothing (and the object goes) when it does not offer anIid.
+template <class Object, class... Arguments>
+HRESULT HandOutNew(REFIID anIid, void** anObject, Arguments&&... someArguments)
+{
+    if (anObject == nullptr)
+        return E_POINTER;
+    IUnknown* object = new Object(std::forward<Arguments>(someArguments)...);
+    const HRESULT answer = object->QueryInterface(anIid, anObject);
+    object->Release();
+    return answer;
+}
 
 } // namespace quillmark::test

@@ -135,10 +135,7 @@ extern "C" PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, 
         *ppv = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
     }
-    IClassFactory* factory = new ProbeFactory;
-    const HRESULT answer = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return answer;
+    return quillmark::test::HandOutNew<ProbeFactory>(riid, ppv);
 }
 
 extern "C" PROBE_EXPORT HRESULT DllCanUnloadNow() {

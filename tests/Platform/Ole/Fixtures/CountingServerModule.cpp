@@ -28,10 +28,7 @@ class CounterFactory final : public quillmark::test::TestComObject<IClassFactory
     if (pUnkOuter != nullptr) {
       return CLASS_E_NOAGGREGATION;
     }
-    IUnknown* object = new CountedObject;
-    const HRESULT result = object->QueryInterface(riid, ppvObject);
-    object->Release();
-    return result;
+    return quillmark::test::HandOutNew<CountedObject>(riid, ppvObject);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override {
     gServerLocks += fLock ? 1 : -1;
@@ -58,10 +55,7 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   if (!(rclsid == kCounterClass)) {
     return CLASS_E_CLASSNOTAVAILABLE;
   }
-  IClassFactory* factory = new CounterFactory;
-  const HRESULT result = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return result;
+  return quillmark::test::HandOutNew<CounterFactory>(riid, ppv);
 }
 
 HRESULT DllCanUnloadNow() { return LiveCountedObjects() == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
