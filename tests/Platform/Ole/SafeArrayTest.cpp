@@ -157,14 +157,14 @@ TEST(SafeArrayElements, PutAndGetCopyWhatAnElementOwns) {
     ASSERT_TRUE(objects);
     LONG only = 1;
     ASSERT_EQ(SafeArrayPutElement(objects.Get(), &only, object), S_OK);
-    EXPECT_EQ(object->References(), 2u);
+    EXPECT_EQ(object->RefCount(), 2u);
     IDispatch* got = nullptr;
     ASSERT_EQ(SafeArrayGetElement(objects.Get(), &only, &got), S_OK);
     EXPECT_EQ(got, object);
-    EXPECT_EQ(object->References(), 3u);
+    EXPECT_EQ(object->RefCount(), 3u);
     got->Release();
   }
-  EXPECT_EQ(object->References(), 1u) << "destroying the array releases its reference";
+  EXPECT_EQ(object->RefCount(), 1u) << "destroying the array releases its reference";
   object->Release();
   EXPECT_TRUE(destroyed);
 }
