@@ -3,14 +3,38 @@
 #include "Server/Com/ExceptionInfo.h"
 #include "Server/Com/InvokeError.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 namespace wbs::com {
+namespace {
+
+using quillmark::ole::UniqueVariant;
+
+// Answered only to this module's own code: the object behind an IDispatch it handed out.
+constexpr IID kImplementationIid = {0x8C0F3A51, 0x2E6B, 0x4D17, {0x9A, 0x42, 0x6F, 0x1D, 0x05, 0xB3, 0xC7, 0x2E}};
+
+bool IsWrite(WORD aFlags) noexcept
+{
+    return (aFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+}
+
+} // namespace
 
 DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName) noexcept
     : mMembers(aMembers), mClassName(aClassName)
 {
+}
+
+HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID anIid, void** anObject)
+{
+    if (anObject != nullptr && IsEqualIID(anIid, kImplementationIid)) {
+        *anObject = this;
+        AddRef();
+        return S_OK;
+    }
+    return ModuleObject::QueryInterface(anIid, anObject);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* aCount)
@@ -41,13 +65,11 @@ HRESULT STDMETHODCALLTYPE DispatchObject::GetIDsOfNames(REFIID anIid, LPOLESTR* 
     HRESULT answer = S_OK;
     const Member* member = FindMember(mMembers, aNames[0]);
     anIds[0] = member != nullptr ? member->id : DISPID_UNKNOWN;
-    if (member == nullptr)
-        answer = DISP_E_UNKNOWNNAME;
-    // No member takes named arguments, so every parameter name is unknown.
-    for (UINT index = 1; index < aCount; ++index) {
-        anIds[index] = DISPID_UNKNOWN;
-        answer = DISP_E_UNKNOWNNAME;
-    }
+    for (UINT index = 1; index < aCount; ++index)
+        anIds[index] = member != nullptr ? FindParameter(*member, aNames[index]) : DISPID_UNKNOWN;
+    for (UINT index = 0; index < aCount; ++index)
+        if (anIds[index] == DISPID_UNKNOWN)
+            answer = DISP_E_UNKNOWNNAME;
     return answer;
 }
 
@@ -61,23 +83,23 @@ HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID aMember, REFIID anIid, L
     if (aParams == nullptr)
         return E_INVALIDARG;
     const Member* member = FindMember(mMembers, aMember);
-    const MemberAccess access = member != nullptr ? AccessFor(*member, aFlags) : MemberAccess{};
-    if (access == MemberAccess{})
+    if (member == nullptr)
         return DISP_E_MEMBERNOTFOUND;
     try {
-        return Answer(*member, access, *aParams, aResult, anException, anArgumentError);
+        return Answer(*member, aFlags, *aParams, aResult, anException, anArgumentError);
     } catch (...) {
         return E_OUTOFMEMORY; // only building a failure description can end here
     }
 }
 
-HRESULT DispatchObject::Answer(const Member& aMember, MemberAccess anAccess, const DISPPARAMS& aParams,
-                               VARIANT* aResult, EXCEPINFO* anException, UINT* anArgumentError)
+HRESULT DispatchObject::Answer(const Member& aMember, WORD aFlags, const DISPPARAMS& aParams, VARIANT* aResult,
+                               EXCEPINFO* anException, UINT* anArgumentError)
 {
+    // A refusal is described as a failure of the access the caller asked for.
+    const MemberAccess described = IsWrite(aFlags) ? kPut : AccessFor(aMember, aFlags);
     try {
-        const InvokeArguments arguments(aParams, anAccess);
-        quillmark::ole::UniqueVariant result;
-        Call(aMember, anAccess, arguments, result);
+        UniqueVariant result;
+        Perform(aMember, aFlags, aParams, result);
         if (aResult != nullptr)
             *aResult = result.Release();
         return S_OK;
@@ -87,13 +109,90 @@ HRESULT DispatchObject::Answer(const Member& aMember, MemberAccess anAccess, con
         return fault.Code();
     } catch (const Refusal& refusal) {
         FillExceptionInfo(anException, refusal.HasDescription() ? std::string(refusal.what())
-                                                                : FailureDescription(aMember.name, anAccess, mClassName));
+                                                                : FailureDescription(aMember.name, described, mClassName));
         return DISP_E_EXCEPTION;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
-        FillExceptionInfo(anException, FailureDescription(aMember.name, anAccess, mClassName));
+        FillExceptionInfo(anException, FailureDescription(aMember.name, described, mClassName));
         return DISP_E_EXCEPTION;
     }
 }
+
+void DispatchObject::Perform(const Member& aMember, WORD aFlags, const DISPPARAMS& aParams, UniqueVariant& aResult)
+{
+    InvokeArguments::Validate(aParams);
+    const PositionalRange all{0, InvokeArguments::PositionalCount(aParams)};
+    const std::optional<UINT> newValue = InvokeArguments::NewValueSlot(aParams);
+    if (IsWrite(aFlags)) {
+        if ((aMember.access & (kPut | kGet)) == 0)
+            throw DispatchFault(DISP_E_MEMBERNOTFOUND);
+        if (!newValue)
+            throw DispatchFault(DISP_E_PARAMNOTFOUND);
+        return Write(aMember, aParams, all, true);
+    }
+    if (newValue)
+        throw DispatchFault(DISP_E_PARAMNOTFOUND, *newValue); // a new value for a read or a method
+    switch (AccessFor(aMember, aFlags)) {
+    case kGet: return Read(aMember, aParams, all, true, aResult);
+    case kMethod: return CallBound(aMember, kMethod, aParams, all, true, aResult);
+    default: throw DispatchFault(DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+void DispatchObject::Read(const Member& aMember, const DISPPARAMS& aParams, PositionalRange aPositional,
+                          bool aBindNamed, UniqueVariant& aResult)
+{
+    const auto own = static_cast<UINT>(aMember.parameters.size());
+    if (aPositional.count <= own)
+        return CallBound(aMember, kGet, aParams, aPositional, aBindNamed, aResult);
+    UniqueVariant object;
+    CallBound(aMember, kGet, aParams, {aPositional.first, own}, aBindNamed, object);
+    DispatchObject& target = ImplementationOf(object, DISP_E_BADPARAMCOUNT);
+    const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
+    // A default member without parameters could not take what is left.
+    if (byDefault == nullptr || (byDefault->access & kGet) == 0 || byDefault->parameters.empty())
+        throw DispatchFault(DISP_E_BADPARAMCOUNT);
+    target.Read(*byDefault, aParams, {aPositional.first + own, aPositional.count - own}, false, aResult);
+}
+
+void DispatchObject::Write(const Member& aMember, const DISPPARAMS& aParams, PositionalRange aPositional, bool aBindNamed)
+{
+    UniqueVariant ignored;
+    if ((aMember.access & kPut) != 0)
+        return CallBound(aMember, kPut, aParams, aPositional, aBindNamed, ignored);
+    // The property's object, read with the property's own arguments, takes the rest and the value.
+    const auto own = std::min(static_cast<UINT>(aMember.parameters.size()), aPositional.count);
+    UniqueVariant object;
+    Read(aMember, aParams, {aPositional.first, own}, aBindNamed, object);
+    DispatchObject& target = ImplementationOf(object, DISP_E_MEMBERNOTFOUND);
+    const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
+    const PositionalRange rest{aPositional.first + own, aPositional.count - own};
+    // A default member without a write of its own must take an argument, or nothing would end.
+    if (byDefault == nullptr || ((byDefault->access & kPut) == 0 && (byDefault->parameters.empty() || rest.count == 0)))
+        throw DispatchFault(DISP_E_MEMBERNOTFOUND);
+    target.Write(*byDefault, aParams, rest, false);
+}
+
+void DispatchObject::CallBound(const Member& aMember, MemberAccess anAccess, const DISPPARAMS& aParams,
+                               PositionalRange aPositional, bool aBindNamed, UniqueVariant& aResult)
+{
+    if (IsDisconnected())
+        throw DispatchFault(RPC_E_DISCONNECTED);
+    const InvokeArguments arguments(aParams, aMember, anAccess, aPositional, aBindNamed);
+    Call(aMember, anAccess, arguments, aResult);
+}
+
+DispatchObject& DispatchObject::ImplementationOf(const UniqueVariant& anObject, HRESULT aNoObject)
+{
+    const VARIANT& value = *anObject.Get();
+    void* found = nullptr;
+    if (value.vt != VT_DISPATCH || value.pdispVal == nullptr ||
+        FAILED(value.pdispVal->QueryInterface(kImplementationIid, &found)))
+        throw DispatchFault(aNoObject); // nothing to pass the call on to
+    auto* implementation = static_cast<DispatchObject*>(found);
+    implementation->Release(); // the result still holds its reference
+    return *implementation;
+}
+
 } // namespace wbs::com

@@ -39,6 +39,16 @@ const Member* FindMember(MemberTable aTable, const OLECHAR* aName) noexcept
     return nullptr;
 }
 
+DISPID FindParameter(const Member& aMember, const OLECHAR* aName) noexcept
+{
+    if (aName == nullptr)
+        return DISPID_UNKNOWN;
+    for (std::size_t index = 0; index < aMember.parameters.size(); ++index)
+        if (NameMatches(aMember.parameters[index], aName))
+            return static_cast<DISPID>(index);
+    return DISPID_UNKNOWN;
+}
+
 MemberAccess AccessFor(const Member& aMember, WORD aFlags) noexcept
 {
     if ((aFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0)

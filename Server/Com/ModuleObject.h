@@ -13,6 +13,7 @@ namespace wbs::com {
 // The interface identifier of each interface the module's objects implement.
 inline bool IsInterfaceId(REFIID anIid, const IDispatch*) noexcept { return IsEqualIID(anIid, IID_IDispatch); }
 inline bool IsInterfaceId(REFIID anIid, const IClassFactory*) noexcept { return IsEqualIID(anIid, IID_IClassFactory); }
+inline bool IsInterfaceId(REFIID anIid, const IEnumVARIANT*) noexcept { return IsEqualIID(anIid, IID_IEnumVARIANT); }
 
 template <class Interface>
 class ModuleObject : public Interface {

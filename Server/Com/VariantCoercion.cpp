@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -93,7 +94,45 @@ double DecimalValue(const DECIMAL& aDecimal) noexcept
     return (aDecimal.sign & DECIMAL_NEG) != 0 ? -value : value;
 }
 
+// A conversion of an object's default value; an object whose default is an object converts to nothing.
+template <class Convert>
+auto FromDefaultValue(const VARIANT& anObject, Convert aConvert) -> decltype(aConvert(anObject))
+{
+    const std::optional<quillmark::ole::UniqueVariant> value = DefaultValueOf(anObject);
+    if (!value)
+        return std::nullopt;
+    return aConvert(*value->Get());
+}
+
+// The civil date of a day count from 1 March of year 0 (Howard Hinnant's days-to-civil).
+void CivilDate(std::int64_t aDays, std::int64_t& aYear, unsigned& aMonth, unsigned& aDay)
+{
+    const std::int64_t era = (aDays >= 0 ? aDays : aDays - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(aDays - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shifted = (5 * dayOfYear + 2) / 153;
+    aDay = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    aMonth = shifted < 10 ? shifted + 3 : shifted - 9;
+    aYear = static_cast<std::int64_t>(yearOfEra) + era * 400 + (aMonth <= 2 ? 1 : 0);
+}
+
 } // namespace
+
+std::optional<quillmark::ole::UniqueVariant> DefaultValueOf(const VARIANT& anObject)
+{
+    if (anObject.vt != VT_DISPATCH || anObject.pdispVal == nullptr)
+        return std::nullopt;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    quillmark::ole::UniqueVariant value;
+    if (FAILED(anObject.pdispVal->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT,
+                                         DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none,
+                                         value.ReleaseAndGetAddressOf(), nullptr, nullptr)))
+        return std::nullopt;
+    if (value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<VARIANT> ValueOf(const VARIANT& anArgument) noexcept
 {
@@ -141,6 +180,7 @@ std::optional<double> AsDouble(const VARIANT& aValue)
     case VT_BOOL: return aValue.boolVal != VARIANT_FALSE ? -1.0 : 0.0;
     case VT_DECIMAL: return DecimalValue(aValue.decVal);
     case VT_BSTR: return NumberFromText(Utf8FromBstr(aValue.bstrVal));
+    case VT_DISPATCH: return FromDefaultValue(aValue, [](const VARIANT& aDefault) { return AsDouble(aDefault); });
     default: return std::nullopt;
     }
 }
@@ -158,6 +198,8 @@ std::optional<LONG> AsLong(const VARIANT& aValue)
 
 std::optional<bool> AsBool(const VARIANT& aValue)
 {
+    if (aValue.vt == VT_DISPATCH)
+        return FromDefaultValue(aValue, [](const VARIANT& aDefault) { return AsBool(aDefault); });
     if (aValue.vt == VT_BOOL)
         return aValue.boolVal != VARIANT_FALSE;
     if (aValue.vt == VT_BSTR) {
@@ -180,6 +222,8 @@ std::optional<std::string> AsText(const VARIANT& aValue)
     case VT_BSTR: return Utf8FromBstr(aValue.bstrVal);
     case VT_EMPTY: return std::string();
     case VT_BOOL: return std::string(aValue.boolVal != VARIANT_FALSE ? "True" : "False");
+    case VT_DATE: return DateText(aValue.date);
+    case VT_DISPATCH: return FromDefaultValue(aValue, [](const VARIANT& aDefault) { return AsText(aDefault); });
     default: break;
     }
     const std::optional<double> number = AsDouble(aValue);
@@ -193,6 +237,37 @@ std::string NumberText(double aNumber)
     char buffer[32];
     const int length = std::snprintf(buffer, sizeof buffer, "%.15G", aNumber);
     return std::string(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+std::optional<std::string> DateText(double aDate)
+{
+    // Day 0 is 30 December 1899; the time is the fraction's distance from midnight either way.
+    if (!std::isfinite(aDate) || aDate < -657434.0 || aDate >= 2958466.0)
+        return std::nullopt;
+    const double wholeDays = std::trunc(aDate);
+    auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(aDate - wholeDays) * 86400.0));
+    std::int64_t days = static_cast<std::int64_t>(wholeDays);
+    if (seconds >= 86400) { // rounded up to the next midnight
+        seconds -= 86400;
+        days += aDate < 0 ? -1 : 1;
+    }
+    char buffer[64];
+    std::string text;
+    if (days != 0) {
+        std::int64_t year = 0;
+        unsigned month = 0;
+        unsigned day = 0;
+        CivilDate(days + 693899, year, month, day); // 30 December 1899 from 1 March of year 0
+        std::snprintf(buffer, sizeof buffer, "%u/%u/%lld", month, day, static_cast<long long>(year));
+        text = buffer;
+    }
+    if (seconds != 0 || days == 0) {
+        const auto hour = static_cast<int>(seconds / 3600);
+        std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d %s", hour % 12 == 0 ? 12 : hour % 12,
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60), hour < 12 ? "AM" : "PM");
+        text += (text.empty() ? "" : " ") + std::string(buffer);
+    }
+    return text;
 }
 
 } // namespace wbs::com

@@ -1,6 +1,7 @@
 #pragma once
 // The argument conversions a late-bound server applies, as VariantChangeType would: an integer
-// where a double is expected, a numeric text where a number is, a VT_BYREF for its value.
+// where a double is expected, a numeric text where a number is, a VT_BYREF for its value, an
+// object for its default value (DISPID_VALUE), a date as its text where a text is expected.
 // Each answers std::nullopt when the value does not convert; the caller reports the mismatch.
 
 #include "Platform/Ole/Ole.h"
@@ -15,6 +16,10 @@ namespace wbs::com {
 // std::nullopt.
 std::optional<VARIANT> ValueOf(const VARIANT& anArgument) noexcept;
 
+// The value of an object's default member (DISPID_VALUE), read as VariantChangeType reads it to
+// convert an object; nothing when the object has none or answers another object.
+std::optional<quillmark::ole::UniqueVariant> DefaultValueOf(const VARIANT& anObject);
+
 // A left-out optional argument: VT_ERROR carrying DISP_E_PARAMNOTFOUND.
 bool IsMissing(const VARIANT& aValue) noexcept;
 
@@ -25,5 +30,8 @@ std::optional<std::string> AsText(const VARIANT& aValue);
 
 // Numbers as a text conversion shows them: "10", "1.5", "1E+20".
 std::string NumberText(double aNumber);
+// A date as a text conversion shows it in the system locale: "1/2/2020", "1/2/2020 3:04:05 PM",
+// "3:04:05 PM" for a time alone; nothing for a date outside years 100 to 9999.
+std::optional<std::string> DateText(double aDate);
 
 } // namespace wbs::com

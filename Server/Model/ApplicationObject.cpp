@@ -34,7 +34,6 @@ ApplicationObject::ApplicationObject()
 void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
                              const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
-    anArguments.ExpectAtMost(0);
     const bool put = anAccess == kPut;
     switch (aMember.id) {
     case dispid::kVisible:

@@ -53,6 +53,11 @@ std::optional<CellInput> InputFromVariant(const VARIANT& aValue)
         if (const auto error = ErrorFromCode(aValue.scode))
             return CellInput{*error, {}};
         return std::nullopt;
+    case VT_DISPATCH: {
+        // An object writes its default value, as "Range("B1") = Range("A1")" does.
+        const std::optional<quillmark::ole::UniqueVariant> value = com::DefaultValueOf(aValue);
+        return value ? InputFromVariant(*value->Get()) : std::nullopt;
+    }
     default: break;
     }
     if (const auto number = com::AsDouble(aValue))

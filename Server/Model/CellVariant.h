@@ -16,8 +16,9 @@ std::optional<CellError> ErrorFromCode(SCODE aCode);
 
 void SetCellResult(quillmark::ole::UniqueVariant& aResult, const CellValue& aValue);
 
-// What a cell holds after aValue is written to it, as typing it would; nothing for a kind no cell
-// can hold (an object, an array, an unknown error code).
+// What a cell holds after aValue is written to it, as typing it would; an object writes its
+// default value. Nothing for a kind no cell can hold (an object without a default value, an
+// array, an unknown error code).
 std::optional<CellInput> InputFromVariant(const VARIANT& aValue);
 
 } // namespace wbs

@@ -62,7 +62,6 @@ FontObject::FontObject(std::shared_ptr<ApplicationState> anApplication, std::sha
 void FontObject::Call(const Member& aMember, com::MemberAccess anAccess,
                       const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
-    anArguments.ExpectAtMost(0);
     if (anAccess == kPut)
         Put(aMember.id, anArguments);
     else

@@ -32,7 +32,6 @@ InteriorObject::InteriorObject(std::shared_ptr<ApplicationState> anApplication,
 void InteriorObject::Call(const Member&, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                           quillmark::ole::UniqueVariant& aResult)
 {
-    anArguments.ExpectAtMost(0);
     if (anAccess == kPut) {
         const LONG color = anArguments.NewLong();
         if (color < 0 || color > kMaxColor)

@@ -1,11 +1,13 @@
 #include "Server/Model/RangeObject.h"
 
 #include "Server/Com/InvokeError.h"
+#include "Server/Com/ItemEnumerator.h"
 #include "Server/Com/ResultValue.h"
 #include "Server/Workbook/CellText.h"
 #include "Server/Model/CellVariant.h"
 #include "Server/Workbook/Dimensions.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/Parameters.h"
 #include "Server/Model/FontObject.h"
 #include "Server/Model/InteriorObject.h"
 
@@ -20,9 +22,11 @@ using com::kPut;
 using com::Member;
 using quillmark::ole::UniqueVariant;
 
+constexpr std::string_view kValueParameters[] = {"RangeValueDataType"};
+
 constexpr Member kRangeMembers[] = {
-    {"_Default", dispid::kDefault, kGet | kPut},
-    {"Value", dispid::kValue, kGet | kPut},
+    {"_Default", dispid::kDefault, kGet | kPut, parameters::kCell},
+    {"Value", dispid::kValue, kGet | kPut, kValueParameters},
     {"Value2", dispid::kValue2, kGet | kPut},
     {"Formula", dispid::kFormula, kGet | kPut},
     {"Text", dispid::kText, kGet},
@@ -36,11 +40,12 @@ constexpr Member kRangeMembers[] = {
     {"Font", dispid::kFont, kGet},
     {"Interior", dispid::kInterior, kGet},
     {"Cells", dispid::kCells, kGet},
-    {"Item", dispid::kItem, kGet},
+    {"Item", dispid::kItem, kGet | kPut, parameters::kCell, 1},
     {"Rows", dispid::kRows, kGet},
     {"Columns", dispid::kColumns, kGet},
     {"Address", dispid::kAddress, kGet},
     {"Select", dispid::kSelect, kMethod},
+    {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
 };
 
 // Larger changes would make millions of cells; the application itself refuses far less.
@@ -116,32 +121,23 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
                        const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
     switch (aMember.id) {
-    case dispid::kDefault:
+    case dispid::kDefault: return Default(anAccess, anArguments, aResult);
+    case dispid::kItem: return Item(anAccess, anArguments, aResult);
     case dispid::kValue:
     case dispid::kValue2:
     case dispid::kFormula:
-        // Range.Value takes an optional data type; nothing else takes arguments here.
-        anArguments.ExpectAtMost(aMember.id == dispid::kValue ? 1 : 0);
         if (anAccess == kPut)
-            return PutValue(anArguments); // a formula written is typed in, as a value is
+            return PutValue(mArea, anArguments); // a formula written is typed in, as a value is
         return aMember.id == dispid::kFormula ? GetFormula(aResult) : GetValue(aResult);
-    case dispid::kColumnWidth:
-        anArguments.ExpectAtMost(0);
-        return anAccess == kPut ? PutColumnWidth(anArguments) : GetColumnWidth(aResult);
-    case dispid::kRowHeight:
-        anArguments.ExpectAtMost(0);
-        return anAccess == kPut ? PutRowHeight(anArguments) : GetRowHeight(aResult);
+    case dispid::kColumnWidth: return anAccess == kPut ? PutColumnWidth(anArguments) : GetColumnWidth(aResult);
+    case dispid::kRowHeight: return anAccess == kPut ? PutRowHeight(anArguments) : GetRowHeight(aResult);
     case dispid::kCells:
-    case dispid::kItem:
     case dispid::kRows:
-    case dispid::kColumns: {
-        const PickedArea picked = PickByMember(aMember.id, mArea, anArguments);
-        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet,
-                                                                              picked.area, picked.counting));
-    }
+    case dispid::kColumns:
+        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, mArea,
+                                                                    CountingOf(aMember.id)));
     default: break;
     }
-    anArguments.ExpectAtMost(0);
     switch (aMember.id) {
     case dispid::kText: return GetText(aResult);
     // Places and counts are Longs, sizes Doubles, as the application answers them.
@@ -154,9 +150,55 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kInterior:
         return com::SetObject(aResult, com::MakeObject<InteriorObject>(mApplication, mWorkbook, mSheet, mArea));
     case dispid::kAddress: return com::SetText(aResult, AbsoluteAddress(mArea));
+    case dispid::kNewEnum: return Enumerate(aResult);
     case dispid::kSelect: return com::SetBool(aResult, true);
     default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
+}
+
+// Without arguments the range's value; with them, the item they pick ("Cells(2, 3)").
+void RangeObject::Default(com::MemberAccess anAccess, const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+{
+    if (anArguments.Any())
+        return Item(anAccess, anArguments, aResult);
+    if (anAccess == kPut)
+        return PutValue(mArea, anArguments);
+    GetValue(aResult);
+}
+
+// Item(2, 3) reads as the cell's range; Item(2, 3) = 5 writes its value.
+void RangeObject::Item(com::MemberAccess anAccess, const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+{
+    const PickedArea picked = PickItem(mArea, mCounting, anArguments);
+    if (anAccess != kPut)
+        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area,
+                                                                    picked.counting));
+    PutValue(picked.area, anArguments);
+}
+
+// For Each gives the cells row by row, or the rows or the columns of a range asked for as such.
+void RangeObject::Enumerate(UniqueVariant& aResult) const
+{
+    const std::uint64_t count = Count();
+    com::SetEnumerator(aResult, count,
+                       [application = mApplication, workbook = mWorkbook, sheet = mSheet, area = mArea,
+                        counting = mCounting](std::uint64_t anIndex, UniqueVariant& anItem) {
+                           CellArea item = area;
+                           switch (counting) {
+                           case RangeCounting::Rows:
+                               item.firstRow = item.lastRow = area.firstRow + static_cast<std::uint32_t>(anIndex);
+                               break;
+                           case RangeCounting::Columns:
+                               item.firstColumn = item.lastColumn = area.firstColumn + static_cast<std::uint32_t>(anIndex);
+                               break;
+                           case RangeCounting::Cells:
+                               item = CellArea::Single(
+                                   area.firstRow + static_cast<std::uint32_t>(anIndex / area.ColumnCount()),
+                                   area.firstColumn + static_cast<std::uint32_t>(anIndex % area.ColumnCount()));
+                               break;
+                           }
+                           com::SetObject(anItem, com::MakeObject<RangeObject>(application, workbook, sheet, item, counting));
+                       });
 }
 
 void RangeObject::GetValue(UniqueVariant& aResult)
@@ -167,15 +209,15 @@ void RangeObject::GetValue(UniqueVariant& aResult)
     SetCellResult(aResult, mWorkbook->Value(mSheet, mArea.TopLeft()));
 }
 
-void RangeObject::PutValue(const com::InvokeArguments& anArguments)
+void RangeObject::PutValue(const CellArea& anArea, const com::InvokeArguments& anArguments)
 {
     const VARIANT value = anArguments.NewValue();
     const std::optional<CellInput> input = InputFromVariant(value);
     if (!input)
-        throw com::DispatchFault(DISP_E_TYPEMISMATCH, 0);
-    CheckCellLimit(mArea);
-    for (std::uint32_t row = mArea.firstRow; row <= mArea.lastRow; ++row)
-        for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column)
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
+    CheckCellLimit(anArea);
+    for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+        for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
             mWorkbook->Enter(mSheet, CellAddress{row, column}, *input);
 }
 
@@ -265,28 +307,32 @@ std::uint64_t RangeObject::Count() const
     return mArea.CellCount();
 }
 
-PickedArea PickCells(const CellArea& anArea, const com::InvokeArguments& anArguments)
+RangeCounting CountingOf(DISPID aMember)
 {
-    anArguments.ExpectAtMost(2);
-    const std::optional<LONG> row = anArguments.OptionalLong(0);
-    const std::optional<LONG> column = anArguments.OptionalLong(1);
-    if (!row && !column)
-        return {anArea, RangeCounting::Cells};
-    if (!column)
-        return PickItem(anArea, anArguments);
-    if (!row)
-        throw com::DispatchFault(DISP_E_PARAMNOTOPTIONAL);
-    return {CellArea::Single(Offset(anArea.firstRow, *row, kMaxRows), Offset(anArea.firstColumn, *column, kMaxColumns)),
-            RangeCounting::Cells};
+    switch (aMember) {
+    case dispid::kRows: return RangeCounting::Rows;
+    case dispid::kColumns: return RangeCounting::Columns;
+    default: return RangeCounting::Cells;
+    }
 }
 
-PickedArea PickItem(const CellArea& anArea, const com::InvokeArguments& anArguments)
+PickedArea PickItem(const CellArea& anArea, RangeCounting aCounting, const com::InvokeArguments& anArguments)
 {
-    anArguments.ExpectAtMost(2);
     const LONG index = anArguments.RequiredLong(0);
     if (const std::optional<LONG> column = anArguments.OptionalLong(1))
         return {CellArea::Single(Offset(anArea.firstRow, index, kMaxRows), Offset(anArea.firstColumn, *column, kMaxColumns)),
                 RangeCounting::Cells};
+    switch (aCounting) {
+    case RangeCounting::Rows: {
+        const std::uint32_t row = Offset(anArea.firstRow, index, kMaxRows);
+        return {CellArea{row, anArea.firstColumn, row, anArea.lastColumn}, RangeCounting::Rows};
+    }
+    case RangeCounting::Columns: {
+        const std::uint32_t column = Offset(anArea.firstColumn, index, kMaxColumns);
+        return {CellArea{anArea.firstRow, column, anArea.lastRow, column}, RangeCounting::Columns};
+    }
+    case RangeCounting::Cells: break;
+    }
     // One index counts through the range's cells left to right, then down.
     if (index < 1)
         throw com::Refusal();
@@ -296,36 +342,6 @@ PickedArea PickItem(const CellArea& anArea, const com::InvokeArguments& anArgume
     if (row >= kMaxRows)
         throw com::Refusal();
     return {CellArea::Single(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), RangeCounting::Cells};
-}
-
-PickedArea PickRows(const CellArea& anArea, const com::InvokeArguments& anArguments)
-{
-    anArguments.ExpectAtMost(1);
-    const std::optional<LONG> index = anArguments.OptionalLong(0);
-    if (!index)
-        return {anArea, RangeCounting::Rows};
-    const std::uint32_t row = Offset(anArea.firstRow, *index, kMaxRows);
-    return {CellArea{row, anArea.firstColumn, row, anArea.lastColumn}, RangeCounting::Rows};
-}
-
-PickedArea PickColumns(const CellArea& anArea, const com::InvokeArguments& anArguments)
-{
-    anArguments.ExpectAtMost(1);
-    const std::optional<LONG> index = anArguments.OptionalLong(0);
-    if (!index)
-        return {anArea, RangeCounting::Columns};
-    const std::uint32_t column = Offset(anArea.firstColumn, *index, kMaxColumns);
-    return {CellArea{anArea.firstRow, column, anArea.lastRow, column}, RangeCounting::Columns};
-}
-
-PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const com::InvokeArguments& anArguments)
-{
-    switch (aMember) {
-    case dispid::kRows: return PickRows(anArea, anArguments);
-    case dispid::kColumns: return PickColumns(anArea, anArguments);
-    case dispid::kItem: return PickItem(anArea, anArguments);
-    default: return PickCells(anArea, anArguments);
-    }
 }
 
 } // namespace wbs

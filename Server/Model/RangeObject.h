@@ -19,8 +19,13 @@ private:
     void Call(const com::Member& aMember, com::MemberAccess anAccess,
               const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
 
+    void Default(com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+                 quillmark::ole::UniqueVariant& aResult);
+    void Item(com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult);
+    void Enumerate(quillmark::ole::UniqueVariant& aResult) const;
     void GetValue(quillmark::ole::UniqueVariant& aResult);
-    void PutValue(const com::InvokeArguments& anArguments);
+    void PutValue(const CellArea& anArea, const com::InvokeArguments& anArguments);
     void GetFormula(quillmark::ole::UniqueVariant& aResult);
     void GetText(quillmark::ole::UniqueVariant& aResult);
     void GetColumnWidth(quillmark::ole::UniqueVariant& aResult) const;
@@ -36,18 +41,17 @@ private:
     RangeCounting mCounting;
 };
 
-// The part of a range that Cells(row, column), Item(index), Rows(index) and Columns(index) pick,
-// positions 1-based and relative to the range's first cell; without arguments the range itself.
+// How a range asked for by Cells, Rows or Columns (a DISPID) counts.
+RangeCounting CountingOf(DISPID aMember);
+
+// The part of a range that Item(row, column) and Item(index) pick, positions 1-based and relative
+// to the range's first cell: one index counts through the cells left to right and then down, or
+// through the rows or the columns of a range asked for as such.
 struct PickedArea {
     CellArea area;
     RangeCounting counting = RangeCounting::Cells;
 };
-PickedArea PickCells(const CellArea& anArea, const com::InvokeArguments& anArguments);
-PickedArea PickItem(const CellArea& anArea, const com::InvokeArguments& anArguments);
-PickedArea PickRows(const CellArea& anArea, const com::InvokeArguments& anArguments);
-PickedArea PickColumns(const CellArea& anArea, const com::InvokeArguments& anArguments);
-// Which of the above a DISPID (Cells, Item, Rows, Columns) names.
-PickedArea PickByMember(DISPID aMember, const CellArea& anArea, const com::InvokeArguments& anArguments);
+PickedArea PickItem(const CellArea& anArea, RangeCounting aCounting, const com::InvokeArguments& anArguments);
 
 // The address of a range in A1 form with absolute references ("$A$1", "$A$1:$B$3").
 std::string AbsoluteAddress(const CellArea& anArea);

@@ -1,22 +1,26 @@
 #include "Server/Model/SheetsObject.h"
 
 #include "Server/Com/InvokeError.h"
+#include "Server/Com/ItemEnumerator.h"
 #include "Server/Com/ResultValue.h"
 #include "Server/Com/VariantCoercion.h"
 #include "Server/Com/WideText.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/Parameters.h"
 #include "Server/Model/WorksheetObject.h"
 
 namespace wbs {
 namespace {
 
 using com::kGet;
+using com::kMethod;
 using com::Member;
 
 constexpr Member kSheetsMembers[] = {
-    {"_Default", dispid::kDefault, kGet},
-    {"Item", dispid::kItem, kGet},
+    {"_Default", dispid::kDefault, kGet, parameters::kIndex, 1},
+    {"Item", dispid::kItem, kGet, parameters::kIndex, 1},
     {"Count", dispid::kCount, kGet},
+    {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
 };
 
 } // namespace
@@ -29,12 +33,18 @@ SheetsObject::SheetsObject(std::shared_ptr<ApplicationState> anApplication, std:
 void SheetsObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                         quillmark::ole::UniqueVariant& aResult)
 {
-    if (aMember.id == dispid::kCount) {
-        anArguments.ExpectAtMost(0);
+    if (aMember.id == dispid::kCount)
         return com::SetLong(aResult, static_cast<LONG>(mWorkbook->SheetCount()));
+    if (aMember.id == dispid::kNewEnum) {
+        return com::SetEnumerator(aResult, mWorkbook->SheetCount(),
+                                  [application = mApplication, workbook = mWorkbook](std::uint64_t anIndex,
+                                                                                     quillmark::ole::UniqueVariant& anItem) {
+                                      com::SetObject(anItem, com::MakeObject<WorksheetObject>(
+                                                                 application, workbook, static_cast<std::uint32_t>(anIndex)));
+                                  });
     }
-    anArguments.ExpectAtMost(1);
-    const VARIANT index = anArguments.Required(0);
+    const quillmark::ole::UniqueVariant given = anArguments.RequiredValue(0);
+    const VARIANT& index = *given.Get();
     std::optional<std::uint32_t> sheet;
     if (index.vt == VT_BSTR) {
         sheet = mWorkbook->FindSheet(com::Utf8FromBstr(index.bstrVal));

@@ -15,20 +15,24 @@ using com::kPut;
 using com::Member;
 using quillmark::ole::UniqueVariant;
 
+// The file name and eleven settings this server accepts and does not need.
+constexpr std::string_view kSaveAsParameters[] = {"Filename", "FileFormat", "Password", "WriteResPassword",
+                                                  "ReadOnlyRecommended", "CreateBackup", "AccessMode",
+                                                  "ConflictResolution", "AddToMru", "TextCodepage",
+                                                  "TextVisualLayout", "Local"};
+constexpr std::string_view kCloseParameters[] = {"SaveChanges", "Filename", "RouteWorkbook"};
+
 constexpr Member kWorkbookMembers[] = {
     {"Sheets", dispid::kSheets, kGet},
     {"Worksheets", dispid::kWorksheets, kGet},
     {"Save", dispid::kSave, kMethod},
-    {"SaveAs", dispid::kSaveAs, kMethod},
-    {"Close", dispid::kClose, kMethod},
+    {"SaveAs", dispid::kSaveAs, kMethod, kSaveAsParameters, 1},
+    {"Close", dispid::kClose, kMethod, kCloseParameters},
     {"Name", dispid::kName, kGet},
     {"FullName", dispid::kFullName, kGet},
     {"Path", dispid::kPath, kGet},
     {"Saved", dispid::kSaved, kGet | kPut},
 };
-
-// SaveAs takes the file name and eleven optional settings this server does not use.
-constexpr UINT kSaveAsArguments = 12;
 
 } // namespace
 
@@ -42,12 +46,10 @@ void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess,
 {
     switch (aMember.id) {
     case dispid::kSaveAs:
-        anArguments.ExpectAtMost(kSaveAsArguments);
         return SaveAs(anArguments.RequiredText(0));
     case dispid::kClose: return Close(anArguments);
     default: break;
     }
-    anArguments.ExpectAtMost(0);
     switch (aMember.id) {
     case dispid::kSheets:
     case dispid::kWorksheets:
@@ -90,7 +92,6 @@ void WorkbookObject::Save()
 
 void WorkbookObject::Close(const com::InvokeArguments& anArguments)
 {
-    anArguments.ExpectAtMost(3);
     const std::optional<bool> saveChanges = anArguments.OptionalBool(0);
     const std::optional<std::string> fileName = anArguments.OptionalText(1);
     if (saveChanges.value_or(false)) {

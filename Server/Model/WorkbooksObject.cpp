@@ -1,10 +1,12 @@
 #include "Server/Model/WorkbooksObject.h"
 
 #include "Server/Com/InvokeError.h"
+#include "Server/Com/ItemEnumerator.h"
 #include "Server/Com/ResultValue.h"
 #include "Server/Com/VariantCoercion.h"
 #include "Server/Com/WideText.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/Parameters.h"
 #include "Server/Model/WorkbookObject.h"
 #include "Server/Model/WorkbookStorage.h"
 
@@ -19,17 +21,23 @@ using com::kMethod;
 using com::Member;
 using quillmark::ole::UniqueVariant;
 
-constexpr Member kWorkbooksMembers[] = {
-    {"_Default", dispid::kDefault, kGet},
-    {"Item", dispid::kItem, kGet},
-    {"Count", dispid::kCount, kGet},
-    {"Add", dispid::kAdd, kMethod},
-    {"Open", dispid::kOpen, kMethod},
-    {"Close", dispid::kClose, kMethod},
-};
+constexpr std::string_view kAddParameters[] = {"Template"};
+// The file name and fourteen settings this server accepts and does not need.
+constexpr std::string_view kOpenParameters[] = {"Filename", "UpdateLinks", "ReadOnly", "Format", "Password",
+                                                "WriteResPassword", "IgnoreReadOnlyRecommended", "Origin",
+                                                "Delimiter", "Editable", "Notify", "Converter", "AddToMru",
+                                                "Local", "CorruptLoad"};
 
-// Open takes the file name and fourteen optional settings this server does not use.
-constexpr UINT kOpenArguments = 15;
+constexpr Member kWorkbooksMembers[] = {
+    {"_Default", dispid::kDefault, kGet, parameters::kIndex, 1},
+    {"Item", dispid::kItem, kGet, parameters::kIndex, 1},
+    {"Count", dispid::kCount, kGet},
+    {"Add", dispid::kAdd, kMethod, kAddParameters},
+    {"Open", dispid::kOpen, kMethod, kOpenParameters, 1},
+    {"_Open", dispid::kOpenCompatible, kMethod, kOpenParameters, 1},
+    {"Close", dispid::kClose, kMethod},
+    {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
+};
 
 bool SameNameIgnoringCase(std::string_view aLeft, std::string_view aRight)
 {
@@ -51,16 +59,22 @@ void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::
     std::shared_ptr<WorkbookDocument> workbook;
     switch (aMember.id) {
     case dispid::kCount:
-        anArguments.ExpectAtMost(0);
         return com::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
     case dispid::kClose:
-        anArguments.ExpectAtMost(0);
         while (!mApplication->Workbooks().empty())
             mApplication->CloseWorkbook(mApplication->Workbooks().front());
         return;
+    case dispid::kNewEnum: {
+        // The workbooks open now, in order; one closed on the way answers as closed.
+        auto snapshot = mApplication->Workbooks();
+        return com::SetEnumerator(aResult, snapshot.size(),
+                                  [application = mApplication, snapshot](std::uint64_t anIndex, UniqueVariant& anItem) {
+                                      com::SetObject(anItem, com::MakeObject<WorkbookObject>(application, snapshot[anIndex]));
+                                  });
+    }
     case dispid::kAdd: workbook = Add(anArguments); break;
     case dispid::kOpen:
-        anArguments.ExpectAtMost(kOpenArguments);
+    case dispid::kOpenCompatible:
         workbook = mApplication->OpenWorkbook(anArguments.RequiredText(0));
         break;
     default: workbook = Item(anArguments); break;
@@ -70,7 +84,6 @@ void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::
 
 std::shared_ptr<WorkbookDocument> WorkbooksObject::Add(const com::InvokeArguments& anArguments)
 {
-    anArguments.ExpectAtMost(1);
     const std::optional<VARIANT> base = anArguments.Optional(0);
     // A number asks for a kind of sheet (a worksheet is the only kind here); a text names a file.
     if (!base || base->vt != VT_BSTR) {
@@ -83,8 +96,8 @@ std::shared_ptr<WorkbookDocument> WorkbooksObject::Add(const com::InvokeArgument
 
 std::shared_ptr<WorkbookDocument> WorkbooksObject::Item(const com::InvokeArguments& anArguments) const
 {
-    anArguments.ExpectAtMost(1);
-    const VARIANT index = anArguments.Required(0);
+    const quillmark::ole::UniqueVariant given = anArguments.RequiredValue(0);
+    const VARIANT& index = *given.Get();
     const auto& workbooks = mApplication->Workbooks();
     if (index.vt == VT_BSTR) {
         const std::string name = com::Utf8FromBstr(index.bstrVal);

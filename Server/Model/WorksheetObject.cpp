@@ -4,6 +4,7 @@
 #include "Server/Com/ResultValue.h"
 #include "Server/Workbook/CellReference.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/Parameters.h"
 #include "Server/Model/RangeObject.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr Member kWorksheetMembers[] = {
     {"Columns", dispid::kColumns, kGet},
     {"Name", dispid::kName, kGet},
     {"Index", dispid::kIndex, kGet},
-    {"Range", dispid::kRange, kGet},
+    {"Range", dispid::kRange, kGet, parameters::kCorners, 1},
 };
 
 } // namespace
@@ -37,24 +38,21 @@ void WorksheetObject::Call(const Member& aMember, com::MemberAccess, const com::
 {
     switch (aMember.id) {
     case dispid::kName:
-        anArguments.ExpectAtMost(0);
         return com::SetText(aResult, mWorkbook->SheetName(mSheet));
     case dispid::kIndex:
-        anArguments.ExpectAtMost(0);
         return com::SetLong(aResult, static_cast<LONG>(mSheet + 1));
     case dispid::kRange: return GetRange(anArguments, aResult);
     default: break;
     }
-    // Cells, Rows and Columns pick from the sheet's whole range as a range's members do.
-    const PickedArea picked = PickByMember(aMember.id, CellArea::WholeSheet(), anArguments);
-    com::SetObject(aResult,
-                        com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, picked.area, picked.counting));
+    // Cells, Rows and Columns are the whole sheet counted by cells, rows or columns; their
+    // arguments go to its default member, Cells(2, 3) as Item(2, 3).
+    com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, mSheet, CellArea::WholeSheet(),
+                                                         CountingOf(aMember.id)));
 }
 
 // Range("B3"), Range("A1:C4"), Range("A1", "C4"): the rectangle the references span.
 void WorksheetObject::GetRange(const com::InvokeArguments& anArguments, UniqueVariant& aResult) const
 {
-    anArguments.ExpectAtMost(2);
     std::optional<CellArea> area = ParseA1Area(anArguments.RequiredText(0));
     if (!area)
         throw com::Refusal();

@@ -57,11 +57,17 @@ TEST_F(DispatchTest, UnknownNamesAndParameterNamesAreRefused)
     EXPECT_EQ(IdOf(app.Get(), u"Visibles", &answer), DISPID_UNKNOWN);
     EXPECT_EQ(answer, DISP_E_UNKNOWNNAME);
 
-    LPOLESTR names[] = {const_cast<LPOLESTR>(u"SaveAs"), const_cast<LPOLESTR>(u"Filename")};
-    DISPID ids[2] = {0, 0};
-    EXPECT_EQ(workbook->GetIDsOfNames(IID_NULL, names, 2, LOCALE_SYSTEM_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+    // Parameter names give their positions; one the member does not have is unknown.
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"SaveAs"), const_cast<LPOLESTR>(u"fileformat"),
+                        const_cast<LPOLESTR>(u"Filename"), const_cast<LPOLESTR>(u"SaveChanges")};
+    DISPID ids[4] = {0, 0, 0, 0};
+    EXPECT_EQ(workbook->GetIDsOfNames(IID_NULL, names, 3, LOCALE_SYSTEM_DEFAULT, ids), S_OK);
     EXPECT_EQ(ids[0], 1925);
-    EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+    EXPECT_EQ(ids[1], 1);
+    EXPECT_EQ(ids[2], 0);
+    EXPECT_EQ(workbook->GetIDsOfNames(IID_NULL, names, 4, LOCALE_SYSTEM_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[2], 0);
+    EXPECT_EQ(ids[3], DISPID_UNKNOWN);
 }
 
 TEST_F(DispatchTest, ArgumentsArriveInReverseOrderAndAreCoerced)
@@ -93,6 +99,7 @@ TEST_F(DispatchTest, ArgumentsArriveInReverseOrderAndAreCoerced)
 TEST_F(DispatchTest, MisfitCallsGetTheHresultARealServerGives)
 {
     const ComPtr<IDispatch> cell = Cell(1, 1);
+    const ComPtr<IDispatch> font = GetObject(cell.Get(), id::Font);
     const ComPtr<IDispatch> sheets = GetObject(workbook.Get(), id::Sheets);
     const struct {
         const char* what;
@@ -111,7 +118,8 @@ TEST_F(DispatchTest, MisfitCallsGetTheHresultARealServerGives)
         {"text for the column", Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::Str("x")}), DISP_E_TYPEMISMATCH, 0},
         {"text for the row", Get(sheet.Get(), id::Cells, {Arg::Str("x"), Arg::I4(1)}), DISP_E_TYPEMISMATCH, 1},
         {"text for a width", Put(cell.Get(), id::ColumnWidth, Arg::Str("wide")), DISP_E_TYPEMISMATCH, 0},
-        {"object for a value", Put(cell.Get(), id::Value, Arg::Object(cell.Get())), DISP_E_TYPEMISMATCH, 0},
+        {"object without a value for a value", Put(cell.Get(), id::Value, Arg::Object(font.Get())),
+         DISP_E_TYPEMISMATCH, 0},
         {"unknown sheet name", Get(sheets.Get(), id::Item, {Arg::Str("Sheet9")}), DISP_E_BADINDEX, 0xFFFFFFFFu},
         {"sheet position past the end", Get(sheets.Get(), id::Item, {Arg::I4(2)}), DISP_E_BADINDEX, 0xFFFFFFFFu},
         {"workbook position zero", Get(workbooks.Get(), id::Item, {Arg::I4(0)}), DISP_E_BADINDEX, 0xFFFFFFFFu},

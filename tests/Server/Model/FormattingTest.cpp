@@ -197,8 +197,11 @@ TEST_F(FormattingTest, RangesKnowTheirPlaceAndSize)
     }
     const ComPtr<IDispatch> inRow = GetObject(row2.Get(), id::Cells, {Arg::I4(1), Arg::I4(3)});
     EXPECT_EQ(Narrow(Get(inRow.Get(), id::Address).value->bstrVal), "$C$2") << "Cells counts from the range";
+    const ComPtr<IDispatch> fifth = GetObject(row2.Get(), id::Cells, {Arg::I4(5)});
+    EXPECT_EQ(Narrow(Get(fifth.Get(), id::Address).value->bstrVal), "$E$2") << "one index counts the cells";
+    // A range asked for as rows counts rows, as the application's does: Rows(2)(5) is row 6.
     const ComPtr<IDispatch> item = GetObject(row2.Get(), id::Item, {Arg::I4(5)});
-    EXPECT_EQ(Narrow(Get(item.Get(), id::Address).value->bstrVal), "$E$2");
+    EXPECT_EQ(Narrow(Get(item.Get(), id::Address).value->bstrVal), "$A$6:$IV$6");
     EXPECT_EQ(Get(sheet.Get(), id::Cells, {Arg::I4(65537), Arg::I4(1)}).hr, DISP_E_EXCEPTION);
     EXPECT_EQ(Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::I4(257)}).hr, DISP_E_EXCEPTION);
 }
