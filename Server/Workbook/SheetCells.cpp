@@ -40,7 +40,7 @@ void SheetCells::CheckInside(CellAddress anAddress)
                                 std::to_string(anAddress.column + 1) + " lies outside 65536 rows and 256 columns");
 }
 
-std::optional<StoredCell> SheetCells::Put(CellAddress anAddress, const StoredCell& aCell)
+std::optional<StoredCell> SheetCells::PutAnywhere(CellAddress anAddress, const StoredCell& aCell)
 {
     CheckInside(anAddress);
     if (anAddress.column >= mColumns.size())

@@ -29,8 +29,8 @@ TextId TextPool::Intern(std::string_view aText)
         AddUse(mSlots[slot]);
         return mSlots[slot];
     }
-    const TextId text = Append(aText);
-    AddUse(text);
+    const TextId text = NewEntry(aText, 1);
+    IndexInsert(text);
     return text;
 }
 
@@ -38,7 +38,7 @@ TextId TextPool::Append(std::string_view aText)
 {
     if (aText.data() >= mBytes.data() && aText.data() < mBytes.data() + mBytes.size())
         return Append(std::string(aText)); // a view into the buffer would move with it
-    const TextId text = NewEntry(aText);
+    const TextId text = NewEntry(aText, 1);
     if (mIndexed)
         IndexInsert(text);
     return text;
@@ -50,11 +50,11 @@ void TextPool::Reserve(std::size_t aTexts, std::size_t aBytes)
     mBytes.reserve(mBytes.size() + aBytes);
 }
 
-TextId TextPool::NewEntry(std::string_view aText)
+TextId TextPool::NewEntry(std::string_view aText, std::uint32_t aUses)
 {
     if (aText.size() > std::numeric_limits<std::uint32_t>::max() - mBytes.size())
         throw std::length_error("the texts of a workbook are limited to 4 GiB");
-    const Entry entry{static_cast<std::uint32_t>(mBytes.size()), static_cast<std::uint32_t>(aText.size()), 0};
+    const Entry entry{static_cast<std::uint32_t>(mBytes.size()), static_cast<std::uint32_t>(aText.size()), aUses};
     mBytes.append(aText);
     ++mLiveCount;
     mLiveBytes += aText.size();
@@ -72,22 +72,11 @@ TextId TextPool::NewEntry(std::string_view aText)
     return static_cast<TextId>(mEntries.size() - 1);
 }
 
-void TextPool::FreeUnused()
+void TextPool::RefuseUse(TextId aText) const
 {
-    for (TextId text = 0; text < mEntries.size(); ++text)
-        if (mEntries[text].uses == 0)
-            Free(text);
-    CompactWhenWasteful();
-}
-
-void TextPool::AddUse(TextId aText)
-{
-    std::uint32_t& uses = mEntries.at(aText).uses;
-    if (uses == kFreed)
-        throw std::logic_error("a use of a freed text");
-    if (uses == kFreed - 1)
-        throw std::length_error("a text is used by too many cells");
-    ++uses;
+    if (aText >= mEntries.size() || mEntries[aText].uses == kFreed)
+        throw std::logic_error("a use of a text the pool does not hold");
+    throw std::length_error("a text is used by too many cells");
 }
 
 void TextPool::DropUse(TextId aText)

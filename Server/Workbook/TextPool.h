@@ -22,15 +22,19 @@ public:
     // The id of aText with one more use: the equal text already held, or a new one.
     TextId Intern(std::string_view aText);
 
-    // For file readers: adds aText without looking for an equal one and without a use. Texts
-    // appended to a pool that never freed one get the ids 0, 1, 2... in order, so a file's
+    // For file readers: adds aText without looking for an equal one, with one use that the
+    // reader holds while cells come to use it and drops at the end (freeing it if none did).
+    // Texts appended to a pool that never freed one get the ids 0, 1, 2... in order, so a file's
     // string table keeps its indices.
     TextId Append(std::string_view aText);
     void Reserve(std::size_t aTexts, std::size_t aBytes);
-    // Frees the appended texts no cell came to use.
-    void FreeUnused();
 
-    void AddUse(TextId aText);
+    void AddUse(TextId aText)
+    {
+        if (aText >= mEntries.size() || mEntries[aText].uses >= kFreed - 1)
+            return RefuseUse(aText);
+        ++mEntries[aText].uses;
+    }
     // The last use frees the text.
     void DropUse(TextId aText);
 
@@ -51,7 +55,8 @@ private:
     };
     static constexpr std::uint32_t kFreed = 0xFFFFFFFF; // the uses of an entry whose text was freed
 
-    TextId NewEntry(std::string_view aText);
+    TextId NewEntry(std::string_view aText, std::uint32_t aUses);
+    [[noreturn]] void RefuseUse(TextId aText) const;
     void Free(TextId aText);
     void CompactWhenWasteful();
     void BuildIndex();

@@ -60,24 +60,12 @@ void WorkbookData::Release(const std::optional<StoredCell>& aReplaced)
         formulas.Remove(aReplaced->FormulaIndex());
 }
 
-void WorkbookData::Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell)
+void WorkbookData::ReleaseReplaced(const StoredCell& aReplaced, const StoredCell& aBy)
 {
-    SheetCells& cells = sheets.at(aSheet).cells;
-    if (aCell.kind == CellKind::Text)
-        texts.AddUse(aCell.TextIndex());
-    std::optional<StoredCell> replaced;
-    try {
-        replaced = cells.Put(anAddress, aCell);
-    } catch (...) {
-        if (aCell.kind == CellKind::Text)
-            texts.DropUse(aCell.TextIndex());
-        throw;
-    }
     // The same formula put again replaces nothing.
-    if (replaced && replaced->kind == CellKind::Formula && aCell.kind == CellKind::Formula &&
-        replaced->FormulaIndex() == aCell.FormulaIndex())
+    if (aReplaced.kind == CellKind::Formula && aBy.kind == CellKind::Formula && aReplaced.FormulaIndex() == aBy.FormulaIndex())
         return;
-    Release(replaced);
+    Release(aReplaced);
 }
 
 FormulaId WorkbookData::PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula, std::uint32_t aFormat)

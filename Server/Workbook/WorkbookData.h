@@ -87,12 +87,27 @@ struct WorkbookData {
     // For file readers, which fill cells straight from records: stores aCell and releases what it
     // replaces. A Text cell's text gains one use here; a Formula cell must name a formula of this
     // workbook standing at the address.
-    void Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell);
+    void Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell)
+    {
+        if (aCell.kind == CellKind::Text)
+            texts.AddUse(aCell.TextIndex());
+        std::optional<StoredCell> replaced;
+        try {
+            replaced = sheets.at(aSheet).cells.Put(anAddress, aCell);
+        } catch (...) {
+            if (aCell.kind == CellKind::Text)
+                texts.DropUse(aCell.TextIndex());
+            throw;
+        }
+        if (replaced)
+            ReleaseReplaced(*replaced, aCell);
+    }
     // A formula cell for a formula not in the table yet: its place is filled in here.
     FormulaId PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula, std::uint32_t aFormat);
 
 private:
     void Release(const std::optional<StoredCell>& aReplaced);
+    void ReleaseReplaced(const StoredCell& aReplaced, const StoredCell& aBy);
     std::uint32_t FormatAt(std::uint32_t aSheet, CellAddress aCell) const;
 };
 

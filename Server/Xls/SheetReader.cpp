@@ -135,8 +135,9 @@ private:
     void Put(CellAddress anAddress, const StoredCell& aCell) { FWorkbook.Put(FSheetIndex, anAddress, aCell); }
 
     TextId SharedString(std::uint32_t anIndex, const RecordCursor& aCursor) const {
-        if (anIndex >= FGlobals.strings.size()) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
-        return anIndex; // the pool holds the table index for index
+        // The pool holds the table index for index, each text held until the workbook is read.
+        if (anIndex >= FGlobals.sharedStringCount) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
+        return anIndex;
     }
 
     // The address and format of a cell record's common header.

@@ -73,17 +73,14 @@ void ReadSst(const Record& aRecord, Globals& aGlobals) {
     const std::uint32_t unique = cursor.U32();
     // Each string takes at least three bytes: a count that does not fit is a damaged table.
     if (unique > cursor.Remaining() / 3 + 1) Damaged("the shared string table claims more strings than it holds");
-    aGlobals.strings.reserve(unique);
+    aGlobals.strings.Reserve(unique, cursor.Remaining());
     for (std::uint32_t i = 0; i < unique; ++i) {
         const std::uint16_t count = cursor.U16();
         const std::uint8_t options = cursor.U8();
-        if (const auto ascii = cursor.AsciiCharacters(count, options)) {
-            aGlobals.strings.push_back(*ascii);
-        } else {
-            aGlobals.convertedStrings.push_back(cursor.Characters(count, options));
-            aGlobals.strings.push_back(aGlobals.convertedStrings.back());
-        }
+        if (const auto ascii = cursor.AsciiCharacters(count, options)) aGlobals.strings.Append(*ascii);
+        else aGlobals.strings.Append(cursor.Characters(count, options));
     }
+    aGlobals.sharedStringCount = aGlobals.strings.IdLimit();
 }
 
 void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {

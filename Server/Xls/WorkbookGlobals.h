@@ -6,7 +6,6 @@
 #include "Server/Xls/Palette.h"
 #include "Server/Xls/RecordReader.h"
 
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +35,10 @@ struct Globals {
     std::vector<RawXf> xfs;
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
-    // The shared strings: views into the stream for plain ASCII ones (most), else into
-    // convertedStrings, whose elements never move.
-    std::vector<std::string_view> strings;
-    std::deque<std::string> convertedStrings;
+    // The shared strings, appended in table order: string i has the id i, and the workbook
+    // read takes the pool over as its own.
+    TextPool strings;
+    std::uint32_t sharedStringCount = 0;
     std::vector<bool> supbookIsLocal;
     std::vector<bool> supbookIsAddIn;
     std::vector<std::vector<std::string>> externNames; // per SUPBOOK, in order

@@ -9,28 +9,20 @@
 #include "Server/Xls/SheetReader.h"
 #include "Server/Xls/WorkbookGlobals.h"
 
-#include <stdexcept>
-
 namespace wbs {
 namespace {
 
 using namespace xls;
 
-// The file's shared strings become the pool's texts 0, 1, 2... so that a cell record's string
-// index is its text's id. Strings no cell shows are freed once the sheets are read.
-void AdoptSharedStrings(const Globals& aGlobals, TextPool& aPool) {
-    std::size_t bytes = 0;
-    for (const std::string_view text : aGlobals.strings) bytes += text.size();
-    aPool.Reserve(aGlobals.strings.size(), bytes);
-    for (std::size_t index = 0; index < aGlobals.strings.size(); ++index)
-        if (aPool.Append(aGlobals.strings[index]) != index) throw std::logic_error("the shared strings must go into an empty pool");
-}
-
+// The file's shared strings are the workbook's texts 0, 1, 2..., so that a cell record's string
+// index is its text's id. The reader holds a use of each while the sheets are read (a cell
+// replaced by a later record frees no text a later cell names); those no cell took are freed then.
 WorkbookData ReadWorkbook(std::string_view aStream) {
-    const Globals globals = ReadGlobals(aStream);
+    Globals globals = ReadGlobals(aStream);
     WorkbookData workbook;
     FormatMapping formats(globals, workbook);
-    AdoptSharedStrings(globals, workbook.texts);
+    workbook.texts = std::move(globals.strings);
+    const TextId sharedStrings = workbook.texts.IdLimit();
     for (const SheetEntry& entry : globals.sheets)
         if (entry.isWorksheet) workbook.AddSheet(entry.name); // chart and macro sheets hold no cells the model keeps
     std::uint32_t index = 0;
@@ -39,7 +31,7 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
         ReadSheet(aStream, entry.offset, globals, formats, workbook, index++);
     }
     if (workbook.sheets.empty()) Damaged("the workbook holds no worksheet");
-    workbook.texts.FreeUnused();
+    for (TextId text = 0; text < sharedStrings; ++text) workbook.texts.DropUse(text);
     return workbook;
 }
 

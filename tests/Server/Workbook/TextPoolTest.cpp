@@ -43,7 +43,7 @@ TEST(TextPool, EqualTextsShareOneEntryUntilTheirLastUseIsDropped)
     EXPECT_EQ(pool.Text(again), "again");
 }
 
-TEST(TextPool, AppendedTextsKeepTheirOrderAndThoseNeverUsedAreFreed)
+TEST(TextPool, AppendedTextsKeepTheirOrderAndTheReadersUseFreesThoseNoCellTook)
 {
     TextPool pool;
     const std::vector<std::string> table = {"alpha", "beta", "alpha", "", "gamma"};
@@ -51,7 +51,11 @@ TEST(TextPool, AppendedTextsKeepTheirOrderAndThoseNeverUsedAreFreed)
         EXPECT_EQ(pool.Append(table[i]), i) << "a file's string index is its text's id";
     pool.AddUse(1);
     pool.AddUse(2);
-    pool.FreeUnused();
+    pool.DropUse(2); // a cell replaced while the file is read: its text stays for later cells
+    EXPECT_TRUE(pool.Holds(2));
+    pool.AddUse(2);
+    for (TextId text = 0; text < table.size(); ++text)
+        pool.DropUse(text);
     EXPECT_EQ(pool.Count(), 2u);
     EXPECT_FALSE(pool.Holds(0));
     EXPECT_EQ(pool.Text(1), "beta");

@@ -46,5 +46,23 @@ TEST(XlsSharedStrings, ManyCellsShowingOneLongSharedStringHoldOneCopyOfIt)
     EXPECT_EQ(read.texts.Uses(cell->TextIndex()), 40001u);
 }
 
+TEST(XlsSharedStrings, ACellRepeatedInTheFileKeepsItsLastRecordAndFreesNoTextALaterCellShows)
+{
+    // A1 "k", A2 5, A3 "k" written; then the number's record moved onto A1, as a file that
+    // writes a cell twice has it: A1's first text has no cell left when A3 names it.
+    std::string file = WriteXls(test::OneSheet({{{0, 0}, test::Constant(std::string("k"))},
+                                                {{1, 0}, test::Constant(5.0)},
+                                                {{2, 0}, test::Constant(std::string("k"))}}));
+    const std::string numberAtA2("\x7E\x02\x0A\x00\x01\x00\x00\x00", 8); // RK, 10 bytes, row 1, column 0
+    const std::size_t at = file.find(numberAtA2);
+    ASSERT_NE(at, std::string::npos);
+    file[at + 4] = '\0';
+    const WorkbookData read = ReadXls(file);
+    EXPECT_EQ(read.CellAt(0, {0, 0}), test::Constant(5.0));
+    EXPECT_EQ(read.CellAt(0, {2, 0}), test::Constant(std::string("k")));
+    EXPECT_EQ(read.sheets[0].cells.Count(), 2u);
+    EXPECT_EQ(read.texts.Count(), 1u);
+}
+
 } // namespace
 } // namespace wbs
