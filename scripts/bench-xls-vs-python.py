@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Saves and loads the same 100,000 cells with this project's .xls code and with python3-xlwt and
-python3-xlrd, side by side in one run, and prints the ratios (goal: at least 20 each).
+python3-xlrd, and opens the file through the server (Workbooks.Open over IDispatch) beside xlrd
+reading it, side by side in one run; prints the ratios (goal: at least 20 each) and the peak
+memory an open takes per cell.
 
-usage: bench-xls-vs-python.py XLSBENCHMARK [CELLS]
+usage: bench-xls-vs-python.py XLSBENCHMARK SERVERINVOKEBENCHMARK [CELLS]
 
 The cells are those of bench/Server/Xls/XlsBenchmark.cpp: one sheet, ten cells a row, columns A
 to F numbers (row * 10 + column + 0.5), columns G to J texts ("text <row> <column>").
 Both sides report their best: Python the shortest of three runs, ours the shortest of five
-Google Benchmark repetitions (each the mean of its iterations).
+Google Benchmark repetitions (each the mean of its iterations). Times are CPU times of the
+process: on a machine shared with other work, waiting for a processor is no one's cost; the
+wall-clock times are printed beside them.
 """
 import json
 import os
@@ -21,16 +25,17 @@ import xlwt
 
 
 def best_of(runs, action):
-    """The shortest of several runs; what an action returns is freed outside the timing, as the
-    C++ benchmark frees the workbooks it reads outside its timing."""
-    best = None
+    """The shortest CPU and wall-clock times of several runs; what an action returns is freed
+    outside the timing, as the C++ benchmarks free the workbooks they read outside theirs."""
+    best_cpu = best_wall = None
     for _ in range(runs):
-        start = time.perf_counter()
+        start_cpu, start_wall = time.process_time(), time.perf_counter()
         result = action()
-        elapsed = time.perf_counter() - start
+        cpu, wall = time.process_time() - start_cpu, time.perf_counter() - start_wall
         del result
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+        best_wall = wall if best_wall is None else min(best_wall, wall)
+    return best_cpu, best_wall
 
 
 def xlwt_save(path, cells):
@@ -54,39 +59,74 @@ def xlrd_load(path):
     return book, count
 
 
-def ours(benchmark, cells):
-    output = subprocess.run(
-        [benchmark, "--benchmark_filter=BM_(SaveXlsFile|LoadXlsFile)/%d$" % cells, "--benchmark_format=json",
-         "--benchmark_repetitions=5"],
-        check=True, capture_output=True, text=True).stdout
+def ours(command):
+    """The best CPU and wall-clock times per benchmark name of a Google Benchmark run."""
+    output = subprocess.run(command + ["--benchmark_format=json", "--benchmark_repetitions=5"],
+                            check=True, capture_output=True, text=True).stdout
     times = {}
     for entry in json.loads(output)["benchmarks"]:
         if entry.get("run_type") != "iteration":
             continue
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
         name = entry["run_name"].split("/")[0]
-        times[name] = min(times.get(name, float("inf")), entry["real_time"] * unit)
-    return times["BM_SaveXlsFile"], times["BM_LoadXlsFile"]
+        cpu, wall = times.get(name, (float("inf"), float("inf")))
+        times[name] = (min(cpu, entry["cpu_time"] * unit), min(wall, entry["real_time"] * unit))
+    return times
+
+
+def peak_bytes(command):
+    """What a fresh process's resident memory grows by at its peak while it reads a file: the
+    peak is reset to the current size (/proc/self/clear_refs) just before the read."""
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return int(output.split(":")[-1])
+
+
+XLRD_PEAK = """
+import sys, xlrd
+def status(field):
+    for line in open("/proc/self/status"):
+        if line.startswith(field):
+            return int(line.split()[1]) * 1024
+open("/proc/self/clear_refs", "w").write("5")
+before = status("VmRSS:")
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+rows = [sheet.row_values(row) for row in range(sheet.nrows)]
+print("xlrd peak bytes: %d" % (status("VmHWM:") - before))
+"""
+
+
+def line(what, our_times, their_times, them):
+    (our_cpu, our_wall), (their_cpu, their_wall) = our_times, their_times
+    ratio = their_cpu / our_cpu
+    print("%s: ours %.2f ms, %s %.1f ms, ratio %.1fx (goal 20x); wall clock %.2f ms and %.1f ms"
+          % (what, our_cpu * 1e3, them, their_cpu * 1e3, ratio, our_wall * 1e3, their_wall * 1e3))
+    return ratio
 
 
 def main():
-    benchmark = sys.argv[1]
-    cells = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    xls_benchmark, server_benchmark = sys.argv[1], sys.argv[2]
+    cells = int(sys.argv[3]) if len(sys.argv) > 3 else 100000
     with tempfile.TemporaryDirectory() as folder:
         ours_file = os.path.join(folder, "ours.xls")
         xlwt_file = os.path.join(folder, "xlwt.xls")
-        subprocess.run([benchmark, "--write-sample=" + ours_file, str(cells)], check=True)
-        our_save, our_load = ours(benchmark, cells)
-        xlwt_time = best_of(3, lambda: xlwt_save(xlwt_file, cells))
-        # xlrd reads the file our writer made, the same bytes our reader loads.
+        subprocess.run([xls_benchmark, "--write-sample=" + ours_file, str(cells)], check=True)
+        files = ours([xls_benchmark, "--benchmark_filter=BM_(SaveXlsFile|LoadXlsFile)/%d$" % cells])
+        opened = ours([server_benchmark, "--open-file=" + ours_file, "--benchmark_filter=^OpenFile$"])
+        xlwt_times = best_of(3, lambda: xlwt_save(xlwt_file, cells))
+        # xlrd reads the file our writer made, the same bytes our reader loads and the server opens.
         assert xlrd_load(ours_file)[1] == cells
-        xlrd_time = best_of(3, lambda: xlrd_load(ours_file))
-    save_ratio = xlwt_time / our_save
-    load_ratio = xlrd_time / our_load
+        xlrd_times = best_of(3, lambda: xlrd_load(ours_file))
+        our_peak = peak_bytes([server_benchmark, "--open-peak=" + ours_file])
+        xlrd_peak = peak_bytes(["/usr/bin/python3", "-c", XLRD_PEAK, ours_file])
+        file_size = os.path.getsize(ours_file)
     print("cells: %d" % cells)
-    print("save: ours %.2f ms, xlwt %.1f ms, ratio %.1fx (goal 20x)" % (our_save * 1e3, xlwt_time * 1e3, save_ratio))
-    print("load: ours %.2f ms, xlrd %.1f ms, ratio %.1fx (goal 20x)" % (our_load * 1e3, xlrd_time * 1e3, load_ratio))
-    return 0 if save_ratio >= 20 and load_ratio >= 20 else 1
+    ratios = [line("save", files["BM_SaveXlsFile"], xlwt_times, "xlwt"),
+              line("load", files["BM_LoadXlsFile"], xlrd_times, "xlrd"),
+              line("open through the server", opened["OpenFile"], xlrd_times, "xlrd")]
+    print("peak memory of an open: ours %.1f bytes a cell, xlrd %.1f bytes a cell (the file: %.1f bytes a cell)"
+          % (our_peak / cells, xlrd_peak / cells, file_size / cells))
+    return 0 if min(ratios) >= 20 else 1
 
 
 if __name__ == "__main__":

@@ -1,5 +1,9 @@
-// Value writes and reads, formula recalculation, and saving and loading workbooks, each through
-// raw IDispatch::Invoke on the in-process server reached by CoCreateInstance.
+// Value writes and reads, formula recalculation, and saving, loading and opening workbooks, each
+// through raw IDispatch::Invoke on the in-process server reached by CoCreateInstance.
+//
+// "--open-file=PATH" gives OpenFile the file to open (scripts/bench-xls-vs-python.sh passes the
+// one python3-xlrd reads); "--open-peak=PATH" only opens that file once in a fresh process and
+// prints how much memory the open took at its peak.
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/ServerPrefix.h"
@@ -7,6 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +25,8 @@ using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::RawVariant;
 
-constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kQuit = 302, kSheets = 485,
-                 kWorkbooks = 572, kSaveAs = 1925;
+constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kClose = 277, kQuit = 302,
+                 kSheets = 485, kWorkbooks = 572, kOpen = 682, kSaveAs = 1925;
 
 // One call; arguments in source order. Aborts the run on failure: a benchmark of failing calls
 // measures nothing.
@@ -234,6 +242,96 @@ void AddFromFile(benchmark::State& aState)
 }
 BENCHMARK(AddFromFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
+std::filesystem::path gOpenFile; // from --open-file; empty: a file of 100,000 cells written by SaveAs
+
+// The file to open, as c:\Donnees\open.xls of the session's prefix.
+void PlaceFileToOpen(Session& aSession)
+{
+    const std::filesystem::path target = aSession.prefix.DonneesFolder() / "open.xls";
+    if (!gOpenFile.empty()) {
+        std::filesystem::copy_file(gOpenFile, target, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    FillCells(aSession, 100000);
+    const RawVariant written = RawVariant::Text("c:\\Donnees\\written.xls");
+    UniqueVariant result;
+    Invoke(aSession.workbook.Get(), kSaveAs, DISPATCH_METHOD, {written.Raw()}, result);
+    std::filesystem::copy_file(aSession.prefix.DonneesFolder() / "written.xls", target);
+}
+
+ComPtr<IDispatch> OpenPlacedFile(Session& aSession)
+{
+    const RawVariant fileName = RawVariant::Text("c:\\Donnees\\open.xls");
+    return Object(aSession.workbooks.Get(), kOpen, DISPATCH_METHOD, {fileName.Raw()});
+}
+
+// Workbooks.Open of a file, as a client opens one; the workbook is closed outside the timing, as
+// the comparison frees what python3-xlrd read outside its own.
+void OpenFile(benchmark::State& aState)
+{
+    Session session;
+    PlaceFileToOpen(session);
+    for (auto _ : aState) {
+        ComPtr<IDispatch> opened = OpenPlacedFile(session);
+        aState.PauseTiming();
+        UniqueVariant ignored;
+        Invoke(opened.Get(), kClose, DISPATCH_METHOD, {}, ignored);
+        opened = nullptr; // the last reference: the workbook is freed here
+        aState.ResumeTiming();
+    }
+}
+BENCHMARK(OpenFile)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); 0 where there is none.
+std::size_t StatusBytes(const char* aField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(aField, 0) == 0)
+            return std::stoul(line.substr(std::strlen(aField))) * 1024;
+    return 0;
+}
+
+// The resident memory an open added at its peak: the peak is reset to the current size first.
+int PrintOpenPeak()
+{
+    Session session;
+    PlaceFileToOpen(session);
+    if (!(std::ofstream("/proc/self/clear_refs") << "5").flush()) {
+        std::fprintf(stderr, "ServerInvokeBenchmark: the peak memory cannot be reset here\n");
+        return 1;
+    }
+    const std::size_t before = StatusBytes("VmRSS:");
+    const ComPtr<IDispatch> opened = OpenPlacedFile(session);
+    const std::size_t peak = StatusBytes("VmHWM:");
+    std::printf("open peak bytes: %zu\n", peak > before ? peak - before : 0);
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bool peakOnly = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--open-file=", 0) == 0)
+            gOpenFile = argument.substr(std::strlen("--open-file="));
+        else if (argument.rfind("--open-peak=", 0) == 0) {
+            gOpenFile = argument.substr(std::strlen("--open-peak="));
+            peakOnly = true;
+        } else
+            arguments.push_back(argv[i]);
+    }
+    if (peakOnly)
+        return PrintOpenPeak();
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
