@@ -1,5 +1,8 @@
 // In-process activation: the class registry gives the module, the module's
 // DllGetClassObject gives the class factory, the factory makes the object.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -9,6 +12,24 @@
 #include "Platform/Ole/Internal/Apartment.h"
 #include "Platform/Ole/Internal/ModuleTable.h"
 #include "Platform/Ole/Internal/Utf16.h"
+
+namespace {
+
+// The registry names a module by its absolute path, and only a regular file (or a link to one)
+// is loaded: a relative name would be searched for by the loader in the library path, and a
+// FIFO would block it. A module file that is gone is told apart, as COM does.
+HRESULT CheckModuleFile(const std::filesystem::path& aModule) {
+  struct stat status {};
+  if (!aModule.is_absolute()) {
+    return REGDB_E_CLASSNOTREG;
+  }
+  if (stat(aModule.c_str(), &status) != 0) {
+    return errno == ENOENT ? CO_E_DLLNOTFOUND : REGDB_E_CLASSNOTREG;
+  }
+  return S_ISREG(status.st_mode) ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+}  // namespace
 
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (lpszProgID == nullptr || lpclsid == nullptr) {
@@ -41,6 +62,9 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID rii
   const std::optional<std::filesystem::path> module = quillmark::ole::FindInprocServer(rclsid);
   if (!module) {
     return REGDB_E_CLASSNOTREG;
+  }
+  if (const HRESULT checked = CheckModuleFile(*module); FAILED(checked)) {
+    return checked;
   }
   const HRESULT result = quillmark::ole::detail::GetClassObjectFromModule(*module, rclsid, riid, ppv);
   if (FAILED(result)) {

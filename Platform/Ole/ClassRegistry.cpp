@@ -1,5 +1,6 @@
 #include "Platform/Ole/ClassRegistry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <system_error>
 #include <vector>
-
-#include "Platform/Ole/AtomicFile.h"
 
 namespace quillmark::ole {
 
@@ -90,10 +89,30 @@ std::optional<fs::path> FindProgIdFile(std::string_view aProgId) {
   return std::nullopt;
 }
 
+// The registry's own small files, replaced whole: a temporary file beside the entry, renamed
+// over it. (The program's files go through the run-time layer's safe writer, which sits above
+// this layer; registry entries are plain files COM itself keeps.)
+bool ReplaceRegistryFile(const fs::path& aFile, const std::string& aContent) {
+  const fs::path temporary = aFile.parent_path() / ("." + aFile.filename().string() + "." +
+                                                    std::to_string(getpid()) + ".tmp");
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  bool written = write(fd, aContent.data(), aContent.size()) == static_cast<ssize_t>(aContent.size()) &&
+                 fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temporary.c_str(), aFile.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool WriteRegistryFile(const fs::path& aFile, const std::string& aLine) {
   std::error_code error;
   fs::create_directories(aFile.parent_path(), error);
-  return !error && ReplaceFileAtomically(aFile, aLine + "\n") == 0;
+  return !error && ReplaceRegistryFile(aFile, aLine + "\n");
 }
 
 }  // namespace
@@ -145,6 +164,41 @@ HRESULT UnregisterInprocServer(REFCLSID aClsid, const char* aProgId) {
       return SELFREG_E_CLASS;
     }
     return S_OK;
+  } catch (const std::exception&) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+HRESULT UnregisterModule(const fs::path& aModule, std::size_t& aRemoved) {
+  aRemoved = 0;
+  try {
+    const std::string module = fs::absolute(aModule).lexically_normal().string();
+    std::vector<CLSID> classes;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(RegistryDirectory() / "clsid", error)) {
+      const std::optional<GUID> clsid = GuidFromString(entry.path().filename().string());
+      const std::optional<std::string> line = ReadFirstLine(entry.path() / "InprocServer32");
+      if (clsid && line && *line == module) {
+        classes.push_back(*clsid);
+      }
+    }
+    // ProgIDs first, while the classes they name are still known.
+    for (const fs::directory_entry& entry : fs::directory_iterator(RegistryDirectory() / "progid", error)) {
+      const std::optional<std::string> line = ReadFirstLine(entry.path());
+      const std::optional<GUID> named = line ? GuidFromString(*line) : std::nullopt;
+      if (named && std::find(classes.begin(), classes.end(), *named) != classes.end() &&
+          !fs::remove(entry.path(), error) && error) {
+        return SELFREG_E_CLASS;
+      }
+    }
+    for (const CLSID& clsid : classes) {
+      fs::remove_all(ClassDirectory(clsid), error);
+      if (error) {
+        return SELFREG_E_CLASS;
+      }
+      ++aRemoved;
+    }
+    return aRemoved > 0 ? S_OK : S_FALSE;
   } catch (const std::exception&) {
     return SELFREG_E_CLASS;
   }

@@ -26,6 +26,12 @@ HRESULT RegisterInprocServer(REFCLSID aClsid, const char* aProgId, const char* a
 // S_OK also when nothing was registered; SELFREG_E_CLASS when a file cannot be removed.
 HRESULT UnregisterInprocServer(REFCLSID aClsid, const char* aProgId);
 
+// Removes every class registered with aModule (made absolute) as its module, and the ProgIDs
+// naming those classes: what a module's DllUnregisterServer would remove, for a module whose
+// file is gone. aRemoved counts the classes removed. S_OK when any was, S_FALSE when none named
+// the module, SELFREG_E_CLASS when an entry cannot be removed.
+HRESULT UnregisterModule(const std::filesystem::path& aModule, std::size_t& aRemoved);
+
 // What activation reads: the CLSID of a ProgID (matched without regard to case, as
 // Windows does), and the module registered for a class.
 std::optional<CLSID> FindProgId(std::string_view aProgId);

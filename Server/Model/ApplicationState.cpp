@@ -41,8 +41,9 @@ std::shared_ptr<WorkbookDocument> ApplicationState::OpenWorkbook(const std::stri
     for (const auto& workbook : mWorkbooks)
         if (!workbook->FullName().empty() && SameFile(workbook->FullName(), aWindowsName))
             return workbook;
-    auto workbook = std::make_shared<WorkbookDocument>(LoadWorkbookFile(aWindowsName), FileNamePart(aWindowsName));
-    workbook->SetFile(aWindowsName, FileNamePart(aWindowsName));
+    const std::string fullName = FullFileName(aWindowsName, false);
+    auto workbook = std::make_shared<WorkbookDocument>(LoadWorkbookFile(fullName), FileNamePart(fullName));
+    workbook->SetFile(fullName, FileNamePart(fullName));
     return Adopt(std::move(workbook));
 }
 

@@ -69,8 +69,10 @@ void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess,
 
 void WorkbookObject::SaveAs(const std::string& aFileName)
 {
-    SaveWorkbookFile(aFileName, mWorkbook->DataForSaving());
-    mWorkbook->SetFile(aFileName, FileNamePart(aFileName));
+    // Excel keeps the full name, with ".xls" added to a name given without an extension.
+    const std::string fullName = FullFileName(aFileName, true);
+    SaveWorkbookFile(fullName, mWorkbook->DataForSaving());
+    mWorkbook->SetFile(fullName, FileNamePart(fullName));
     mWorkbook->SetSaved(true);
 }
 

@@ -1,10 +1,12 @@
 #include "Server/Model/WorkbookStorage.h"
 
+#include "Platform/Rtl/FileErrors.h"
 #include "Platform/Rtl/FileNames.h"
 #include "Server/Com/InvokeError.h"
 
 #include "Server/Xls/XlsFile.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -30,15 +32,66 @@ std::string Quoted(std::string_view aName)
     return "\"" + std::string(aName) + "\"";
 }
 
-std::filesystem::path LocalPath(std::string_view aWindowsName)
+std::string LowerFirst(std::string aText)
+{
+    if (!aText.empty())
+        aText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(aText[0])));
+    return aText;
+}
+
+// The Windows name of the nearest existing folder above aPath that is a file, not a folder.
+std::string FileStandingForAFolder(const std::filesystem::path& aPath, std::string_view aWindowsName)
+{
+    std::error_code error;
+    for (std::filesystem::path folder = aPath.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+        const std::filesystem::file_status status = std::filesystem::status(folder, error);
+        if (std::filesystem::exists(status))
+            return std::filesystem::is_directory(status) ? FolderPart(aWindowsName) : quillmark::rtl::ToWindowsPath(folder);
+    }
+    return FolderPart(aWindowsName);
+}
+
+enum class FileAccess { Save, Open };
+
+// Every refusal of a file, worded from the file system's code.
+std::string Refused(FileAccess anAccess, const std::error_code& anError, std::string_view aWindowsName,
+                    const std::filesystem::path& aPath = {})
+{
+    using quillmark::rtl::TFileError;
+    const bool saving = anAccess == FileAccess::Save;
+    if (saving && anError == TFileError::ReadOnlyFile)
+        return "Cannot access read-only document " + Quoted(aWindowsName) + ".";
+    std::string reason;
+    if (anError == std::errc::no_such_file_or_directory)
+        reason = saving ? "the folder " + Quoted(FolderPart(aWindowsName)) + " does not exist" : "the file does not exist";
+    else if (anError == std::errc::not_a_directory)
+        reason = Quoted(FileStandingForAFolder(aPath, aWindowsName)) + " is a file, not a folder";
+    else if (anError == std::errc::is_a_directory)
+        reason = saving ? "a folder of that name exists" : "it is a folder, not a file";
+    else if (anError == std::errc::permission_denied || anError == std::errc::operation_not_permitted)
+        reason = "access is denied";
+    else if (anError == std::errc::read_only_file_system)
+        reason = "the disk is read-only";
+    else if (anError == std::errc::no_space_on_device)
+        reason = "there is not enough space on the disk";
+    else if (anError == quillmark::rtl::Win32Error(ERROR_INVALID_NAME))
+        reason = "the file name is not valid";
+    else if (anError == quillmark::rtl::Win32Error(ERROR_BAD_NETPATH))
+        reason = "network names are not available";
+    else
+        reason = LowerFirst(anError.message());
+    return std::string(saving ? "Cannot save " : "Cannot open ") + Quoted(aWindowsName) + ": " + reason + ".";
+}
+
+std::filesystem::path LocalPath(FileAccess anAccess, std::string_view aWindowsName)
 {
     if (aWindowsName.empty())
         throw Refusal("The file name is empty.");
-    try {
-        return quillmark::rtl::MapFileName(aWindowsName);
-    } catch (const std::exception& error) {
-        throw Refusal("Cannot use the file name " + Quoted(aWindowsName) + ": " + error.what());
-    }
+    std::error_code error;
+    std::filesystem::path path = quillmark::rtl::MapFileName(aWindowsName, error);
+    if (error)
+        throw Refusal(Refused(anAccess, error, aWindowsName));
+    return path;
 }
 
 } // namespace
@@ -74,43 +127,55 @@ std::string JoinWindowsPath(std::string_view aFolder, std::string_view aFileName
     return path + std::string(aFileName);
 }
 
+std::string FullFileName(std::string_view aWindowsName, bool anAddExtension)
+{
+    if (aWindowsName.empty())
+        throw Refusal("The file name is empty.");
+    std::error_code error;
+    std::string fullName = quillmark::rtl::FullWindowsName(aWindowsName, error);
+    if (error)
+        throw Refusal(Refused(anAddExtension ? FileAccess::Save : FileAccess::Open, error, aWindowsName));
+    const std::string fileName = FileNamePart(fullName);
+    if (anAddExtension && !fileName.empty() && StemOf(fileName) == fileName)
+        fullName += ".xls";
+    return fullName;
+}
+
 void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbook, bool aCreateFolder)
 {
-    const std::filesystem::path path = LocalPath(aWindowsName);
-    std::error_code error;
-    if (aCreateFolder)
-        std::filesystem::create_directories(path.parent_path(), error);
-    if (!std::filesystem::is_directory(path.parent_path(), error)) {
-        throw Refusal("Cannot save " + Quoted(aWindowsName) + ": the folder " + Quoted(FolderPart(aWindowsName)) +
-                      " does not exist.");
+    const std::filesystem::path path = LocalPath(FileAccess::Save, aWindowsName);
+    if (aCreateFolder) {
+        std::error_code ignored; // a folder that cannot be made is reported by the save itself
+        std::filesystem::create_directories(path.parent_path(), ignored);
     }
     try {
         SaveXlsFile(path, aWorkbook, aWindowsName);
     } catch (const FileError& failure) {
+        if (failure.code())
+            throw Refusal(Refused(FileAccess::Save, failure.code(), aWindowsName, path));
         throw Refusal(failure.what());
     }
 }
 
 WorkbookData LoadWorkbookFile(std::string_view aWindowsName)
 {
-    const std::filesystem::path path = LocalPath(aWindowsName);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        throw Refusal("Cannot open " + Quoted(aWindowsName) + ": the file does not exist.");
+    const std::filesystem::path path = LocalPath(FileAccess::Open, aWindowsName);
     try {
         return LoadXlsFile(path, aWindowsName);
     } catch (const FileError& failure) {
+        if (failure.code())
+            throw Refusal(Refused(FileAccess::Open, failure.code(), aWindowsName, path));
         throw Refusal(failure.what());
     }
 }
 
 bool SameFile(std::string_view aLeft, std::string_view aRight)
 {
-    try {
-        return quillmark::rtl::MapFileName(aLeft) == quillmark::rtl::MapFileName(aRight);
-    } catch (const std::exception&) {
-        return false;
-    }
+    std::error_code leftError;
+    std::error_code rightError;
+    const std::filesystem::path left = quillmark::rtl::MapFileName(aLeft, leftError);
+    const std::filesystem::path right = quillmark::rtl::MapFileName(aRight, rightError);
+    return !leftError && !rightError && left == right;
 }
 
 } // namespace wbs

@@ -20,9 +20,18 @@ std::string StemOf(std::string_view aFileName);
 // aFolder + "\" + aFileName.
 std::string JoinWindowsPath(std::string_view aFolder, std::string_view aFileName);
 
-// Writes the workbook atomically; an earlier file survives a failure. With aCreateFolder the
-// folder is made first, as a user profile's Documents folder exists on a real system.
+// The name a workbook keeps once saved as or opened from aWindowsName: its full Windows name
+// (relative names joined to the current folder, components normalised); with anAddExtension
+// (a save) ".xls" is added to a file name without an extension, as Excel does. Refuses a name
+// Windows refuses.
+std::string FullFileName(std::string_view aWindowsName, bool anAddExtension);
+
+// Writes the workbook through the safe writer; an earlier file survives a failure, a read-only
+// file, a device or a FIFO is refused. With aCreateFolder the folder is made first, as a user
+// profile's Documents folder exists on a real system. Every refusal is worded from the file
+// system's code ("Cannot save "<name>": the folder "<folder>" does not exist.").
 void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbook, bool aCreateFolder = false);
+// Reads a workbook; only a regular file is read (a FIFO or device is refused without blocking).
 WorkbookData LoadWorkbookFile(std::string_view aWindowsName);
 
 // Whether both names lead to the same file.

@@ -21,6 +21,7 @@
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/FileError.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,14 +36,22 @@ std::string WriteXls(const WorkbookData& aWorkbook);
 // The workbook held by a file's content. Raises FileError describing why the bytes are refused.
 WorkbookData ReadXls(std::string_view aBytes);
 
-// Writes the workbook to aPath atomically: a temporary file in the same folder, flushed, then
-// renamed over aPath, so an earlier file survives a failed save. aDisplayName is the name used in
-// messages (the server passes the Windows form, "c:\Donnees\test.xls"); empty means aPath.
-// Raises FileError: Cannot save "<name>": <reason>.
+// Writes the workbook to aPath through the safe writer: a temporary file in the same folder,
+// flushed, then renamed over aPath, so an earlier file survives a failed save; a symbolic link is
+// written through, a read-only file, a device, a FIFO or a socket is refused. aDisplayName is the
+// name used in messages (the server passes the Windows form, "c:\Donnees\test.xls"); empty means
+// aPath. Raises FileError: Cannot save "<name>": <reason>, with the file system's code when the
+// file itself could not be written.
 void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook,
                  std::string_view aDisplayName = {});
 
-// Reads the workbook stored in aPath. Raises FileError: Cannot open "<name>": <reason>.
+// The largest file LoadXlsFile reads; larger ones are refused before anything is read. A full
+// sheet of 65,536 x 256 numbers, one 18-byte NUMBER record each, is about 300 MB.
+constexpr std::uintmax_t kMaxXlsFileSize = std::uintmax_t{1} << 30;
+
+// Reads the workbook stored in aPath: only a regular file (or a link to one) is read, so a FIFO
+// or a device is refused without blocking. Raises FileError: Cannot open "<name>": <reason>, with
+// the file system's code when the file itself could not be read.
 WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aDisplayName = {});
 
 } // namespace wbs

@@ -1,7 +1,8 @@
 #include "Source/Diagnostics/Diagnostics.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 
@@ -75,10 +76,19 @@ void LogMessage(const std::string& aMsg)
         NotifyObservers(aMsg);
 }
 
-bool DiagnosticsActiveFromEnvironment()
+std::optional<bool> DiagnosticsActiveFromEnvironment()
 {
-    const char* value = std::getenv("QUILLMARK_DIAGNOSTICS");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    const char* setting = std::getenv(DiagnosticsSettingName);
+    std::string value = setting != nullptr ? setting : "";
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char aCharacter) { return static_cast<char>(std::tolower(aCharacter)); });
+    for (const char* on : {"1", "true", "yes", "on"})
+        if (value == on)
+            return true;
+    for (const char* off : {"", "0", "false", "no", "off"})
+        if (value == off)
+            return false;
+    return std::nullopt;
 }
 
 void SetDiagnosticsActive(bool anActive)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ void SaveDiagnostics(const std::filesystem::path& aFileName);
 // Appends aMsg when the log is active and hands it to every observer.
 void LogMessage(const std::string& aMsg);
 
-// True when QUILLMARK_DIAGNOSTICS is set to "1".
-bool DiagnosticsActiveFromEnvironment();
+// The setting that makes the log active.
+inline constexpr const char* DiagnosticsSettingName = "QUILLMARK_DIAGNOSTICS";
+
+// QUILLMARK_DIAGNOSTICS read as a switch, in any letter case: 1, true, yes, on give true; 0,
+// false, no, off, an empty value or no setting give false; anything else gives nullopt.
+std::optional<bool> DiagnosticsActiveFromEnvironment();
 
 void SetDiagnosticsActive(bool anActive);
 bool DiagnosticsActive();

@@ -23,6 +23,9 @@ std::string DiagnosticsText(const std::vector<std::string>& aLines)
 
 void SaveDiagnostics(const std::filesystem::path& aFileName)
 {
-    // Whole or not at all: an earlier file survives a failed save.
-    quillmark::rtl::WriteFileAtomically(aFileName, DiagnosticsText(DiagnosticsLines()));
+    // Whole or not at all: an earlier file survives a failed save. The log is "created, or
+    // truncated": where its folder lets no temporary file be made, it is written in place.
+    quillmark::rtl::TWriteOptions options;
+    options.TruncateInPlaceWithoutTemporary = true;
+    quillmark::rtl::WriteWholeFile(aFileName, DiagnosticsText(DiagnosticsLines()), options);
 }

@@ -1,6 +1,16 @@
 #include "Source/TestQuillmark/ProgramShell.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Platform/Ole/ClassRegistry.h"
+#endif
 
 #include "Platform/Ole/Ole.h"
 #include "Platform/Rtl/Exception.h"
@@ -13,6 +23,23 @@
 namespace {
 // Whether StartProgram's CoInitialize succeeded, so shutdown balances it.
 bool gComInitialized = false;
+
+#ifndef _WIN32
+// A standard descriptor the program was started without is held by /dev/null opened for
+// reading: writes to it still fail, as to a closed one, but no file the program opens later
+// (a workbook, the log) can take its number and receive the report or the progress lines.
+void HoldClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int held = open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
+      }
+    }
+  }
+}
+#endif
 
 // Call inside a catch block.
 void ReportUnhandledException() {
@@ -34,10 +61,21 @@ bool SaveDiagnosticsLog() {
 }
 }  // namespace
 
-void StartProgram() {
+bool StartProgram() {
+#ifndef _WIN32
+  HoldClosedStandardDescriptors();
+#endif
   gComInitialized = SUCCEEDED(CoInitialize(nullptr));
-  InitializeDiagnostics(DiagnosticsActiveFromEnvironment());
+  const std::optional<bool> active = DiagnosticsActiveFromEnvironment();
+  InitializeDiagnostics(active.value_or(false));
   RegisterTestCaseExcel();
+  if (!active) {
+    std::cerr << "The setting " << DiagnosticsSettingName << "=" << std::getenv(DiagnosticsSettingName)
+              << " is not understood: 1, true, yes or on make the diagnostics log active; 0, false,"
+                 " no or off leave it inactive."
+              << std::endl;
+  }
+  return active.has_value();
 }
 
 int FinishProgram(int aRunnerStatus) {
@@ -51,7 +89,9 @@ int FinishProgram(int aRunnerStatus) {
 }
 
 int RunProgram(const std::function<int()>& aRunner) {
-  StartProgram();
+  if (!StartProgram()) {
+    return FinishProgram(kExitUsageError);
+  }
   int status = kExitUnhandledError;
   try {
     status = aRunner();
@@ -64,5 +104,16 @@ int RunProgram(const std::function<int()>& aRunner) {
 
 std::string VersionText() {
   return std::string(ApplicationTitle) + "\n" + FileDescription + "\nFile version " +
-         FileVersion + "\nProduct version " + ProductVersion + "\n";
+         FileVersion + "\nProduct version " + ProductVersion + "\n" + PrefixText() + "\n";
+}
+
+std::string PrefixText() {
+#ifdef _WIN32
+  return "Class registry: HKEY_CLASSES_ROOT";
+#else
+  const char* setting = std::getenv("QUILLMARK_PREFIX");
+  const bool set = setting != nullptr && *setting != '\0';
+  return "Prefix: " + quillmark::ole::PrefixDirectory().string() +
+         (set ? " (QUILLMARK_PREFIX)" : " (default)");
+#endif
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return RunGuiTestRunner(argc, argv, ApplicationTitle, DiagnosticsCallTrace());
 #else
     return RunConsoleTestRunner(
-        argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText()});
+        argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText(), PrefixText()});
 #endif
   });
 }

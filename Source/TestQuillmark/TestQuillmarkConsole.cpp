@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
   return RunProgram([argc, argv] {
     return RunConsoleTestRunner(
-        argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText()});
+        argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText(), PrefixText()});
   });
 }

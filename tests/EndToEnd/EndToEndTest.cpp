@@ -316,7 +316,7 @@ TEST_F(EndToEndTest, CommandLineListsVersionsAndRefusesUnknownFlags) {
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Out,
             "Quillmark Test Program\nTest Program for Quillmark\nFile version 0.1.0.106\n"
-            "Product version 0.1.0.1\n");
+            "Product version 0.1.0.1\nPrefix: " + sandbox.Prefix().string() + " (QUILLMARK_PREFIX)\n");
   const TChildResult bad = sandbox.Run(kConsole, {"--format=html"});
   EXPECT_EQ(bad.ExitCode, 2);
   EXPECT_NE(bad.Err.find("unknown report format 'html'"), std::string::npos);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int status =
         RunConsoleTestRunner(argc - skipped, argv + skipped,
                              TConsoleRunnerInfo{"ReportedFaultsProgram", ApplicationTitle,
-                                                VersionText()});
+                                                VersionText(), PrefixText()});
     if (raiseAfterRun) {
       throw std::runtime_error("escaped the runner");
     }

@@ -1,11 +1,14 @@
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <iostream>
 
-#include "Platform/Rtl/Exception.h"
 #include "Platform/Rtl/SafeFile.h"
 #include "Platform/Runners/Console/ConsoleOptions.h"
 #include "Platform/Runners/Console/ConsoleProgress.h"
+#include "Platform/Runners/Console/InterruptStop.h"
 #include "Platform/Runners/Console/PlainReport.h"
 #include "Platform/Runners/Console/TestSelection.h"
 #include "Platform/Runners/Console/TestTreeListing.h"
@@ -20,30 +23,46 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 std::string WriteReport(const TTestResult& aResult, TReportFormat aFormat,
-                        const std::string& aTitle) {
+                        const TConsoleRunnerInfo& anInfo) {
   switch (aFormat) {
-    case TReportFormat::Xml: return WriteXmlReport(aResult, aTitle);
-    case TReportFormat::JUnit: return WriteJUnitReport(aResult, aTitle);
+    case TReportFormat::Xml: return WriteXmlReport(aResult, anInfo.ApplicationTitle);
+    case TReportFormat::JUnit: return WriteJUnitReport(aResult, anInfo.ApplicationTitle);
     case TReportFormat::Plain: break;
   }
-  return WritePlainReport(aResult, aTitle);
+  return WritePlainReport(aResult, anInfo.ApplicationTitle, anInfo.PrefixText);
 }
 
-// The report goes to the file whole or not at all; returns false (after saying why) when it
-// could not be written.
+// Writes aText to the output stream; false (after saying why) when the stream refused it, as
+// standard output does when it is full, closed or a pipe nobody reads.
+bool WriteToStream(const std::string& aText, const char* aWhat, std::ostream& anOut,
+                   std::ostream& anErr) {
+  errno = 0;
+  anOut << aText << std::flush;
+  if (anOut) {
+    return true;
+  }
+  const int error = errno;
+  anErr << "The " << aWhat << " could not be written to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << std::endl;
+  return false;
+}
+
+// The report goes to the file whole or not at all (to a device or pipe as it comes); returns
+// false (after saying why) when it could not be written.
 bool DeliverReport(const std::string& aReport, const TConsoleOptions& anOptions,
                    std::ostream& anOut, std::ostream& anErr) {
   if (!anOptions.OutputFile) {
-    anOut << aReport << std::flush;
-    return true;
+    return WriteToStream(aReport, "report", anOut, anErr);
   }
-  try {
-    WriteFileAtomically(*anOptions.OutputFile, aReport);
-    return true;
-  } catch (const Exception& e) {
-    anErr << "The report could not be written: " << e.Message() << std::endl;
+  quillmark::rtl::TWriteOptions options;
+  options.WriteDevicesInPlace = true;
+  if (const std::error_code error =
+          quillmark::rtl::WriteFileSafely(*anOptions.OutputFile, aReport, options)) {
+    anErr << "The report could not be written to \"" << *anOptions.OutputFile
+          << "\": " << error.message() << std::endl;
     return false;
   }
+  return true;
 }
 
 int RunSelection(const TConsoleOptions& anOptions, const TTestSelection& aSelection,
@@ -51,11 +70,25 @@ int RunSelection(const TConsoleOptions& anOptions, const TTestSelection& aSelect
   TTestResult result;
   TConsoleProgress progress(anErr, result);
   result.AddListener(progress);
-  RunSelectedTests(GetTestRegistry(), aSelection.AsSelector(), result);
+  int stoppedBy = 0;
+  {
+    TInterruptStop interruptStop(result);
+    result.AddListener(interruptStop);
+    RunSelectedTests(GetTestRegistry(), aSelection.AsSelector(), result);
+    result.RemoveListener(interruptStop);
+    stoppedBy = TInterruptStop::ReceivedSignal();
+    TInterruptStop::Forget();
+  }
   result.RemoveListener(progress);
+  if (stoppedBy != 0) {
+    anErr << "Stopped by " << SignalName(stoppedBy) << " after " << result.RunCount()
+          << (result.RunCount() == 1 ? " test." : " tests.") << std::endl;
+  }
   const bool delivered =
-      DeliverReport(WriteReport(result, anOptions.Format, anInfo.ApplicationTitle), anOptions,
-                    anOut, anErr);
+      DeliverReport(WriteReport(result, anOptions.Format, anInfo), anOptions, anOut, anErr);
+  if (stoppedBy != 0) {
+    return ExitStatusForSignal(stoppedBy);
+  }
   return result.WasSuccessful() && delivered ? kExitPassed : kExitFailed;
 }
 }  // namespace
@@ -65,18 +98,19 @@ int RunConsoleTestRunner(const std::vector<std::string>& anArgs, const TConsoleR
   try {
     const TConsoleOptions options = ParseConsoleOptions(anArgs);
     if (options.Help) {
-      anOut << ConsoleUsage(anInfo.ProgramName);
-      return kExitPassed;
+      return WriteToStream(ConsoleUsage(anInfo.ProgramName), "help", anOut, anErr) ? kExitPassed
+                                                                                  : kExitFailed;
     }
     if (options.Version) {
-      anOut << anInfo.VersionText;
-      return kExitPassed;
+      return WriteToStream(anInfo.VersionText, "version", anOut, anErr) ? kExitPassed : kExitFailed;
     }
     const TTestSelection selection(options.Suites, options.Tests);
     selection.CheckEveryNameMatches(GetTestRegistry());
     if (options.List) {
-      anOut << ListTestTree(GetTestRegistry(), selection.AsSelector());
-      return kExitPassed;
+      return WriteToStream(ListTestTree(GetTestRegistry(), selection.AsSelector()), "test list",
+                           anOut, anErr)
+                 ? kExitPassed
+                 : kExitFailed;
     }
     return RunSelection(options, selection, anInfo, anOut, anErr);
   } catch (const EUsageError& e) {
@@ -87,6 +121,11 @@ int RunConsoleTestRunner(const std::vector<std::string>& anArgs, const TConsoleR
 }
 
 int RunConsoleTestRunner(int argc, char** argv, const TConsoleRunnerInfo& anInfo) {
+#ifdef SIGPIPE
+  // A report piped to a reader that went away is a failed write, reported as one, not the end
+  // of the process before the log is saved.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);

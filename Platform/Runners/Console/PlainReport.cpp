@@ -33,8 +33,9 @@ std::string DescribeFailure(int aNumber, const TTestFailure& aFailure) {
 }
 }  // namespace
 
-std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle) {
-  std::string out;
+std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle,
+                             const std::string& aHeading) {
+  std::string out = aHeading.empty() ? std::string() : aHeading + "\n\n";
   for (const TTestRun& run : aResult.GetRuns()) {
     out += run.TestSuiteName + "." + run.TestName + ": " + OutcomeWord(run.Outcome) + " (" +
            DurationText(run.ElapsedSeconds) + ")\n";

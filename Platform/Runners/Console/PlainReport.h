@@ -1,6 +1,9 @@
 #pragma once
-// The plain-text report of a run: one line per test case, then each failure and error with
-// its class, message and (when known) where it was raised, then the totals:
+// The plain-text report of a run: a heading when one is given (the prefix in use), one line per
+// test case, then each failure and error with its class, message and (when known) where it was
+// raised, then the totals:
+//
+//   Prefix: /home/me/.quillmark (default)
 //
 //   TTestCaseExcel.TestHookUp: passed (0.004 s)
 //   TTestCaseExcel.TestRowFormatting: FAILED (0.003 s)
@@ -15,4 +18,5 @@
 
 class TTestResult;
 
-std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle);
+std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle,
+                             const std::string& aHeading = {});

@@ -1,7 +1,7 @@
 // The four entry points of the fault-injecting module. Registration puts it in front of
 // whatever class answers "Excel.Application" in the prefix and remembers that class in the
 // plan; activation loads the real module from there and wraps its class factory.
-#include "Platform/Ole/AtomicFile.h"
+#include "Platform/Rtl/SafeFile.h"
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
 #include "tests/Faults/Module/FaultLedger.h"
@@ -149,7 +149,7 @@ extern "C" FAULTS_EXPORT HRESULT DllRegisterServer() {
     if (FAILED(registered)) {
         return registered;
     }
-    return quillmark::ole::ReplaceFileAtomically(FaultPlanPath(), FormatFaultPlan(*plan)) == 0 ? S_OK : SELFREG_E_CLASS;
+    return quillmark::rtl::WriteFileSafely(FaultPlanPath(), FormatFaultPlan(*plan)) ? SELFREG_E_CLASS : S_OK;
 }
 
 extern "C" FAULTS_EXPORT HRESULT DllUnregisterServer() {

@@ -1,6 +1,6 @@
 #include "tests/Faults/Module/UnloadReport.h"
 
-#include "Platform/Ole/AtomicFile.h"
+#include "Platform/Rtl/SafeFile.h"
 #include "tests/Faults/Module/FaultLedger.h"
 #include "tests/Faults/Module/FaultPlan.h"
 
@@ -62,7 +62,7 @@ std::string FormatUnloadReport(const FaultLedger& aLedger, bool anAsked, HRESULT
 void WriteUnloadReport(const std::string& aReport) noexcept {
     try {
         std::filesystem::create_directories(WrapperEntryDirectory());
-        static_cast<void>(ole::ReplaceFileAtomically(FaultReportPath(), aReport));
+        static_cast<void>(quillmark::rtl::WriteFileSafely(FaultReportPath(), aReport));
     } catch (...) {
         // A report that cannot be written shows as a missing report to whoever reads it.
     }

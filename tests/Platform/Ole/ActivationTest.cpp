@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -111,6 +112,22 @@ TEST_F(ActivationTest, AnswersAsComDoesWhenNoServerCanBeReached) {
                                                  (FPrefix.Path() / "missing.so").c_str()), S_OK);
   ASSERT_EQ(quillmark::ole::RegisterInprocServer(kNoEntryPoint, nullptr, TEST_MODULE_WITHOUT_ENTRY_POINTS), S_OK);
   ASSERT_EQ(quillmark::ole::RegisterInprocServer(kCounterClass, nullptr, TEST_COUNTER_SERVER), S_OK);
+  // Entries another tool wrote: a relative name (the loader would search the library path and
+  // the current folder for it), a FIFO (the loader would wait forever) and a folder.
+  constexpr CLSID kRelativeModule = {0x5A1E0006, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  constexpr CLSID kFifoModule = {0x5A1E0007, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  constexpr CLSID kFolderModule = {0x5A1E0008, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  const auto writeEntry = [this](REFCLSID aClsid, const std::string& aModule) {
+    FPrefix.Write("registry/clsid/" + quillmark::ole::GuidToString(aClsid) + "/InprocServer32", aModule + "\n");
+  };
+  constexpr CLSID kLibraryPathModule = {0x5A1E0009, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  writeEntry(kRelativeModule, "./" + std::filesystem::path(TEST_COUNTER_SERVER).filename().string());
+  writeEntry(kLibraryPathModule, "libc.so.6");
+  ASSERT_EQ(mkfifo((FPrefix.Path() / "fifo.so").c_str(), 0644), 0);
+  writeEntry(kFifoModule, (FPrefix.Path() / "fifo.so").string());
+  writeEntry(kFolderModule, FPrefix.Path().string());
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(TEST_COUNTER_SERVER).parent_path());
   const struct {
     const char* name;
     const CLSID& clsid;
@@ -119,6 +136,12 @@ TEST_F(ActivationTest, AnswersAsComDoesWhenNoServerCanBeReached) {
   } failures[] = {
       {"unregistered class", kUnregistered, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
       {"module file missing", kMissingModule, CLSCTX_INPROC_SERVER, CO_E_DLLNOTFOUND},
+      {"module named relatively, found in the current folder", kRelativeModule, CLSCTX_INPROC_SERVER,
+       REGDB_E_CLASSNOTREG},
+      {"module named as the loader's search path has it", kLibraryPathModule, CLSCTX_INPROC_SERVER,
+       REGDB_E_CLASSNOTREG},
+      {"module that is a FIFO", kFifoModule, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
+      {"module that is a folder", kFolderModule, CLSCTX_INPROC_SERVER, REGDB_E_CLASSNOTREG},
       {"module without DllGetClassObject", kNoEntryPoint, CLSCTX_INPROC_SERVER, CO_E_ERRORINDLL},
       {"out-of-process server only", kCounterClass, CLSCTX_LOCAL_SERVER, REGDB_E_CLASSNOTREG},
   };
@@ -127,6 +150,7 @@ TEST_F(ActivationTest, AnswersAsComDoesWhenNoServerCanBeReached) {
     EXPECT_EQ(Create(failure.clsid, IID_IUnknown, object, failure.context), failure.expected) << failure.name;
     EXPECT_FALSE(object) << failure.name;
   }
+  std::filesystem::current_path(previous);
   EXPECT_EQ(CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_INVALIDARG);
 }
 

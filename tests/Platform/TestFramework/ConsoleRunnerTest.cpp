@@ -60,7 +60,7 @@ protected:
     return RunConsoleTestRunner(anArgs, FInfo, FOut, FErr);
   }
 
-  TConsoleRunnerInfo FInfo{"Runner", "Title of the run", "Runner 1.2.3\n"};
+  TConsoleRunnerInfo FInfo{"Runner", "Title of the run", "Runner 1.2.3\n", "Prefix: /test/prefix"};
   std::ostringstream FOut;
   std::ostringstream FErr;
 };
@@ -167,7 +167,10 @@ TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
   // A report that cannot be written is said so, leaves no file, and fails the run.
   const std::filesystem::path missing = dir / "no-such-folder" / "report.xml";
   EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + missing.string()}), 1);
-  EXPECT_NE(FErr.str().find("The report could not be written: "), std::string::npos);
+  EXPECT_NE(FErr.str().find("The report could not be written to \"" + missing.string() +
+                            "\": No such file or directory"),
+            std::string::npos)
+      << FErr.str();
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 }  // namespace

@@ -56,11 +56,16 @@ TEST_F(XlsFile, SavedWorkbookLoadsBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }
 
-TEST_F(XlsFile, SavingIntoAMissingFolderNamesTheFileAndTheReason) {
+TEST_F(XlsFile, SavingIntoAMissingFolderNamesTheFileAndCarriesTheCode) {
     const fs::path path = FFolder / "Donnees" / "test.xls";
-    EXPECT_EQ(MessageOf([&] { SaveXlsFile(path, OneSheet({})); }), "Cannot save \"" + path.string() + "\": the folder does not exist");
-    EXPECT_EQ(MessageOf([&] { SaveXlsFile(path, OneSheet({}), "c:\\Donnees\\test.xls"); }),
-              "Cannot save \"c:\\Donnees\\test.xls\": the folder does not exist");
+    EXPECT_EQ(MessageOf([&] { SaveXlsFile(path, OneSheet({})); }), "Cannot save \"" + path.string() + "\": no such file or directory");
+    try {
+        SaveXlsFile(path, OneSheet({}), "c:\\Donnees\\test.xls");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot save \"c:\\Donnees\\test.xls\": no such file or directory");
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory) << "callers word their messages from the code";
+    }
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 

@@ -142,14 +142,18 @@ TEST_F(DiagnosticsTest, FailedSaveRaisesEFCreateErrorNamingTheFileAndKeepsTheLis
     EXPECT_TRUE(fs::is_directory(FDirectory / "Diagnostics.txt"));
 }
 
-TEST_F(DiagnosticsTest, ActivationFromTheEnvironmentNeedsExactlyOne)
+TEST_F(DiagnosticsTest, ActivationFromTheEnvironmentReadsASwitchAndRefusesAnythingElse)
 {
     struct Case {
         const char* Value;
-        bool Active;
+        std::optional<bool> Active;
     };
-    for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"", false}, Case{"true", false}, Case{"11", false},
-                          Case{nullptr, false}}) {
+    const Case cases[] = {
+        {"1", true},       {"true", true},     {"YES", true},  {"On", true},   {"0", false},
+        {"false", false},  {"No", false},      {"OFF", false}, {"", false},    {nullptr, false},
+        {"11", std::nullopt}, {"maybe", std::nullopt}, {" 1", std::nullopt}, {"enabled", std::nullopt},
+    };
+    for (const Case& c : cases) {
         if (c.Value != nullptr)
             setenv("QUILLMARK_DIAGNOSTICS", c.Value, 1);
         else
