@@ -39,14 +39,16 @@ std::string LowerFirst(std::string aText)
     return aText;
 }
 
-// The Windows name of the nearest existing folder above aPath that is a file, not a folder.
+// The Windows name of the nearest existing folder above aPath, which here is a file standing
+// where a folder should be; the Windows name and the path go up together.
 std::string FileStandingForAFolder(const std::filesystem::path& aPath, std::string_view aWindowsName)
 {
+    std::string folderName = FolderPart(aWindowsName);
     std::error_code error;
-    for (std::filesystem::path folder = aPath.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
-        const std::filesystem::file_status status = std::filesystem::status(folder, error);
-        if (std::filesystem::exists(status))
-            return std::filesystem::is_directory(status) ? FolderPart(aWindowsName) : quillmark::rtl::ToWindowsPath(folder);
+    for (std::filesystem::path folder = aPath.parent_path(); folder.has_relative_path() && !folderName.empty();
+         folder = folder.parent_path(), folderName = FolderPart(folderName)) {
+        if (std::filesystem::exists(std::filesystem::status(folder, error)))
+            return folderName;
     }
     return FolderPart(aWindowsName);
 }

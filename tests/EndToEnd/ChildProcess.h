@@ -4,6 +4,7 @@
 // and the program benchmark.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,10 @@ struct TChildOptions {
   std::optional<gid_t> Group;
   // Discard output instead of capturing it (the benchmark).
   bool DiscardOutput = false;
+  // Standard output goes to this file (opened for writing: /dev/full) instead of being captured.
+  std::optional<std::filesystem::path> OutputFile;
+  // The child starts with its standard output closed.
+  bool CloseOutput = false;
 };
 
 namespace detail {
@@ -105,7 +110,11 @@ private:
   if (dup2(anOut, STDOUT_FILENO) < 0 || dup2(anErr, STDERR_FILENO) < 0) {
     _exit(126);
   }
-  if (anOptions.Group && setgid(*anOptions.Group) != 0) {
+  if (anOptions.CloseOutput) {
+    close(STDOUT_FILENO);
+  }
+  // Root's own groups go too, so the child has no rights but the user's.
+  if (anOptions.Group && (setgroups(0, nullptr) != 0 || setgid(*anOptions.Group) != 0)) {
     _exit(126);
   }
   if (anOptions.User && setuid(*anOptions.User) != 0) {
@@ -137,6 +146,14 @@ inline TChildResult RunChild(const std::filesystem::path& aProgram,
     nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     outFd = errFd = nullFd;
   }
+  int outputFileFd = -1;
+  if (anOptions.OutputFile) {
+    outputFileFd = open(anOptions.OutputFile->c_str(), O_WRONLY | O_CLOEXEC);
+    if (outputFileFd < 0) {
+      throw std::runtime_error("cannot open " + anOptions.OutputFile->string() + ": " + std::strerror(errno));
+    }
+    outFd = outputFileFd;
+  }
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
@@ -150,6 +167,9 @@ inline TChildResult RunChild(const std::filesystem::path& aProgram,
   }
   if (nullFd >= 0) {
     close(nullFd);
+  }
+  if (outputFileFd >= 0) {
+    close(outputFileFd);
   }
   TChildResult result;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

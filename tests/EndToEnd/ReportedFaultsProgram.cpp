@@ -2,6 +2,7 @@
 // TTestCaseExcel: a passing test, a false assertion, and exceptions from the client, so the
 // reports can be checked against faults that the real tests do not produce.
 
+#include <csignal>
 #include <stdexcept>
 #include <string>
 
@@ -34,15 +35,30 @@ public:
 };
 QUILLMARK_PUBLISHED_TESTS(TReportedFaults, TestPasses, TestFailingAssertion, TestUnknownServer,
                           TestServerRefusal)
+
+// Registered by "--signal-during-run": a test that sends the process SIGTERM, as a kill from
+// outside would while it runs, and one that must not run after it.
+class TSignalledRun : public TTestCase {
+public:
+  void TestSendsSigterm() { std::raise(SIGTERM); }
+  void TestAfterTheSignal() { AssertTrue("ran after the signal", false); }
+};
+QUILLMARK_PUBLISHED_TESTS(TSignalledRun, TestSendsSigterm, TestAfterTheSignal)
 }  // namespace
 
 // A first argument "--raise-after-run" (this test program's own) makes an exception escape the
-// runner after the run, as an unhandled error of the program would.
+// runner after the run, as an unhandled error of the program would; "--signal-during-run"
+// registers TSignalledRun.
 int main(int argc, char** argv) {
-  const bool raiseAfterRun = argc > 1 && std::string(argv[1]) == "--raise-after-run";
-  return RunProgram([argc, argv, raiseAfterRun] {
+  const std::string first = argc > 1 ? argv[1] : "";
+  const bool raiseAfterRun = first == "--raise-after-run";
+  const bool signalDuringRun = first == "--signal-during-run";
+  return RunProgram([argc, argv, raiseAfterRun, signalDuringRun] {
     RegisterTest<TReportedFaults>();
-    const int skipped = raiseAfterRun ? 1 : 0;
+    if (signalDuringRun) {
+      RegisterTest<TSignalledRun>();
+    }
+    const int skipped = raiseAfterRun || signalDuringRun ? 1 : 0;
     argv[skipped] = argv[0];
     const int status =
         RunConsoleTestRunner(argc - skipped, argv + skipped,

@@ -86,4 +86,55 @@ TEST(Regsvr, FailingRegistrationGivesStatusOneAndTheCode) {
   EXPECT_NE(outcome.output.find(expected), std::string::npos) << outcome.output;
 }
 
+TEST(Regsvr, HelpSaysWhatItDoesAndSucceeds) {
+  const Outcome help = RunRegsvr("--help");
+  EXPECT_EQ(help.status, 0) << help.output;
+  EXPECT_EQ(help.output.rfind("Usage: quillmark-regsvr [-u] MODULE\n", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("-u "), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("QUILLMARK_PREFIX"), std::string::npos) << help.output;
+}
+
+TEST(Regsvr, UnregisteringAModuleWhoseFileIsGoneRemovesItsClassesFromTheRegistry) {
+  TemporaryPrefix prefix;
+  const std::filesystem::path copy = prefix.Path() / "copied-server.so";
+  std::filesystem::copy_file(TEST_COUNTER_SERVER, copy);
+  ASSERT_EQ(RunRegsvr(Quoted(copy.c_str())).status, 0);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"Quillmark.TestCounter", &clsid), S_OK);
+  std::filesystem::remove(copy);
+
+  const Outcome unregistered = RunRegsvr("-u " + Quoted(copy.c_str()));
+  EXPECT_EQ(unregistered.status, 0) << unregistered.output;
+  EXPECT_NE(unregistered.output.find("removed the 1 class registered with it"), std::string::npos)
+      << unregistered.output;
+  EXPECT_EQ(CLSIDFromProgID(u"Quillmark.TestCounter", &clsid), CO_E_CLASSSTRING);
+  EXPECT_FALSE(std::filesystem::exists(prefix.Path() / "registry/clsid/{5A1E0001-1234-4ABC-8D01-020304050607}"));
+
+  const Outcome again = RunRegsvr("-u " + Quoted(copy.c_str()));
+  EXPECT_EQ(again.status, 1) << again.output;
+  EXPECT_NE(again.output.find("no class is registered with it"), std::string::npos) << again.output;
+}
+
+TEST(ClassRegistry, UnregisteringAModuleLeavesOtherModulesAndTheirProgIdsAlone) {
+  TemporaryPrefix prefix;
+  constexpr CLSID kFirst = {0x5A1E00A1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  constexpr CLSID kSecond = {0x5A1E00A2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  constexpr CLSID kOther = {0x5A1E00A3, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  const std::string gone = (prefix.Path() / "gone.so").string();
+  const std::string kept = (prefix.Path() / "kept.so").string();
+  ASSERT_EQ(quillmark::ole::RegisterInprocServer(kFirst, "Gone.First", gone.c_str()), S_OK);
+  ASSERT_EQ(quillmark::ole::RegisterInprocServer(kSecond, nullptr, gone.c_str()), S_OK);
+  ASSERT_EQ(quillmark::ole::RegisterInprocServer(kOther, "Kept.Other", kept.c_str()), S_OK);
+  std::size_t removed = 0;
+  EXPECT_EQ(quillmark::ole::UnregisterModule(gone, removed), S_OK);
+  EXPECT_EQ(removed, 2u);
+  EXPECT_FALSE(quillmark::ole::FindInprocServer(kFirst));
+  EXPECT_FALSE(quillmark::ole::FindInprocServer(kSecond));
+  EXPECT_FALSE(quillmark::ole::FindProgId("Gone.First"));
+  EXPECT_EQ(quillmark::ole::FindInprocServer(kOther), std::filesystem::path(kept));
+  EXPECT_TRUE(quillmark::ole::FindProgId("Kept.Other"));
+  EXPECT_EQ(quillmark::ole::UnregisterModule(gone, removed), S_FALSE);
+  EXPECT_EQ(removed, 0u);
+}
+
 }  // namespace

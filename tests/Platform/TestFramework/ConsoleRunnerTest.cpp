@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
@@ -173,4 +179,129 @@ TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
       << FErr.str();
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
+TEST_F(ConsoleRunnerTest, PlainReportStartsWithThePrefixInUse) {
+  EXPECT_EQ(Run({"--suite=TGreenTests"}), 0);
+  EXPECT_EQ(FOut.str().rfind("Prefix: /test/prefix\n\nTGreenTests.TestOne: passed (", 0), 0u) << FOut.str();
+  EXPECT_EQ(Run({"--suite=TGreenTests", "--format=xml"}), 0);
+  EXPECT_EQ(FOut.str().find("Prefix:"), std::string::npos) << "only the plain report has the line";
+}
+
+// A stream that refuses every write, as standard output does when full or closed.
+class TRefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST_F(ConsoleRunnerTest, WhatCannotBeWrittenToStandardOutputFailsTheRunWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* what;
+  } cases[] = {
+      {{"--suite=TGreenTests"}, "report"},
+      {{"--list"}, "test list"},
+      {{"--help"}, "help"},
+      {{"--version"}, "version"},
+  };
+  for (const auto& c : cases) {
+    TRefusingBuffer refusing;
+    std::ostream out(&refusing);
+    FErr.str("");
+    EXPECT_EQ(RunConsoleTestRunner(c.args, FInfo, out, FErr), 1) << c.what;
+    EXPECT_NE(FErr.str().find(std::string("The ") + c.what +
+                              " could not be written to standard output: No space left on device"),
+              std::string::npos)
+        << FErr.str();
+  }
+}
+
+TEST_F(ConsoleRunnerTest, OutputToADeviceAPipeOrALinkWritesThroughAndNeverReplacesIt) {
+  const quillmark::test::TTemporaryDirectory temporary("console-runner-output");
+  const std::filesystem::path& dir = temporary.Path();
+  {
+    std::ofstream(dir / "target.txt") << "old";
+  }
+  std::filesystem::create_symlink("target.txt", dir / "link.txt");
+  {
+    std::ofstream(dir / "locked.txt") << "locked";
+  }
+  std::filesystem::permissions(dir / "locked.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(dir / "folder.txt");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+
+  // The pipe's reader, on its own thread.
+  std::string piped;
+  std::thread reader([&] {
+    std::ifstream in(dir / "fifo", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    piped = all.str();
+  });
+  EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + (dir / "fifo").string()}), 0) << FErr.str();
+  reader.join();
+  EXPECT_NE(piped.find("TGreenTests.TestTwo: passed"), std::string::npos) << piped;
+  EXPECT_EQ(std::filesystem::status(dir / "fifo").type(), std::filesystem::file_type::fifo);
+
+  EXPECT_EQ(Run({"--suite=TGreenTests", "--output=/dev/null"}), 0) << FErr.str();
+  EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+
+  EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + (dir / "link.txt").string()}), 0) << FErr.str();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_NE(ReadFile(dir / "target.txt").find("TGreenTests.TestOne: passed"), std::string::npos);
+
+  const struct {
+    const char* name;
+    const char* reason;
+  } refused[] = {{"locked.txt", "the file is read-only"}, {"folder.txt", "Is a directory"}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(Run({"--suite=TGreenTests", "--output=" + (dir / r.name).string()}), 1) << r.name;
+    EXPECT_NE(FErr.str().find("The report could not be written to \"" + (dir / r.name).string() + "\": " + r.reason),
+              std::string::npos)
+        << FErr.str();
+  }
+  EXPECT_EQ(ReadFile(dir / "locked.txt"), "locked");
+}
+
+// Tests that send their own process a signal, as a user's Ctrl+C or a kill would during the run.
+class TSignalTests : public TTestCase {
+public:
+  void TestInterrupted() {
+    gRan.push_back("TSignalTests.TestInterrupted");
+    std::raise(gSignal);
+  }
+  void TestNeverRuns() { gRan.push_back("TSignalTests.TestNeverRuns"); }
+  static inline int gSignal = SIGINT;
+};
+QUILLMARK_PUBLISHED_TESTS(TSignalTests, TestInterrupted, TestNeverRuns)
+
+TEST_F(ConsoleRunnerTest, SigintOrSigtermEndsTheRunAfterTheCurrentTestAndStillReports) {
+  RegisterTest<TSignalTests>();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    gRan.clear();
+    TSignalTests::gSignal = signal;
+    EXPECT_EQ(Run({"--suite=TSignalTests", "--suite=TGreenTests"}), 128 + signal);
+    EXPECT_EQ(gRan, (std::vector<std::string>{"TGreenTests.TestOne", "TGreenTests.TestTwo",
+                                              "TSignalTests.TestInterrupted"}));
+    EXPECT_NE(FErr.str().find(std::string("Stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                              " after 3 tests."),
+              std::string::npos)
+        << FErr.str();
+    EXPECT_NE(FOut.str().find("Title of the run: 3 run, 0 failures, 0 errors"), std::string::npos) << FOut.str();
+    // The signal's own handling is back once the run is over.
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+  gRan.clear();
+  EXPECT_EQ(Run({"--suite=TGreenTests"}), 0) << "a next run is not stopped by the earlier signal";
+  EXPECT_EQ(gRan.size(), 2u);
+}
+
 }  // namespace
