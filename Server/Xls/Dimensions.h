@@ -8,7 +8,12 @@
 // pixels / 7 width (200.0, 59/7 for Excel's 8.43) reads back as the same double. A width given
 // between pixels is stored at the nearest pixel.
 // Row heights are stored in twips (1/20 point); 0.75-point steps (whole pixels) read back exactly.
+// Reading keeps within the limits the writer takes (FormatLimits.h): the largest widths and
+// heights the fields can hold are clamped to 255 characters and 409.5 points, as Excel does.
 
+#include "Server/Xls/FormatLimits.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,11 +29,11 @@ inline std::uint16_t ColumnWidthToFile(double aCharacters) {
 
 inline double ColumnWidthFromFile(std::uint16_t aUnits) {
     const long pixels = std::lround(aUnits * kDigitPixels / 256.0) - kPaddingPixels;
-    return pixels > 0 ? static_cast<double>(pixels) / kDigitPixels : 0.0;
+    return pixels > 0 ? std::min(static_cast<double>(pixels) / kDigitPixels, kMaxColumnWidth) : 0.0;
 }
 
 inline std::uint16_t RowHeightToFile(double aPoints) { return static_cast<std::uint16_t>(std::lround(aPoints * 20.0)); }
 
-inline double RowHeightFromFile(std::uint16_t aTwips) { return aTwips / 20.0; }
+inline double RowHeightFromFile(std::uint16_t aTwips) { return std::min(aTwips / 20.0, kMaxRowHeight); }
 
 } // namespace wbs::xls

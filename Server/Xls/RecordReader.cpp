@@ -2,6 +2,7 @@
 
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FileError.h"
+#include "Server/Xls/FormatLimits.h"
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/Utf16.h"
 
@@ -118,7 +119,7 @@ std::optional<std::string_view> RecordCursor::AsciiCharacters(std::size_t aCount
     const std::string_view chars = Current().substr(FPos, aCount);
     if (!std::all_of(chars.begin(), chars.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::nullopt;
     FPos += aCount;
-    return chars;
+    return chars.substr(0, kMaxStringLength);
 }
 
 std::string RecordCursor::Characters(std::size_t aCount, std::uint8_t aOptions) {
@@ -129,7 +130,7 @@ std::string RecordCursor::Characters(std::size_t aCount, std::uint8_t aOptions) 
         // The usual case: 8-bit characters within this segment.
         const std::string_view chars = Current().substr(FPos, aCount);
         FPos += aCount;
-        return Latin1ToUtf8(chars);
+        return Latin1ToUtf8(chars.substr(0, kMaxStringLength));
     }
     std::u16string units;
     if (wide) units.reserve(aCount);
@@ -161,7 +162,12 @@ std::string RecordCursor::Characters(std::size_t aCount, std::uint8_t aOptions) 
         }
     }
     Skip(richRuns * 4 + extSize);
-    return allNarrow ? Latin1ToUtf8(narrow) : Utf16ToUtf8(units);
+    if (allNarrow) return Latin1ToUtf8(std::string_view(narrow).substr(0, kMaxStringLength));
+    if (units.size() > kMaxStringLength) {
+        units.resize(kMaxStringLength);
+        if (units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back(); // never half a pair
+    }
+    return Utf16ToUtf8(units);
 }
 
 } // namespace wbs::xls

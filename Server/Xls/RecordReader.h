@@ -56,7 +56,9 @@ public:
     // Bytes that must lie in one segment (a token array, for instance).
     std::string_view Bytes(std::size_t aCount);
 
-    // A Unicode string with a 1- or 2-byte character count, as UTF-8.
+    // A Unicode string with a 1- or 2-byte character count, as UTF-8. Every string read here is
+    // cut to the 32767 characters the writer takes, as Excel cuts longer texts (FormatLimits.h);
+    // the whole string is consumed all the same.
     std::string String(int aCountBytes);
     // The characters of a string whose count and option byte were already read.
     std::string Characters(std::size_t aCount, std::uint8_t aOptions);

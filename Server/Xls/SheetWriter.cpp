@@ -76,7 +76,7 @@ private:
     void WriteColumns() {
         for (const auto& [column, width] : FSheet.columnWidths) {
             if (column >= kMaxColumns) Refuse("the column " + std::to_string(column + 1) + " of sheet " + FSheet.name + " lies beyond 256 columns");
-            if (!(width >= 0 && width <= 255)) Refuse("the width of column " + ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
+            if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
             std::string body;
             PutU16(body, static_cast<std::uint16_t>(column));
             PutU16(body, static_cast<std::uint16_t>(column));
@@ -122,7 +122,7 @@ private:
     void CheckRowHeights() const {
         for (const auto& [row, height] : FSheet.rowHeights) {
             if (row >= kMaxRows) Refuse("the row " + std::to_string(row + 1) + " of sheet " + FSheet.name + " lies beyond 65536 rows");
-            if (!(height >= 0 && height <= 409.5)) Refuse("the height of row " + std::to_string(row + 1) + " of sheet " + FSheet.name + " must lie between 0 and 409.5 points");
+            if (!(height >= 0 && height <= kMaxRowHeight)) Refuse("the height of row " + std::to_string(row + 1) + " of sheet " + FSheet.name + " must lie between 0 and 409.5 points");
         }
     }
 

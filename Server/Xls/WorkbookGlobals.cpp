@@ -5,6 +5,7 @@
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FileError.h"
+#include "Server/Xls/FormatLimits.h"
 #include "Server/Xls/RecordIds.h"
 
 #include <algorithm>
@@ -29,13 +30,15 @@ bool IsCellRefLike(std::string_view aName) {
 void ReadFont(const Record& aRecord, Globals& aGlobals) {
     RecordCursor cursor(aRecord);
     RawFont raw;
-    raw.font.sizePoints = RowHeightFromFile(cursor.U16());
+    // Kept within what the writer takes (FormatLimits.h): sizes clamped, an empty name repaired.
+    raw.font.sizePoints = std::clamp(cursor.U16() / 20.0, kMinFontSize, kMaxFontSize);
     const std::uint16_t options = cursor.U16();
     raw.font.italic = (options & 0x0002) != 0;
     raw.colourIndex = cursor.U16();
     raw.font.bold = cursor.U16() >= 700;
     cursor.Skip(6);
     raw.font.name = cursor.String(1);
+    if (raw.font.name.empty()) raw.font.name = kDefaultFontName;
     aGlobals.fonts.push_back(std::move(raw));
 }
 

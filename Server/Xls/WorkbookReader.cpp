@@ -1,24 +1,50 @@
 // ReadXls: the workbook globals first (fonts, formats, palette, sheet list, shared strings,
-// external sheet table), then each worksheet's substream. The workbook is built in a local and
-// returned only when every part was read; any fault raises FileError.
+// external sheet table), kept to the writer's limits; then a census of the worksheet substreams
+// (no shared or overlapping records, content within the memory budget); then each worksheet.
+// The workbook is built in a local and returned only when every part was read; any fault raises
+// FileError.
 
 #include "Server/Xls/XlsFile.h"
 
 #include "Server/Xls/CompoundFile.h"
+#include "Server/Xls/FormatLimits.h"
 #include "Server/Xls/FormatMapping.h"
+#include "Server/Xls/SheetCensus.h"
+#include "Server/Xls/SheetNames.h"
 #include "Server/Xls/SheetReader.h"
 #include "Server/Xls/WorkbookGlobals.h"
+
+#include <algorithm>
 
 namespace wbs {
 namespace {
 
 using namespace xls;
 
+// What the writer would refuse is refused here with its message, or repaired (FormatLimits.h).
+void KeepToTheWritersLimits(Globals& aGlobals) {
+    std::vector<std::string> names;
+    for (const SheetEntry& entry : aGlobals.sheets)
+        if (entry.isWorksheet) names.push_back(entry.name);
+    if (names.size() > kMaxSheets) throw FileError("a workbook may hold at most 65535 sheets");
+    const std::size_t cellFormats =
+        static_cast<std::size_t>(std::count_if(aGlobals.xfs.begin(), aGlobals.xfs.end(), [](const RawXf& aXf) { return !aXf.isStyle; }));
+    if (cellFormats > kMaxCellFormats) throw FileError("a workbook may hold at most 4000 cell formats");
+    if (aGlobals.fonts.size() > kMaxFonts) throw FileError("a workbook may hold at most 65520 fonts");
+    // Formulas name sheets through the same entries, so they follow the repaired names.
+    const std::vector<std::string> repaired = RepairedSheetNames(names);
+    std::size_t index = 0;
+    for (SheetEntry& entry : aGlobals.sheets)
+        if (entry.isWorksheet) entry.name = repaired[index++];
+}
+
 // The file's shared strings are the workbook's texts 0, 1, 2..., so that a cell record's string
 // index is its text's id. The reader holds a use of each while the sheets are read (a cell
 // replaced by a later record frees no text a later cell names); those no cell took are freed then.
-WorkbookData ReadWorkbook(std::string_view aStream) {
+WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
     Globals globals = ReadGlobals(aStream);
+    KeepToTheWritersLimits(globals);
+    CheckSheetsFitTheBudget(aStream, globals, aFileSize);
     WorkbookData workbook;
     FormatMapping formats(globals, workbook);
     workbook.texts = std::move(globals.strings);
@@ -31,6 +57,7 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
         ReadSheet(aStream, entry.offset, globals, formats, workbook, index++);
     }
     if (workbook.sheets.empty()) Damaged("the workbook holds no worksheet");
+    if (workbook.formats.size() > kMaxCellFormats) throw FileError("a workbook may hold at most 4000 cell formats");
     for (TextId text = 0; text < sharedStrings; ++text) workbook.texts.DropUse(text);
     return workbook;
 }
@@ -40,7 +67,7 @@ WorkbookData ReadWorkbook(std::string_view aStream) {
 WorkbookData ReadXls(std::string_view aBytes) {
     try {
         const xls::WorkbookStream stream = xls::OpenWorkbookStream(aBytes);
-        return ReadWorkbook(stream.Bytes());
+        return ReadWorkbook(stream.Bytes(), aBytes.size());
     } catch (const FileError&) {
         throw;
     } catch (const std::exception& e) {

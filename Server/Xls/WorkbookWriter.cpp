@@ -12,6 +12,7 @@
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/RecordWriter.h"
 #include "Server/Xls/SharedStrings.h"
+#include "Server/Xls/SheetNames.h"
 #include "Server/Xls/SheetWriter.h"
 #include "Server/Xls/Utf16.h"
 #include "Server/Xls/WriterSupport.h"
@@ -23,25 +24,14 @@ namespace {
 
 using namespace xls;
 
-std::u16string Upper16(std::u16string aText) {
-    for (char16_t& c : aText)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    return aText;
-}
-
 void CheckSheetNames(const WorkbookData& aWorkbook) {
     if (aWorkbook.sheets.empty()) Refuse("a workbook needs at least one sheet");
-    if (aWorkbook.sheets.size() > 0xFFFF) Refuse("a workbook may hold at most 65535 sheets");
-    std::vector<std::u16string> seen;
-    for (const SheetData& sheet : aWorkbook.sheets) {
-        const std::u16string name = Utf16OrRefuse(sheet.name, "a sheet name");
-        if (name.empty() || name.size() > kMaxSheetNameLength)
-            Refuse("the sheet name \"" + sheet.name + "\" must have 1 to 31 characters");
-        if (name.find_first_of(u":\\/?*[]") != std::u16string::npos || name.front() == u'\'' || name.back() == u'\'')
-            Refuse("the sheet name \"" + sheet.name + "\" contains a character a sheet name may not hold");
-        std::u16string folded = Upper16(name);
-        if (std::find(seen.begin(), seen.end(), folded) != seen.end()) Refuse("two sheets are named \"" + sheet.name + "\"");
-        seen.push_back(std::move(folded));
+    if (aWorkbook.sheets.size() > kMaxSheets) Refuse("a workbook may hold at most 65535 sheets");
+    for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
+        const std::string& name = aWorkbook.sheets[i].name;
+        if (const std::string refusal = SheetNameRefusal(name); !refusal.empty()) Refuse(refusal);
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+            if (SameSheetName(aWorkbook.sheets[earlier].name, name)) Refuse("two sheets are named \"" + name + "\"");
     }
 }
 
@@ -53,13 +43,14 @@ void CheckFormatting(const WorkbookData& aWorkbook) {
     if (aWorkbook.fonts.empty()) Refuse("a workbook needs a default font");
     if (aWorkbook.formats.empty()) Refuse("a workbook needs a default cell format");
     if (aWorkbook.formats.size() > kMaxCellFormats) Refuse("a workbook may hold at most 4000 cell formats");
-    if (aWorkbook.fonts.size() > 0xFFF0) Refuse("a workbook may hold at most 65520 fonts");
+    if (aWorkbook.fonts.size() > kMaxFonts) Refuse("a workbook may hold at most 65520 fonts");
     for (std::size_t i = 0; i < aWorkbook.fonts.size(); ++i) {
         const Font& font = aWorkbook.fonts[i];
         const std::string where = "font " + std::to_string(i) + " (" + font.name + ")";
         const auto name = Utf16OrRefuse(font.name, where);
-        if (name.empty() || name.size() > 255) Refuse("the name of " + where + " must have 1 to 255 characters");
-        if (!(font.sizePoints >= 1.0 && font.sizePoints <= 409.0)) Refuse("the size of " + where + " must lie between 1 and 409 points");
+        if (name.empty() || name.size() > kMaxFontNameLength) Refuse("the name of " + where + " must have 1 to 255 characters");
+        if (!(font.sizePoints >= kMinFontSize && font.sizePoints <= kMaxFontSize))
+            Refuse("the size of " + where + " must lie between 1 and 409 points");
         CheckColour(font.color, where);
     }
     for (std::size_t i = 0; i < aWorkbook.formats.size(); ++i) {

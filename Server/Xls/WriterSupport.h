@@ -4,6 +4,7 @@
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FileError.h"
+#include "Server/Xls/FormatLimits.h"
 #include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/Utf16.h"
@@ -14,9 +15,6 @@
 namespace wbs::xls {
 
 constexpr std::uint16_t kStyleXfCount = 15;   // the style formats every workbook starts with
-constexpr std::uint16_t kMaxCellFormats = 4000; // Excel 97-2003 keeps at most about 4000 formats
-constexpr std::size_t kMaxStringLength = 32767;
-constexpr std::size_t kMaxSheetNameLength = 31;
 
 inline std::string CellName(const SheetData& aSheet, CellAddress aAddress) {
     return aSheet.name + "!" + ColumnLetters(aAddress.column) + std::to_string(aAddress.row + 1);
