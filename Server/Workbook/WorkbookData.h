@@ -7,6 +7,14 @@
 // The cell functions below keep the three in step: a text is freed with the last cell showing it,
 // a formula with its cell. A sheet's cells refer to its own workbook's pool and table, so a
 // SheetData is not moved from one workbook to another.
+//
+// How each user reads it:
+// - one cell: ValueAt (a view, no copy) or CellAt (a copy with the formula's text);
+// - a range, as an evaluator sums it: sheets[s].cells.VisitByColumns(area, visit) calls visit
+//   only for stored cells, and ValueOf(cell) gives each one's value;
+// - rows in order, as a file writer needs them: sheets[s].cells.VisitByRows;
+// - the used area: sheets[s].cells.UsedArea();
+// - a formula's text, tree and result: formulas[cell.FormulaIndex()].
 
 #include "Server/Workbook/CellValue.h"
 #include "Server/Workbook/FormulaTable.h"
