@@ -40,8 +40,10 @@ void SheetCells::CheckInside(CellAddress anAddress)
                                 std::to_string(anAddress.column + 1) + " lies outside 65536 rows and 256 columns");
 }
 
-std::optional<StoredCell> SheetCells::PutAnywhere(CellAddress anAddress, const StoredCell& aCell)
+std::optional<StoredCell> SheetCells::Put(CellAddress anAddress, const StoredCell& aCell)
 {
+    if (Append(anAddress, aCell))
+        return std::nullopt;
     CheckInside(anAddress);
     if (anAddress.column >= mColumns.size())
         mColumns.resize(anAddress.column + 1);

@@ -39,20 +39,22 @@ public:
 
     // Stores aCell at the address and gives back the cell it replaces. Raises std::out_of_range
     // outside the sheet.
-    std::optional<StoredCell> Put(CellAddress anAddress, const StoredCell& aCell)
+    std::optional<StoredCell> Put(CellAddress anAddress, const StoredCell& aCell);
+    // The short way for cells filled in row order, as files store them: stores aCell when the
+    // address lies below the last cell of its column's last chunk (it replaces nothing then) and
+    // answers true; otherwise answers false and stores nothing.
+    bool Append(CellAddress anAddress, const StoredCell& aCell)
     {
-        // Cells filled in row order go below their column's last cell: the short way.
-        if (anAddress.column < mColumns.size() && anAddress.row < kMaxRows) {
-            Column& chunks = mColumns[anAddress.column];
-            const std::uint32_t row = anAddress.row % kChunkRows;
-            if (!chunks.empty() && chunks.back().firstRow == anAddress.row - row && (chunks.back().occupied >> row) == 0) {
-                chunks.back().cells.push_back(aCell);
-                chunks.back().occupied |= std::uint64_t{1} << row;
-                ++mCount;
-                return std::nullopt;
-            }
-        }
-        return PutAnywhere(anAddress, aCell);
+        if (anAddress.column >= mColumns.size() || anAddress.row >= kMaxRows)
+            return false;
+        Column& chunks = mColumns[anAddress.column];
+        const std::uint32_t row = anAddress.row % kChunkRows;
+        if (chunks.empty() || chunks.back().firstRow != anAddress.row - row || (chunks.back().occupied >> row) != 0)
+            return false;
+        chunks.back().cells.push_back(aCell);
+        chunks.back().occupied |= std::uint64_t{1} << row;
+        ++mCount;
+        return true;
     }
     // Removes the cell at the address and gives it back.
     std::optional<StoredCell> Erase(CellAddress anAddress);
@@ -84,7 +86,6 @@ private:
     };
     using Column = std::vector<Chunk>; // chunks in row order
 
-    std::optional<StoredCell> PutAnywhere(CellAddress anAddress, const StoredCell& aCell);
     static std::uint64_t RowBits(std::uint32_t aFirstRow, const CellArea& anArea);
     static std::size_t FirstChunkFrom(const Column& aColumn, std::uint32_t aRow);
     template <typename Visit, typename... Arguments>

@@ -97,11 +97,14 @@ struct WorkbookData {
     // workbook standing at the address.
     void Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell)
     {
+        SheetCells& cells = sheets.at(aSheet).cells;
         if (aCell.kind == CellKind::Text)
             texts.AddUse(aCell.TextIndex());
+        if (cells.Append(anAddress, aCell))
+            return;
         std::optional<StoredCell> replaced;
         try {
-            replaced = sheets.at(aSheet).cells.Put(anAddress, aCell);
+            replaced = cells.Put(anAddress, aCell);
         } catch (...) {
             if (aCell.kind == CellKind::Text)
                 texts.DropUse(aCell.TextIndex());
