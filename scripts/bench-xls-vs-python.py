@@ -120,12 +120,19 @@ def main():
         our_peak = peak_bytes([server_benchmark, "--open-peak=" + ours_file])
         xlrd_peak = peak_bytes(["/usr/bin/python3", "-c", XLRD_PEAK, ours_file])
         file_size = os.path.getsize(ours_file)
+        # Every cell showing one 64 KiB shared string: the open must keep it one copy.
+        shared_file = os.path.join(folder, "shared.xls")
+        subprocess.run([xls_benchmark, "--write-shared-sample=" + shared_file, str(cells)], check=True)
+        shared_peak = peak_bytes([server_benchmark, "--open-peak=" + shared_file])
+        shared_size = os.path.getsize(shared_file)
     print("cells: %d" % cells)
     ratios = [line("save", files["BM_SaveXlsFile"], xlwt_times, "xlwt"),
               line("load", files["BM_LoadXlsFile"], xlrd_times, "xlrd"),
               line("open through the server", opened["OpenFile"], xlrd_times, "xlrd")]
     print("peak memory of an open: ours %.1f bytes a cell, xlrd %.1f bytes a cell (the file: %.1f bytes a cell)"
           % (our_peak / cells, xlrd_peak / cells, file_size / cells))
+    print("peak memory of an open, every cell showing one 64 KiB shared string: %.1f MB for a file of %.1f MB"
+          " (%.1f bytes a cell)" % (shared_peak / 1e6, shared_size / 1e6, shared_peak / cells))
     return 0 if min(ratios) >= 20 else 1
 
 

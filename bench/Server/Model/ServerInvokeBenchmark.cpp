@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 // Value writes and reads, formula recalculation, and saving, loading and opening workbooks, each
 // through raw IDispatch::Invoke on the in-process server reached by CoCreateInstance.
 //
@@ -10,6 +11,7 @@
 #include "tests/Support/RawVariant.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -266,19 +268,28 @@ ComPtr<IDispatch> OpenPlacedFile(Session& aSession)
 }
 
 // Workbooks.Open of a file, as a client opens one; the workbook is closed outside the timing, as
-// the comparison frees what python3-xlrd read outside its own.
+// the comparison frees what python3-xlrd read outside its own. The page faults an open takes are
+// counted: the allocator gives the freed workbook back to the system, so each open faults its
+// memory in again, as the first open of a process does.
 void OpenFile(benchmark::State& aState)
 {
     Session session;
     PlaceFileToOpen(session);
+    long faults = 0;
     for (auto _ : aState) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         ComPtr<IDispatch> opened = OpenPlacedFile(session);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        faults += after.ru_minflt - before.ru_minflt;
         aState.PauseTiming();
         UniqueVariant ignored;
         Invoke(opened.Get(), kClose, DISPATCH_METHOD, {}, ignored);
         opened = nullptr; // the last reference: the workbook is freed here
         aState.ResumeTiming();
     }
+    aState.counters["page_faults"] = static_cast<double>(faults) / static_cast<double>(aState.iterations());
 }
 BENCHMARK(OpenFile)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,11 @@
 // The workbook: one sheet, ten cells a row; columns A to F hold numbers (row * 10 + column + 0.5),
 // columns G to J texts ("text <row> <column>"). scripts/bench-xls-vs-python.sh builds the same
 // cells with xlwt. "XlsBenchmark --write-sample=PATH [CELLS]" saves that workbook and exits.
+//
+// The shared-string workbook: CELLS cells in ten columns, every one showing the same text of
+// 32,767 16-bit characters (64 KiB in the file's string table, once). Read, it must stay one copy:
+// BM_ReadXlsOneSharedString reports the model's bytes a cell. "--write-shared-sample=PATH [CELLS]"
+// saves it for scripts/bench-xls-vs-python.sh, which measures the peak memory of opening it.
 
 #include "Server/Xls/XlsFile.h"
 
@@ -26,6 +31,17 @@ WorkbookData SampleWorkbook(std::size_t aCells) {
         if (column < 6) workbook.SetValue(sheet, {row, column}, row * 10.0 + column + 0.5);
         else workbook.SetValue(sheet, {row, column}, "text " + std::to_string(row) + " " + std::to_string(column));
     }
+    return workbook;
+}
+
+WorkbookData SharedStringWorkbook(std::size_t aCells) {
+    std::string text;
+    for (int i = 0; i < 32767; ++i) text += "\xC3\xA9";
+    WorkbookData workbook;
+    const std::uint32_t sheet = workbook.AddSheet("Sheet1");
+    const TextId shared = workbook.texts.Intern(text);
+    for (std::uint32_t i = 0; i < aCells; ++i) workbook.Put(sheet, {i / 10, i % 10}, StoredCell::Text(shared, 0));
+    workbook.texts.DropUse(shared);
     return workbook;
 }
 
@@ -79,19 +95,34 @@ void BM_LoadXlsFile(benchmark::State& aState) {
     aState.SetComplexityN(aState.range(0));
 }
 
+void BM_ReadXlsOneSharedString(benchmark::State& aState) {
+    const std::string bytes = WriteXls(SharedStringWorkbook(static_cast<std::size_t>(aState.range(0))));
+    std::size_t modelBytes = 0;
+    TimeLoads(aState, [&] {
+        WorkbookData workbook = ReadXls(bytes);
+        modelBytes = workbook.sheets[0].cells.AllocatedBytes() + workbook.texts.BufferBytes();
+        return workbook;
+    });
+    aState.counters["model_bytes_per_cell"] = static_cast<double>(modelBytes) / static_cast<double>(aState.range(0));
+    aState.counters["file_bytes_per_cell"] = static_cast<double>(bytes.size()) / static_cast<double>(aState.range(0));
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+}
+
 BENCHMARK(BM_WriteXls)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveXlsFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXls)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXlsFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXlsOneSharedString)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    constexpr const char* kSample = "--write-sample=";
-    if (argc >= 2 && std::strncmp(argv[1], kSample, std::strlen(kSample)) == 0) {
-        const std::size_t cells = argc >= 3 ? std::stoul(argv[2]) : 100000;
-        SaveXlsFile(argv[1] + std::strlen(kSample), SampleWorkbook(cells));
-        return 0;
+    for (const auto& [option, workbook] : {std::pair{"--write-sample=", &SampleWorkbook}, std::pair{"--write-shared-sample=", &SharedStringWorkbook}}) {
+        if (argc >= 2 && std::strncmp(argv[1], option, std::strlen(option)) == 0) {
+            const std::size_t cells = argc >= 3 ? std::stoul(argv[2]) : 100000;
+            SaveXlsFile(argv[1] + std::strlen(option), workbook(cells));
+            return 0;
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
