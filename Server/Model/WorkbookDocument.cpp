@@ -171,17 +171,25 @@ void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const Cell
         mEngine.SetConstant(At(aSheet, aCell), anInput.value);
 }
 
+const CellFormat& WorkbookDocument::FormatNumbered(std::uint32_t aFormat) const
+{
+    return aFormat < mData.formats.size() ? mData.formats[aFormat] : mData.formats.front();
+}
+
+const Font& WorkbookDocument::FontOfFormat(const CellFormat& aFormat) const
+{
+    return aFormat.font < mData.fonts.size() ? mData.fonts[aFormat.font] : mData.fonts.front();
+}
+
 const CellFormat& WorkbookDocument::FormatOf(std::uint32_t aSheet, CellAddress aCell) const
 {
     const StoredCell* cell = Sheet(aSheet).cells.Find(aCell);
-    const std::uint32_t index = cell ? cell->format : 0;
-    return index < mData.formats.size() ? mData.formats[index] : mData.formats.front();
+    return FormatNumbered(cell ? cell->format : 0);
 }
 
 const Font& WorkbookDocument::FontOf(std::uint32_t aSheet, CellAddress aCell) const
 {
-    const std::uint32_t index = FormatOf(aSheet, aCell).font;
-    return index < mData.fonts.size() ? mData.fonts[index] : mData.fonts.front();
+    return FontOfFormat(FormatOf(aSheet, aCell));
 }
 
 std::uint32_t WorkbookDocument::InternFormat(const CellFormat& aFormat, const Font& aFont)
@@ -216,12 +224,13 @@ void WorkbookDocument::VisitFormats(std::uint32_t aSheet, const CellArea& anArea
                                     const std::function<void(const CellFormat&, const Font&)>& aVisit) const
 {
     std::uint64_t stored = 0;
-    Sheet(aSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell&) {
+    Sheet(aSheet).cells.VisitByColumns(anArea, [&](CellAddress, const StoredCell& aCell) {
         ++stored;
-        aVisit(FormatOf(aSheet, anAddress), FontOf(aSheet, anAddress));
+        const CellFormat& format = FormatNumbered(aCell.format);
+        aVisit(format, FontOfFormat(format));
     });
     if (stored < anArea.CellCount())
-        aVisit(mData.formats.front(), mData.fonts.at(mData.formats.front().font));
+        aVisit(FormatNumbered(0), FontOfFormat(FormatNumbered(0)));
 }
 
 double WorkbookDocument::ColumnWidth(std::uint32_t aSheet, std::uint32_t aColumn) const

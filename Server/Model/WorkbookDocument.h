@@ -73,6 +73,9 @@ private:
     SheetData& Sheet(std::uint32_t aSheet);
     const SheetData& Sheet(std::uint32_t aSheet) const;
     std::uint32_t InternFormat(const CellFormat& aFormat, const Font& aFont);
+    // A format and its font by number; the defaults for a number that names none.
+    const CellFormat& FormatNumbered(std::uint32_t aFormat) const;
+    const Font& FontOfFormat(const CellFormat& aFormat) const;
 
     WorkbookData mData;
     FormulaEngine mEngine;
