@@ -4,8 +4,18 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Platform/Ole/Ole.h"
+
+// A fact the raiser knows beside the message, shown under it by the reports: the server's own
+// description of the error ("server"), where an activation looked ("activation"). The message
+// itself stays as it is.
+struct TExceptionDetail {
+  std::string Label;
+  std::string Text;
+  friend bool operator==(const TExceptionDetail&, const TExceptionDetail&) = default;
+};
 
 class Exception : public std::exception {
  public:
@@ -14,8 +24,12 @@ class Exception : public std::exception {
   const char* what() const noexcept override { return FMessage.c_str(); }
   virtual const char* ClassName() const noexcept { return "Exception"; }
 
+  const std::vector<TExceptionDetail>& Details() const noexcept { return FDetails; }
+  void AddDetail(std::string aLabel, std::string aText);
+
  private:
   std::string FMessage;
+  std::vector<TExceptionDetail> FDetails;
 };
 
 // A value conversion failed; carries the HRESULT the failure stands for.

@@ -52,6 +52,9 @@ TTestFailure DescribeActiveException(const std::string& aMessagePrefix) {
   } catch (const Exception& e) {
     failure.ExceptionClassName = e.ClassName();
     failure.ExceptionMessage = aMessagePrefix + e.Message();
+    for (const TExceptionDetail& detail : e.Details()) {
+      failure.ExceptionDetails.push_back(TFailureDetail{detail.Label, detail.Text});
+    }
   } catch (const std::exception& e) {
     failure.ExceptionClassName = DemangledName(typeid(e));
     failure.ExceptionMessage = aMessagePrefix + e.what();

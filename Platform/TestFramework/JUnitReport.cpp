@@ -6,9 +6,13 @@
 #include "Platform/TestFramework/XmlText.h"
 
 namespace {
-// The element's text: the message, then where it was raised and a TearDown note when known.
+// The element's text: the message, the exception's details (the server's description), then
+// where it was raised and a TearDown note when known.
 std::string FailureDetails(const TTestFailure& aFailure) {
   std::string details = aFailure.ExceptionClassName + ": " + aFailure.ExceptionMessage;
+  for (const TFailureDetail& detail : aFailure.ExceptionDetails) {
+    details += "\n  " + detail.Label + ": " + detail.Text;
+  }
   if (!aFailure.SourceUnitName.empty()) {
     details += "\n  at " + aFailure.SourceMethodName + " (" + aFailure.SourceUnitName + ":" +
                std::to_string(aFailure.LineNumber) + ")";

@@ -2,8 +2,16 @@
 // One failure or error recorded by a run.
 
 #include <string>
+#include <vector>
 
 class TTest;
+
+// A fact the exception carried beside its message (Exception::Details): "server" with the
+// server's own description of the error, "activation" with where an activation looked.
+struct TFailureDetail {
+  std::string Label;
+  std::string Text;
+};
 
 struct TTestFailure {
   TTest* FailedTest = nullptr;      // the test case that failed or erred
@@ -14,6 +22,7 @@ struct TTestFailure {
   std::string ExceptionMessage;     // the exception's message, with "[SETUP] " or "[TEARDOWN] "
                                     // in front when raised there
   bool IsFailure = false;           // true: assertion failure; false: error
+  std::vector<TFailureDetail> ExceptionDetails;  // in the order the raiser added them
   // Where the exception was raised, when known (assertion failures know it): source file name
   // (the unit), function and line; empty / 0 when unknown.
   std::string SourceUnitName;

@@ -30,6 +30,10 @@ void AppendFailureDetails(std::string& anOut, const TTestFailure& aFailure) {
     AppendElement(anOut, indent, "SourceMethodName", aFailure.SourceMethodName);
     AppendElement(anOut, indent, "LineNumber", std::to_string(aFailure.LineNumber));
   }
+  for (const TFailureDetail& detail : aFailure.ExceptionDetails) {
+    anOut += std::string(indent) + "<ExceptionDetail Label=\"" + EscapeXml(detail.Label) + "\">" +
+             EscapeXml(detail.Text, TXmlContext::Text) + "</ExceptionDetail>\n";
+  }
   if (!aFailure.TearDownNote.empty()) {
     AppendElement(anOut, indent, "TearDownNote", aFailure.TearDownNote);
   }

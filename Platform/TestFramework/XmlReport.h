@@ -14,7 +14,8 @@
 //                  ElapsedTime=>
 //         <Test Name="TestHookUp" Result="Passed|Failed|Error" ElapsedTime="0.002">
 //           (not passed:) <ExceptionClass>, <ExceptionMessage>, <SourceUnitName>,
-//                         <SourceMethodName>, <LineNumber> (when known), <TearDownNote>
+//                         <SourceMethodName>, <LineNumber> (when known),
+//                         <ExceptionDetail Label="server"> (one per detail), <TearDownNote>
 //         </Test>
 //       </TestSuite>
 //     </TestListing>

@@ -3,6 +3,7 @@
 #include "Platform/Rtl/Exception.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/ExcelUtilities/InvokeLogLines.h"
+#include "Source/ExcelUtilities/VarToStr.h"
 #include "Source/ExcelUtilities/VariantConversions.h"
 
 #include <array>
@@ -82,7 +83,18 @@ void TDispComponent::InvokeChecked(DISPID aDispID, WORD Flags, DISPPARAMS& aPara
         *anArgErr = static_cast<ULONG>(argErr);
     if (LogWanted()) [[unlikely]] // the line is built only when someone reads it
         LogMessage(aLine(FHResult));
-    CheckHResult();
+    if (!passRecord) {
+        CheckHResult();
+        return;
+    }
+    try {
+        CheckHResult();
+    } catch (Exception& anError) {
+        // The message stays as the invoke routines give it; the server's own description of this
+        // call's failure goes beside it, for the reports.
+        AddServerDescription(anError);
+        throw;
+    }
 }
 
 template <class LineBuilder>
@@ -136,6 +148,32 @@ void TDispComponent::RaiseExternalException()
 {
     throw Exception("External software raised an exception, HResult = \"" + HResultHex(FHResult, 8) +
                     "\", Exception SCode = \"" + HResultHex(FExceptInfo.scode, 8) + "\"");
+}
+
+void TDispComponent::AddServerDescription(Exception& anError) noexcept
+{
+    if (FHResult != DISP_E_EXCEPTION)
+        return;
+    try {
+        if (const std::string description = ServerDescription(); !description.empty())
+            anError.AddDetail("server", description);
+    } catch (...) {
+        // Without memory for the detail the error goes on as it is.
+    }
+}
+
+std::string TDispComponent::ServerDescription() noexcept
+{
+    try {
+        if (FExceptInfo.pfnDeferredFillIn != nullptr) {
+            // The server fills the record only when asked, once.
+            const auto fillIn = std::exchange(FExceptInfo.pfnDeferredFillIn, nullptr);
+            fillIn(&FExceptInfo);
+        }
+        return BstrToAnsi(FExceptInfo.bstrDescription);
+    } catch (...) {
+        return std::string(); // a description that cannot be read is left out, never the error
+    }
 }
 
 void TDispComponent::PutProperty(DISPID aDispID, OleVariant anArg)

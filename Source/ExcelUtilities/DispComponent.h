@@ -6,6 +6,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "Platform/Rtl/Component.h"
+#include "Platform/Rtl/Exception.h"
 #include "Source/ExcelUtilities/OleVariant.h"
 #include "Source/ExcelUtilities/PropVariant.h"
 
@@ -33,6 +34,11 @@ public:
             RaiseForHResult();
     }
     [[noreturn]] void RaiseExternalException();
+    // The EXCEPINFO description of the last call as a byte string ("" when none or unreadable).
+    std::string ServerDescription() noexcept;
+    // For a DISP_E_EXCEPTION of a call that passed the record: the description as the error's
+    // "server" detail (Exception::Details).
+    void AddServerDescription(Exception& anError) noexcept;
 
     void PutProperty(DISPID aDispID, OleVariant anArg);
     void PutProperty(DISPID aDispID, std::vector<OleVariant> Indices, OleVariant aValue);

@@ -1,5 +1,6 @@
 #include "Source/ExcelUtilities/DispServer.h"
 
+#include "Platform/Rtl/ClassRegistration.h"
 #include "Platform/Rtl/Exception.h"
 #include "Source/ExcelUtilities/DispIds.h"
 
@@ -30,8 +31,11 @@ CLSID ProgIDToClassID(const std::string& aProgID)
     const std::vector<OLECHAR> wideProgID = ToWideZ(aProgID);
     CLSID classID{};
     const HRESULT result = CLSIDFromProgID(wideProgID.data(), &classID);
-    if (FAILED(result))
-        throw EOleSysError(quillmark::ole::SystemErrorMessage(result), result);
+    if (FAILED(result)) {
+        EOleSysError error(quillmark::ole::SystemErrorMessage(result), result);
+        error.AddDetail("activation", quillmark::rtl::DescribeClassRegistration(aProgID));
+        throw error;
+    }
     return classID;
 }
 
@@ -103,7 +107,13 @@ void TDispServer::CreateComServer()
                                 FDispatch.ReleaseAndGetVoidAddressOf());
     if (FAILED(FHResult))
         FDispatch.Reset(); // whatever a failing activation left in the slot is not a server
-    CheckHResult();
+    try {
+        CheckHResult();
+    } catch (Exception& anError) {
+        // The message stays the one of any failed call; where the activation looked goes beside it.
+        anError.AddDetail("activation", quillmark::rtl::DescribeClassRegistration(FServerName));
+        throw;
+    }
 }
 
 void TDispServer::Quit()

@@ -179,4 +179,26 @@ TEST(ProgramFiles, AWritableLogInAReadOnlyWorkingFolderIsWrittenInPlace) {
   EXPECT_EQ(ReadWholeFile(sandbox.DiagnosticsFile()), GoldenFirstRun());
 }
 
+TEST(ProgramFiles, WhatTheServerSaidAndWhereAnActivationLookedAreShownBesideTheFixedMessages) {
+  const TProgramSandbox sandbox(QUILLMARK_REGSVR_PROGRAM, QUILLMARK_SERVER_MODULE, TProgramSandbox::TLayout{false});
+  const TChildResult plain = sandbox.Run(kConsole, {"--test=TestHookUp"});
+  EXPECT_EQ(plain.ExitCode, 1);
+  EXPECT_NE(plain.Out.find("   Exception: [SETUP] External software raised an exception, HResult = \"80020009\", "
+                           "Exception SCode = \"800A03EC\"\n"
+                           "   server: Cannot save \"c:\\Donnees\\test.xls\": the folder \"c:\\Donnees\" does not exist.\n"),
+            std::string::npos)
+      << plain.Out;
+  const TChildResult junit = sandbox.Run(kConsole, {"--test=TestHookUp", "--format=junit"});
+  EXPECT_NE(junit.Out.find("\n  server: Cannot save &quot;c:\\Donnees\\test.xls&quot;: the folder "
+                           "&quot;c:\\Donnees&quot; does not exist.</error>"),
+            std::string::npos)
+      << junit.Out;
+
+  const TChildResult unknown = sandbox.Run(kReportedFaults, {"--test=TReportedFaults.TestUnknownServer"});
+  EXPECT_NE(unknown.Out.find("   activation: ProgID \"Quillmark.NoSuchServer\" is not registered in the prefix " +
+                             sandbox.Prefix().string() + "\n"),
+            std::string::npos)
+      << unknown.Out;
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ struct InvokeAnswer {
     WORD ExceptionCode = 0;
     std::string ExceptionSource;      // ASCII; becomes a BSTR owned by the caller
     std::string ExceptionDescription;
+    bool DefersDescription = false;   // the description comes only through pfnDeferredFillIn
     UINT ArgErr = 0;                  // written to *puArgErr (when not null)
     bool OverwritesArguments = false; // writes ArgumentsBecome into every argument slot
     RecordedVariant ArgumentsBecome;
@@ -214,7 +215,24 @@ private:
         anInfo.wCode = anAnswer.ExceptionCode;
         anInfo.scode = anAnswer.ExceptionSCode;
         anInfo.bstrSource = AsciiToBstr(anAnswer.ExceptionSource);
-        anInfo.bstrDescription = AsciiToBstr(anAnswer.ExceptionDescription);
+        if (anAnswer.DefersDescription) {
+            DeferredDescription() = anAnswer.ExceptionDescription;
+            anInfo.pfnDeferredFillIn = &FillInDescription;
+        } else {
+            anInfo.bstrDescription = AsciiToBstr(anAnswer.ExceptionDescription);
+        }
+    }
+
+    // What the deferred fill-in gives: one record's worth at a time, as a server keeps it.
+    static std::string& DeferredDescription()
+    {
+        static std::string description;
+        return description;
+    }
+    static HRESULT STDAPICALLTYPE FillInDescription(EXCEPINFO* anInfo)
+    {
+        anInfo->bstrDescription = AsciiToBstr(DeferredDescription());
+        return S_OK;
     }
 
     InvokeAnswer NextAnswer(DISPID aDispId)

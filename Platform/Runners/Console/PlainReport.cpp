@@ -22,6 +22,9 @@ std::string DescribeFailure(int aNumber, const TTestFailure& aFailure) {
   std::string text = std::to_string(aNumber) + ") " + (aFailure.IsFailure ? "Failure" : "Error") +
                      ": " + aFailure.TestSuiteName + "." + aFailure.TestName + "\n   " +
                      aFailure.ExceptionClassName + ": " + aFailure.ExceptionMessage + "\n";
+  for (const TFailureDetail& detail : aFailure.ExceptionDetails) {
+    text += "   " + detail.Label + ": " + detail.Text + "\n";
+  }
   if (!aFailure.SourceUnitName.empty()) {
     text += "   at " + aFailure.SourceMethodName + " (" + aFailure.SourceUnitName + ":" +
             std::to_string(aFailure.LineNumber) + ")\n";

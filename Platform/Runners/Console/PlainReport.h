@@ -12,6 +12,10 @@
 //      EAssertionFailedError: Row height is 60
 //      at TTestCaseExcel::TestRowFormatting (TestCaseExcel.cpp:140)
 //
+//   2) Error: TTestCaseExcel.TestHookUp
+//      Exception: [SETUP] External software raised an exception, HResult = ...
+//      server: Cannot save "c:\Donnees\test.xls": the folder "c:\Donnees" does not exist.
+//
 //   Quillmark Test Program: 5 run, 1 failure, 0 errors (0.021 s)
 
 #include <string>

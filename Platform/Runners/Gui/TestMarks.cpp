@@ -29,10 +29,12 @@ QColor MarkColor(TNodeMark aMark)
   return QColor(0xb0, 0xb0, 0xb0);
 }
 
-// The server's own description of the error, where the failure record carries one. The
-// framework does not record it yet: until it does, no line is shown.
-QString ServerDescriptionOf(const TTestFailure&)
+// The server's own description of the error, where the failure record carries one.
+QString ServerDescriptionOf(const TTestFailure& aFailure)
 {
+  for (const TFailureDetail& detail : aFailure.ExceptionDetails)
+    if (detail.Label == "server")
+      return QString::fromStdString(detail.Text);
   return {};
 }
 
@@ -209,6 +211,14 @@ QStringList FailureLines(const TTestFailure& aFailure)
   }
   if (const QString description = ServerDescriptionOf(aFailure); !description.isEmpty())
     lines << QStringLiteral("Server's description: %1").arg(description);
+  for (const TFailureDetail& detail : aFailure.ExceptionDetails) {
+    if (detail.Label == "server")
+      continue;
+    QString label = QString::fromStdString(detail.Label);
+    if (!label.isEmpty())
+      label[0] = label[0].toUpper();
+    lines << QStringLiteral("%1: %2").arg(label, QString::fromStdString(detail.Text));
+  }
   if (!aFailure.TearDownNote.empty())
     lines << QString::fromStdString(aFailure.TearDownNote);
   return lines;

@@ -149,6 +149,9 @@ for index, test in enumerate(tests, 1):
     if test.find("SourceUnitName") is not None:
         lines.append("Unit: %s, method: %s, line %s" % (test.findtext("SourceUnitName"),
                      test.findtext("SourceMethodName"), test.findtext("LineNumber")))
+    details = test.findall("ExceptionDetail")
+    lines += ["Server's description: " + d.text for d in details if d.get("Label") == "server"]
+    lines += ["%s: %s" % (d.get("Label").capitalize(), d.text) for d in details if d.get("Label") != "server"]
     if test.find("TearDownNote") is not None:
         lines.append(test.findtext("TearDownNote"))
     with open("%s.%d" % (sys.argv[2], index), "w", encoding="utf-8") as out:

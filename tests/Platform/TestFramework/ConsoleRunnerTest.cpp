@@ -304,4 +304,25 @@ TEST_F(ConsoleRunnerTest, SigintOrSigtermEndsTheRunAfterTheCurrentTestAndStillRe
   EXPECT_EQ(gRan.size(), 2u);
 }
 
+class TServerRefusalTests : public TTestCase {
+public:
+  void TestRefused() {
+    Exception error("External software raised an exception, HResult = \"80020009\", Exception SCode = \"800A03EC\"");
+    error.AddDetail("server", "Cannot save \"c:\\Missing\\test.xls\": the folder \"c:\\Missing\" does not exist.");
+    throw error;
+  }
+};
+QUILLMARK_PUBLISHED_TESTS(TServerRefusalTests, TestRefused)
+
+TEST_F(ConsoleRunnerTest, PlainReportShowsWhatTheServerSaidUnderTheMessage) {
+  RegisterTest<TServerRefusalTests>();
+  EXPECT_EQ(Run({"--suite=TServerRefusalTests"}), 1);
+  EXPECT_NE(FOut.str().find("1) Error: TServerRefusalTests.TestRefused\n"
+                            "   Exception: External software raised an exception, HResult = \"80020009\", "
+                            "Exception SCode = \"800A03EC\"\n"
+                            "   server: Cannot save \"c:\\Missing\\test.xls\": the folder \"c:\\Missing\" does not exist.\n"),
+            std::string::npos)
+      << FOut.str();
+}
+
 }  // namespace

@@ -101,6 +101,46 @@ TEST_F(ReportTest, XmlReportListsEveryTestWithItsResultAndException) {
   EXPECT_EQ(WithoutTimes(WriteXmlReport(FResult)), expected);
 }
 
+// An error whose exception carries what the server said and where an activation looked.
+class TDetailedTests : public TTestCase {
+public:
+  void TestErrs() {
+    Exception error("HResult = 80040154");
+    error.AddDetail("server", "Cannot save \"c:\\Donnees\\test.xls\": the folder <c:\\Donnees> does not exist.");
+    error.AddDetail("activation", "ProgID \"Excel.Application\" in the prefix /p");
+    throw error;
+  }
+};
+QUILLMARK_PUBLISHED_TESTS(TDetailedTests, TestErrs)
+
+TEST(ReportDetailsTest, TheExceptionsDetailsFollowTheMessageUnchanged) {
+  RegisterTest<TDetailedTests>();
+  TTestResult result;
+  GetTestRegistry().Run(result);
+  ReleaseTestRegistry();
+  ASSERT_EQ(result.GetFailures().size(), 1u);
+  const TTestFailure& failure = result.GetFailures().front();
+  EXPECT_EQ(failure.ExceptionMessage, "HResult = 80040154");
+  ASSERT_EQ(failure.ExceptionDetails.size(), 2u);
+  EXPECT_EQ(failure.ExceptionDetails[0].Label, "server");
+  EXPECT_EQ(failure.ExceptionDetails[1].Text, "ProgID \"Excel.Application\" in the prefix /p");
+
+  EXPECT_NE(WriteJUnitReport(result).find(
+                "<error message=\"HResult = 80040154\" type=\"Exception\">Exception: HResult = 80040154\n"
+                "  server: Cannot save &quot;c:\\Donnees\\test.xls&quot;: the folder &lt;c:\\Donnees&gt; does not exist.\n"
+                "  activation: ProgID &quot;Excel.Application&quot; in the prefix /p</error>"),
+            std::string::npos)
+      << WriteJUnitReport(result);
+  EXPECT_NE(WriteXmlReport(result).find(
+                "        <ExceptionMessage>HResult = 80040154</ExceptionMessage>\n"
+                "        <ExceptionDetail Label=\"server\">Cannot save &quot;c:\\Donnees\\test.xls&quot;: the folder "
+                "&lt;c:\\Donnees&gt; does not exist.</ExceptionDetail>\n"
+                "        <ExceptionDetail Label=\"activation\">ProgID &quot;Excel.Application&quot; in the prefix "
+                "/p</ExceptionDetail>\n"),
+            std::string::npos)
+      << WriteXmlReport(result);
+}
+
 TEST(ReportEmptyRunTest, NoTestRunGivesEmptyButWellFormedReports) {
   TTestResult result;
   EXPECT_NE(WriteJUnitReport(result).find("tests=\"0\" failures=\"0\" errors=\"0\""),

@@ -321,6 +321,51 @@ TEST_F(DispComponentTest, FailedCallsRaiseExceptionWithTheHResultOrTheServerExce
     }
 }
 
+TEST_F(DispComponentTest, TheServersDescriptionOfItsOwnFailureGoesBesideTheUnchangedMessage)
+{
+    const std::string external =
+        R"(External software raised an exception, HResult = "80020009", Exception SCode = "800A03EC")";
+    InvokeAnswer deferred = InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "filled in when asked");
+    deferred.DefersDescription = true;
+    struct Case {
+        const char* Name;
+        InvokeAnswer Answer;
+        Operation Call;
+        std::vector<TExceptionDetail> Details;
+    };
+    const std::vector<Case> cases{
+        {"a server exception with a description",
+         InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "Cannot save \"c:\\Missing\\test.xls\"."),
+         [](TDispComponent& c) { c.PutProperty(1925, {}, OleVariant::FromString("c:\\Missing\\test.xls")); },
+         {{"server", "Cannot save \"c:\\Missing\\test.xls\"."}}},
+        {"a description the server fills in only when asked", deferred,
+         [](TDispComponent& c) { (void)c.GetProperty(6); }, {{"server", "filled in when asked"}}},
+        {"a server exception without a description", InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), ""),
+         [](TDispComponent& c) { (void)c.GetProperty(6); }, {}},
+        {"a call that passes no record keeps no description, not even an earlier one",
+         InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "never seen"),
+         [](TDispComponent& c) { c.CallProcedure(302); }, {}},
+        {"a failure that is no server exception", InvokeAnswer::Failing(DISP_E_MEMBERNOTFOUND),
+         [](TDispComponent& c) { (void)c.GetProperty(6); }, {}},
+    };
+    // An earlier call leaves its description in the record, which record-less calls keep.
+    FServer->QueueAnswer(InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "earlier"));
+    (void)RaisedBy([&] { (void)FComponent->GetProperty(6); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FServer->QueueAnswer(c.Answer);
+        try {
+            c.Call(*FComponent);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& anError) {
+            if (c.Answer.Result == DISP_E_EXCEPTION) {
+                EXPECT_EQ(anError.Message(), external) << "the message is the fixed one";
+            }
+            EXPECT_EQ(anError.Details(), c.Details);
+        }
+    }
+}
+
 TEST_F(DispComponentTest, RecordPassingCallsStartFromAnEmptyRecordAndReportOnlyTheirOwnSCode)
 {
     FServer->QueueAnswer(InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "first"));

@@ -42,6 +42,7 @@ public:
     ScopedPrefix(const ScopedPrefix&) = delete;
     ScopedPrefix& operator=(const ScopedPrefix&) = delete;
     ~ScopedPrefix() { CoUninitialize(); }
+    std::string Path() const { return FFolder.Path().string(); }
 
 private:
     // Declared in this order so that the setting is restored before the folder goes.
@@ -347,6 +348,10 @@ TEST(DispServer, UnregisteredProgIdRaisesTheLookupErrorAndLeavesTheComponentCrea
     } catch (const EOleSysError& anError) {
         EXPECT_TRUE(FAILED(anError.ErrorCode()));
         EXPECT_EQ(anError.Message(), quillmark::ole::SystemErrorMessage(anError.ErrorCode()));
+        // Beside the system's text: which ProgID was looked for, and in which prefix.
+        EXPECT_EQ(anError.Details(), (std::vector<TExceptionDetail>{
+                                         {"activation", "ProgID \"Excel.Application\" is not registered in the prefix " +
+                                                            prefix.Path()}}));
     }
     EXPECT_FALSE(application.GetActive());
     EXPECT_EQ(application.GetDispatch(), nullptr);
@@ -370,6 +375,11 @@ TEST(DispServer, FailedCreationKeepsItsHResultAndRaisesWithIt)
         std::snprintf(expected, sizeof expected, "HResult = %08X", static_cast<unsigned>(server.GetHResult()));
         EXPECT_TRUE(FAILED(server.GetHResult()));
         EXPECT_EQ(anError.Message(), expected);
+        EXPECT_EQ(anError.Details(),
+                  (std::vector<TExceptionDetail>{
+                      {"activation", "ProgID \"Quillmark.MissingModule\" in the prefix " + prefix.Path() +
+                                         ": class {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F0}, module /nonexistent/module.so, "
+                                         "which is missing"}}));
     }
     EXPECT_FALSE(server.GetActive());
     EXPECT_EQ(server.GetDispatch(), nullptr);
