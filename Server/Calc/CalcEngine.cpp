@@ -1,0 +1,224 @@
+#include "Server/Calc/CalcEngine.h"
+
+#include "Server/Calc/Compiler.h"
+#include "Server/Calc/FunctionLibrary.h"
+
+#include <algorithm>
+
+namespace wbs::calc {
+namespace {
+
+// Dynamic references (INDIRECT, OFFSET) are ordered after the fact: a formula that read one not
+// yet calculated is calculated again once the pass is done, up to this many times.
+constexpr int kMaxPasses = 4;
+
+} // namespace
+
+CalcEngine::CalcEngine(CellAccess& aCells) : mCells(aCells) {}
+
+bool CalcEngine::ComputesAllOf(const formula::SyntaxTree& aTree)
+{
+    return std::ranges::none_of(aTree.nodes, [](const formula::Node& aNode) {
+        return aNode.kind == formula::NodeKind::Function && !FindFunction(std::get<formula::FunctionCall>(aNode.payload).name);
+    });
+}
+
+std::uint32_t CalcEngine::Place(std::uint32_t aSheet, CellAddress aCell, Program aProgram, bool aFrozen)
+{
+    Drop(aSheet, aCell);
+    std::uint32_t id = 0;
+    if (!mFree.empty()) {
+        id = mFree.back();
+        mFree.pop_back();
+    } else {
+        id = static_cast<std::uint32_t>(mFormulas.size());
+        mFormulas.emplace_back();
+        mScratch.emplace_back();
+    }
+    Formula& formula = mFormulas[id];
+    formula = Formula{aSheet, aCell, std::move(aProgram), true, aFrozen};
+    mScratch[id] = Scratch{};
+    mFormulaAt.Slot(aSheet, aCell) = id;
+    if (!aFrozen) {
+        mGraph.Add(id, formula.program);
+        if (formula.program.isVolatile)
+            mVolatile.push_back(id);
+    }
+    return id;
+}
+
+void CalcEngine::Drop(std::uint32_t aSheet, CellAddress aCell)
+{
+    const std::uint32_t id = mFormulaAt.Get(aSheet, aCell);
+    if (id == CellSlots::kNone)
+        return;
+    Formula& formula = mFormulas[id];
+    if (!formula.frozen) {
+        mGraph.Remove(id, formula.program);
+        if (formula.program.isVolatile)
+            std::erase(mVolatile, id);
+    }
+    formula = Formula{};
+    mFormulaAt.Slot(aSheet, aCell) = CellSlots::kNone;
+    std::erase(mPendingFormulas, id);
+    mFree.push_back(id);
+}
+
+void CalcEngine::SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree)
+{
+    mPendingFormulas.push_back(Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false));
+}
+
+void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, bool aCalculateNow)
+{
+    const bool frozen = !ComputesAllOf(aTree);
+    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), frozen);
+    if (aCalculateNow && !frozen)
+        mPendingFormulas.push_back(id);
+}
+
+void CalcEngine::SetConstant(std::uint32_t aSheet, CellAddress aCell)
+{
+    Drop(aSheet, aCell);
+    mChangedCells.emplace_back(aSheet, aCell);
+}
+
+bool CalcEngine::IsFormula(std::uint32_t aSheet, CellAddress aCell) const
+{
+    return mFormulaAt.Get(aSheet, aCell) != CellSlots::kNone;
+}
+
+bool CalcEngine::HasPendingChanges() const
+{
+    return !mPendingFormulas.empty() || !mChangedCells.empty();
+}
+
+std::size_t CalcEngine::Calculate()
+{
+    if (!HasPendingChanges())
+        return 0;
+    std::vector<std::uint32_t> roots = std::move(mPendingFormulas);
+    mPendingFormulas.clear();
+    for (const auto& [sheet, cell] : mChangedCells)
+        mGraph.Dependents(sheet, cell, roots);
+    mChangedCells.clear();
+    roots.insert(roots.end(), mVolatile.begin(), mVolatile.end());
+    mCalculated = 0;
+    for (int pass = 0; pass < kMaxPasses && !roots.empty(); ++pass) {
+        RunPass(roots);
+        roots.swap(mStale);
+        mStale.clear();
+    }
+    return mCalculated;
+}
+
+void CalcEngine::Visit(std::uint32_t aFormula)
+{
+    Scratch& scratch = mScratch[aFormula];
+    scratch.stamp = mPass;
+    scratch.index = scratch.low = mCounter++;
+    scratch.onStack = true;
+    scratch.selfReference = false;
+    mTarjanStack.push_back(aFormula);
+    const Formula& formula = mFormulas[aFormula];
+    scratch.edgesBegin = static_cast<std::uint32_t>(mEdges.size());
+    mGraph.Dependents(formula.sheet, formula.cell, mEdges);
+    scratch.edgesEnd = static_cast<std::uint32_t>(mEdges.size());
+    mFrames.emplace_back(aFormula, scratch.edgesBegin);
+}
+
+void CalcEngine::Order(std::uint32_t aRoot)
+{
+    Visit(aRoot);
+    while (!mFrames.empty()) {
+        auto& [formula, next] = mFrames.back();
+        if (next < mScratch[formula].edgesEnd) {
+            const std::uint32_t dependent = mEdges[next++];
+            if (dependent == formula)
+                mScratch[formula].selfReference = true;
+            if (mScratch[dependent].stamp != mPass)
+                Visit(dependent); // may move mFrames: nothing of the old frame is used after this
+            else if (mScratch[dependent].onStack)
+                mScratch[formula].low = std::min(mScratch[formula].low, mScratch[dependent].index);
+            continue;
+        }
+        const std::uint32_t done = formula;
+        mFrames.pop_back();
+        if (!mFrames.empty()) {
+            Scratch& parent = mScratch[mFrames.back().first];
+            parent.low = std::min(parent.low, mScratch[done].low);
+        }
+        if (mScratch[done].low != mScratch[done].index)
+            continue;
+        // The root of a strongly connected group: its members are on the stack above it.
+        std::uint32_t member = 0;
+        do {
+            member = mTarjanStack.back();
+            mTarjanStack.pop_back();
+            mScratch[member].onStack = false;
+            mEmitted.push_back(member);
+        } while (member != done);
+        mGroupEnds.push_back(static_cast<std::uint32_t>(mEmitted.size()));
+    }
+}
+
+void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots)
+{
+    ++mPass;
+    mCounter = 0;
+    mEdges.clear();
+    mEmitted.clear();
+    mGroupEnds.clear();
+    for (const std::uint32_t root : aRoots)
+        if (root < mFormulas.size() && mFormulas[root].alive && !mFormulas[root].frozen && mScratch[root].stamp != mPass)
+            Order(root);
+    // Groups come out dependents first: calculate them the other way round.
+    for (std::size_t group = mGroupEnds.size(); group-- > 0;) {
+        const std::uint32_t begin = group == 0 ? 0 : mGroupEnds[group - 1];
+        const std::uint32_t end = mGroupEnds[group];
+        const bool circular = end - begin > 1 || mScratch[mEmitted[begin]].selfReference;
+        for (std::uint32_t at = begin; at < end; ++at) {
+            const std::uint32_t id = mEmitted[at];
+            const Formula& formula = mFormulas[id];
+            mCurrent = id;
+            CellValue result = circular ? CellValue{0.0}
+                                        : mEvaluator.Evaluate(formula.program, mCells, formula.sheet, formula.cell,
+                                                              formula.program.dynamicReferences ? this : nullptr);
+            mScratch[id].evaluated = mPass;
+            mCells.StoreResult(formula.sheet, formula.cell, std::move(result));
+            ++mCalculated;
+        }
+    }
+    mCurrent = CellSlots::kNone;
+}
+
+// A formula with a dynamic reference read the area: if a formula there is still to be calculated
+// in this pass, the reading one is calculated again after the pass.
+void CalcEngine::Referenced(const SheetArea& anArea)
+{
+    const auto waiting = [&](std::uint32_t anId) {
+        return anId != CellSlots::kNone && anId != mCurrent && mScratch[anId].stamp == mPass && mScratch[anId].evaluated != mPass;
+    };
+    bool stale = false;
+    if (anArea.area.CellCount() * (std::uint64_t{anArea.lastSheet} - anArea.firstSheet + 1) <= 4096) {
+        for (std::uint32_t sheet = anArea.firstSheet; sheet <= anArea.lastSheet && !stale; ++sheet)
+            for (std::uint32_t row = anArea.area.firstRow; row <= anArea.area.lastRow && !stale; ++row)
+                for (std::uint32_t column = anArea.area.firstColumn; column <= anArea.area.lastColumn && !stale; ++column)
+                    stale = waiting(mFormulaAt.Get(sheet, CellAddress{row, column}));
+    } else {
+        for (const std::uint32_t id : mEmitted) {
+            const Formula& formula = mFormulas[id];
+            const CellArea& area = anArea.area;
+            if (waiting(id) && formula.sheet >= anArea.firstSheet && formula.sheet <= anArea.lastSheet &&
+                formula.cell.row >= area.firstRow && formula.cell.row <= area.lastRow &&
+                formula.cell.column >= area.firstColumn && formula.cell.column <= area.lastColumn) {
+                stale = true;
+                break;
+            }
+        }
+    }
+    if (stale && mCurrent != CellSlots::kNone)
+        mStale.push_back(mCurrent);
+}
+
+} // namespace wbs::calc

@@ -1,0 +1,102 @@
+#pragma once
+// The workbook's formula calculation. The engine keeps each formula compiled and the graph of
+// what depends on what; the cells themselves stay in the store, read and written through
+// CellAccess. A change marks what depends on it; Calculate() recalculates exactly the formulas
+// reached from the changes, in dependency order, with work linear in the cells reached and no
+// recursion (the order comes from an iterative Tarjan walk, so a chain of a million cells needs no
+// deeper stack than a chain of ten).
+//
+// Circular references: the spreadsheet, with iterative calculation off (its default), warns and
+// shows 0 in the cells of a cycle. So here: every formula of a strongly connected group (or one
+// that refers to itself) gets the result 0, and what depends on the group is calculated from
+// those zeros.
+
+#include "Server/Calc/CallContext.h"
+#include "Server/Calc/CellAccess.h"
+#include "Server/Calc/DependencyGraph.h"
+#include "Server/Calc/Evaluator.h"
+#include "Server/Calc/Program.h"
+#include "Server/Formula/SyntaxTree.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace wbs::calc {
+
+class CalcEngine final : private DynamicReferenceObserver {
+public:
+    explicit CalcEngine(CellAccess& aCells);
+    CalcEngine(const CalcEngine&) = delete;
+    CalcEngine& operator=(const CalcEngine&) = delete;
+
+    // A formula entered in a cell, replacing what the cell held; calculated at the next Calculate().
+    void SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree);
+    // A formula read from a file. It keeps the result the file cached until something it depends
+    // on changes, unless aCalculateNow (the file stored no result). One that calls a function not
+    // computed here keeps its cached result for good.
+    void LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, bool aCalculateNow);
+    // The cell now holds a constant or nothing (its formula, if any, is gone).
+    void SetConstant(std::uint32_t aSheet, CellAddress aCell);
+
+    bool IsFormula(std::uint32_t aSheet, CellAddress aCell) const;
+    bool HasPendingChanges() const;
+    // Recalculates what the changes since the last call reach, storing each result in the store.
+    // Returns the number of formulas calculated.
+    std::size_t Calculate();
+
+    // Whether every function the formula calls is computed by this engine.
+    static bool ComputesAllOf(const formula::SyntaxTree& aTree);
+
+private:
+    struct Formula {
+        std::uint32_t sheet = 0;
+        CellAddress cell;
+        Program program;
+        bool alive = false;
+        bool frozen = false; // keeps its cached result: it calls a function not computed here
+    };
+    struct Scratch {
+        std::uint32_t stamp = 0;     // the pass that reached it
+        std::uint32_t evaluated = 0; // the pass that calculated it
+        std::uint32_t index = 0;
+        std::uint32_t low = 0;
+        std::uint32_t edgesBegin = 0;
+        std::uint32_t edgesEnd = 0;
+        bool onStack = false;
+        bool selfReference = false;
+    };
+
+    std::uint32_t Place(std::uint32_t aSheet, CellAddress aCell, Program aProgram, bool aFrozen);
+    void Drop(std::uint32_t aSheet, CellAddress aCell);
+    void RunPass(const std::vector<std::uint32_t>& aRoots);
+    void Visit(std::uint32_t aFormula);
+    void Order(std::uint32_t aRoot);
+    void Referenced(const SheetArea& anArea) override;
+
+    CellAccess& mCells;
+    DependencyGraph mGraph;
+    Evaluator mEvaluator;
+    std::vector<Formula> mFormulas;
+    std::vector<std::uint32_t> mFree;
+    CellSlots mFormulaAt;
+
+    // Waiting for the next Calculate().
+    std::vector<std::uint32_t> mPendingFormulas;
+    std::vector<std::pair<std::uint32_t, CellAddress>> mChangedCells;
+    std::vector<std::uint32_t> mVolatile;
+
+    // One pass of Calculate().
+    std::vector<Scratch> mScratch;
+    std::uint32_t mPass = 0;
+    std::uint32_t mCounter = 0;
+    std::vector<std::uint32_t> mEdges;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mFrames; // formula, next edge
+    std::vector<std::uint32_t> mTarjanStack;
+    std::vector<std::uint32_t> mEmitted;                 // members of each group, dependents first
+    std::vector<std::uint32_t> mGroupEnds;               // where each group ends in mEmitted
+    std::vector<std::uint32_t> mStale;                   // read a formula not yet calculated
+    std::uint32_t mCurrent = CellSlots::kNone;           // the formula being calculated
+    std::size_t mCalculated = 0;
+};
+
+} // namespace wbs::calc

@@ -1,0 +1,42 @@
+#pragma once
+// What the evaluator needs of a workbook's cells, as a small interface over the cell store: the
+// engine keeps formulas and their dependencies, never a second copy of the cells. Values come back
+// as views (texts point into the store) that stay valid until the store next changes; formula
+// results go back to the store through StoreResult.
+
+#include "Server/Workbook/CellArea.h"
+#include "Server/Workbook/WorkbookData.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace wbs::calc {
+
+// A cell's value as the store holds it: empty, a number, a text (a view into the store), a
+// Boolean or an error. ToValue makes an owned copy.
+using CellView = CellValueView;
+
+class CellAccess {
+public:
+    virtual ~CellAccess() = default;
+
+    virtual std::uint32_t SheetCount() const = 0;
+    // The sheet of that name, compared without regard to case.
+    virtual std::optional<std::uint32_t> FindSheet(std::string_view aName) const = 0;
+
+    // The value of one cell: a constant, or a formula's current result.
+    virtual CellView Value(std::uint32_t aSheet, CellAddress aCell) const = 0;
+    // Calls aVisit for every cell of the area that is not empty, in any order; the area lies on the
+    // sheet. The store visits only what it holds, so whole columns cost what they contain.
+    virtual void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
+                             const std::function<void(CellAddress, const CellView&)>& aVisit) const = 0;
+
+    // A formula's new result, kept by the store as the cell's value.
+    virtual void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) = 0;
+};
+
+} // namespace wbs::calc

@@ -1,0 +1,168 @@
+#include "Server/Calc/Compiler.h"
+
+#include "Server/Calc/FunctionLibrary.h"
+
+#include <vector>
+
+namespace wbs::calc {
+namespace {
+
+using formula::Node;
+using formula::NodeKind;
+
+constexpr std::uint16_t kMaxSheetIndex = 0xFFFE;
+
+ProgramConstants& Constants(Program& aProgram)
+{
+    if (!aProgram.constants)
+        aProgram.constants = std::make_unique<ProgramConstants>();
+    return *aProgram.constants;
+}
+
+Instruction ErrorInstruction(CellError anError)
+{
+    Instruction instruction;
+    instruction.code = OpCode::Error;
+    instruction.detail = static_cast<std::uint8_t>(anError);
+    return instruction;
+}
+
+std::optional<std::uint32_t> SheetOf(const std::string& aName, const CellAccess& aCells)
+{
+    const auto sheet = aCells.FindSheet(aName);
+    return sheet && *sheet <= kMaxSheetIndex ? sheet : std::nullopt;
+}
+
+Instruction ReferenceInstruction(const formula::Reference& aReference, std::uint32_t aSheet, const CellAccess& aCells)
+{
+    if (aReference.deleted || aReference.sheets.size() > 2)
+        return ErrorInstruction(CellError::Ref);
+    std::uint32_t first = aSheet;
+    std::uint32_t last = aSheet;
+    if (!aReference.sheets.empty()) {
+        const auto from = SheetOf(aReference.sheets.front(), aCells);
+        const auto to = SheetOf(aReference.sheets.back(), aCells);
+        if (!from || !to)
+            return ErrorInstruction(CellError::Ref);
+        first = std::min(*from, *to);
+        last = std::max(*from, *to);
+    }
+    const std::uint32_t firstRow = std::min(aReference.first.row, aReference.last.row);
+    const std::uint32_t lastRow = std::max(aReference.first.row, aReference.last.row);
+    const std::uint32_t firstColumn = std::min(aReference.first.column, aReference.last.column);
+    const std::uint32_t lastColumn = std::max(aReference.first.column, aReference.last.column);
+    if (lastRow >= kMaxRows || lastColumn >= kMaxColumns)
+        return ErrorInstruction(CellError::Ref);
+    Instruction instruction;
+    instruction.code = OpCode::Reference;
+    instruction.payload.area = PackedArea{firstRow, lastRow, static_cast<std::uint16_t>(firstColumn),
+                                          static_cast<std::uint16_t>(lastColumn), static_cast<std::uint16_t>(first),
+                                          static_cast<std::uint16_t>(last)};
+    return instruction;
+}
+
+ArrayValue ArrayOf(const formula::ArrayConstant& aConstant)
+{
+    ArrayValue array{aConstant.rows, aConstant.columns, {}};
+    array.values.reserve(aConstant.elements.size());
+    for (const formula::ArrayElement& element : aConstant.elements)
+        std::visit([&](const auto& aValue) { array.values.emplace_back(aValue); }, element);
+    array.values.resize(std::size_t{array.rows} * array.columns, std::monostate{});
+    return array;
+}
+
+// Which nodes lie inside an argument of a function that takes arrays: there the operators work
+// on whole ranges element by element. Walked from the root down, in one pass over the flat tree.
+std::vector<bool> ArrayContexts(const formula::SyntaxTree& aTree)
+{
+    std::vector<bool> inArrayContext(aTree.nodes.size(), false);
+    for (std::size_t index = aTree.nodes.size(); index-- > 0;) {
+        const Node& node = aTree.nodes[index];
+        bool childContext = inArrayContext[index];
+        if (node.kind == NodeKind::Function) {
+            const auto& call = std::get<formula::FunctionCall>(node.payload);
+            const auto function = FindFunction(call.name);
+            childContext = childContext || (function && FunctionAt(*function).arrayArguments);
+        }
+        std::size_t child = index;
+        for (std::uint16_t operand = 0; operand < node.operandCount && child > 0; ++operand) {
+            const std::size_t last = child - 1;
+            inArrayContext[last] = childContext;
+            child = formula::SubtreeStart(aTree, last);
+        }
+    }
+    return inArrayContext;
+}
+
+Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aSheet, const CellAccess& aCells, Program& aProgram)
+{
+    Instruction instruction;
+    instruction.count = aNode.operandCount;
+    instruction.elementwise = anArrayContext;
+    switch (aNode.kind) {
+    case NodeKind::Number:
+        instruction.code = OpCode::Number;
+        instruction.payload.number = std::get<double>(aNode.payload);
+        break;
+    case NodeKind::Text:
+        instruction.code = OpCode::Text;
+        instruction.payload.index = static_cast<std::uint32_t>(Constants(aProgram).texts.size());
+        Constants(aProgram).texts.push_back(std::get<std::string>(aNode.payload));
+        break;
+    case NodeKind::Boolean:
+        instruction.code = OpCode::Boolean;
+        instruction.detail = std::get<bool>(aNode.payload) ? 1 : 0;
+        break;
+    case NodeKind::Error: return ErrorInstruction(std::get<CellError>(aNode.payload));
+    case NodeKind::Missing: instruction.code = OpCode::Missing; break;
+    case NodeKind::Reference: return ReferenceInstruction(std::get<formula::Reference>(aNode.payload), aSheet, aCells);
+    case NodeKind::Name: return ErrorInstruction(CellError::Name);
+    case NodeKind::Array:
+        instruction.code = OpCode::Array;
+        instruction.payload.index = static_cast<std::uint32_t>(Constants(aProgram).arrays.size());
+        Constants(aProgram).arrays.push_back(ArrayOf(std::get<formula::ArrayConstant>(aNode.payload)));
+        break;
+    case NodeKind::Unary:
+        instruction.code = OpCode::Unary;
+        instruction.detail = static_cast<std::uint8_t>(aNode.op);
+        break;
+    case NodeKind::Binary:
+        instruction.code = OpCode::Binary;
+        instruction.detail = static_cast<std::uint8_t>(aNode.op);
+        break;
+    case NodeKind::Parentheses: break; // not translated: Compile skips it
+    case NodeKind::Function: {
+        instruction.code = OpCode::Function;
+        const auto function = FindFunction(std::get<formula::FunctionCall>(aNode.payload).name);
+        instruction.payload.index = function.value_or(Instruction::kUncomputed);
+        if (!function) {
+            aProgram.callsUncomputed = true;
+        } else {
+            aProgram.isVolatile = aProgram.isVolatile || FunctionAt(*function).isVolatile;
+            aProgram.dynamicReferences = aProgram.dynamicReferences || FunctionAt(*function).dynamicReferences;
+        }
+        break;
+    }
+    }
+    return instruction;
+}
+
+} // namespace
+
+Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, const CellAccess& aCells)
+{
+    Program program;
+    const std::vector<bool> arrayContexts = ArrayContexts(aTree);
+    program.code.reserve(aTree.nodes.size());
+    for (std::size_t index = 0; index < aTree.nodes.size(); ++index) {
+        if (aTree.nodes[index].kind == NodeKind::Parentheses)
+            continue; // the operand stays on the stack as it is
+        program.code.push_back(Translate(aTree.nodes[index], arrayContexts[index], aSheet, aCells, program));
+    }
+    if (program.code.empty())
+        program.code.push_back(ErrorInstruction(CellError::Value));
+    program.code.shrink_to_fit();
+    return program;
+}
+
+} // namespace wbs::calc
