@@ -1,6 +1,7 @@
 #include "Server/Calc/Compiler.h"
 
 #include "Server/Calc/FunctionLibrary.h"
+#include "Server/Formula/FunctionTable.h"
 
 #include <vector>
 
@@ -71,23 +72,22 @@ ArrayValue ArrayOf(const formula::ArrayConstant& aConstant)
     return array;
 }
 
-// Which nodes lie inside an argument of a function that takes arrays: there the operators work
-// on whole ranges element by element. Walked from the root down, in one pass over the flat tree.
+// Which nodes lie inside an argument that a function takes as an array (SUMPRODUCT's, by the
+// function table's argument classes): there the operators work on whole ranges element by element. Walked from the root down, in one pass over the flat tree.
 std::vector<bool> ArrayContexts(const formula::SyntaxTree& aTree)
 {
     std::vector<bool> inArrayContext(aTree.nodes.size(), false);
     for (std::size_t index = aTree.nodes.size(); index-- > 0;) {
         const Node& node = aTree.nodes[index];
-        bool childContext = inArrayContext[index];
-        if (node.kind == NodeKind::Function) {
-            const auto& call = std::get<formula::FunctionCall>(node.payload);
-            const auto function = FindFunction(call.name);
-            childContext = childContext || (function && FunctionAt(*function).arrayArguments);
-        }
+        const bool childContext = inArrayContext[index];
+        const formula::FunctionInfo* function =
+            node.kind == NodeKind::Function ? formula::FindFunction(std::get<formula::FunctionCall>(node.payload).name) : nullptr;
+        // Operands come last first: the call's argument number counts down.
         std::size_t child = index;
         for (std::uint16_t operand = 0; operand < node.operandCount && child > 0; ++operand) {
             const std::size_t last = child - 1;
-            inArrayContext[last] = childContext;
+            const std::size_t argument = node.operandCount - 1u - operand;
+            inArrayContext[last] = childContext || (function && function->ArgClass(argument) == 'A');
             child = formula::SubtreeStart(aTree, last);
         }
     }

@@ -149,11 +149,15 @@ Operand DateDif(CallContext& aContext, Arguments anArguments)
     if (unit == "YM")
         return CellValue{static_cast<double>(months % 12)};
     if (unit == "MD") {
+        // The days since the start's day of the month in the month before the end (that month's
+        // last day when it is shorter).
         if (end.day >= start.day)
             return CellValue{static_cast<double>(end.day - start.day)};
         const int previousMonth = end.month == 1 ? 12 : end.month - 1;
         const int previousYear = end.month == 1 ? end.year - 1 : end.year;
-        return CellValue{static_cast<double>(DaysInMonth(previousYear, previousMonth) - start.day + end.day)};
+        const int day = std::min(start.day, DaysInMonth(previousYear, previousMonth));
+        const auto since = SerialFromDate(previousYear, previousMonth, day);
+        return since ? CellValue{to - *since} : CellValue{CellError::Num};
     }
     if (unit == "YD") {
         // The days from the start's anniversary on or before the end.

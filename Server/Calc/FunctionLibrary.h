@@ -20,7 +20,6 @@ struct FunctionSpec {
     std::uint8_t maxArguments = 255;
     FunctionImplementation implementation = nullptr;
     bool isVolatile = false;          // recalculated at every recalculation
-    bool arrayArguments = false;      // operators in its arguments work element by element
     bool dynamicReferences = false;   // makes references from values (INDIRECT, OFFSET)
 };
 

@@ -295,8 +295,8 @@ constexpr FunctionSpec kLookup[] = {
     {"COLUMN", 0, 1, Place<false>},
     {"ROWS", 1, 1, Size<true>},
     {"COLUMNS", 1, 1, Size<false>},
-    {"OFFSET", 3, 5, Offset, true, false, true},
-    {"INDIRECT", 1, 2, Indirect, true, false, true},
+    {"OFFSET", 3, 5, Offset, true, true},
+    {"INDIRECT", 1, 2, Indirect, true, true},
 };
 
 } // namespace

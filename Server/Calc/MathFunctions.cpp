@@ -264,7 +264,7 @@ constexpr FunctionSpec kMath[] = {
     {"SUM", 1, 255, Sum},
     {"SUMIF", 2, 3, SumIf},
     {"SUMIFS", 3, 255, SumIfs},
-    {"SUMPRODUCT", 1, 255, SumProduct, false, true},
+    {"SUMPRODUCT", 1, 255, SumProduct},
     {"PRODUCT", 1, 255, Product},
     {"ROUND", 2, 2, Round<Rounding::HalfAwayFromZero>},
     {"ROUNDUP", 2, 2, Round<Rounding::AwayFromZero>},
