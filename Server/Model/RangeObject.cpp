@@ -3,6 +3,7 @@
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/ItemEnumerator.h"
 #include "Server/Com/ResultValue.h"
+#include "Server/Formula/FormulaError.h"
 #include "Server/Workbook/CellText.h"
 #include "Server/Model/CellVariant.h"
 #include "Server/Workbook/Dimensions.h"
@@ -216,9 +217,23 @@ void RangeObject::PutValue(const CellArea& anArea, const com::InvokeArguments& a
     if (!input)
         throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
     CheckCellLimit(anArea);
+    if (input->formula.empty()) {
+        for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+            for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
+                mWorkbook->Enter(mSheet, CellAddress{row, column}, *input);
+        return;
+    }
+    // A formula is checked before any cell changes: one the application would refuse is refused
+    // whole, and every cell keeps what it held.
+    std::optional<formula::AcceptedFormula> accepted;
+    try {
+        accepted = mWorkbook->Accept(input->formula);
+    } catch (const formula::FormulaError&) {
+        throw com::Refusal();
+    }
     for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
         for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
-            mWorkbook->Enter(mSheet, CellAddress{row, column}, *input);
+            mWorkbook->EnterFormula(mSheet, CellAddress{row, column}, *accepted);
 }
 
 void RangeObject::GetFormula(UniqueVariant& aResult)

@@ -1,5 +1,7 @@
 #include "Server/Model/WorkbookDocument.h"
 
+#include "Server/Formula/FormulaError.h"
+#include "Server/Formula/Parser.h"
 #include "Server/Workbook/CellText.h"
 
 #include <algorithm>
@@ -18,10 +20,12 @@ bool SameNameIgnoringCase(std::string_view aLeft, std::string_view aRight)
     });
 }
 
-// A constant as the formula bar shows it: numbers to 15 significant digits.
+// A constant as the formula bar shows it: numbers to 15 significant digits, minus zero as 0.
 std::string ConstantText(const CellValue& aValue)
 {
     if (const double* number = std::get_if<double>(&aValue)) {
+        if (*number == 0)
+            return "0";
         char buffer[32];
         const int length = std::snprintf(buffer, sizeof buffer, "%.15G", *number);
         return std::string(buffer, static_cast<std::size_t>(std::max(length, 0)));
@@ -29,14 +33,9 @@ std::string ConstantText(const CellValue& aValue)
     return DisplayText(aValue);
 }
 
-std::string_view WithoutEqualsSign(std::string_view aFormula)
+bool IsEmptyResult(const CellValue& aResult)
 {
-    return !aFormula.empty() && aFormula.front() == '=' ? aFormula.substr(1) : aFormula;
-}
-
-SheetCellAddress At(std::uint32_t aSheet, CellAddress aCell)
-{
-    return SheetCellAddress{aSheet, aCell};
+    return std::holds_alternative<std::monostate>(aResult);
 }
 
 } // namespace
@@ -56,30 +55,26 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
         LoadIntoEngine();
 }
 
-// The engine mirrors the cells only once the workbook has a formula: a workbook of constants,
-// such as most files opened, needs no calculation. Loaded late, before the first formula, the
-// error constants go in as entered ones: the engine keeps them as formula cells of a fixed
-// result, which must be counted as new to be read; with no formula yet, nothing else recalculates.
+// Formulas keep the results the file cached; those it stored none for (an empty value) are
+// calculated now. A formula the front end refuses keeps its cached value as a constant would.
+// The engine needs nothing of the constants: it reads them from the store.
 void WorkbookDocument::LoadIntoEngine()
 {
-    if (mEngineLoaded)
-        return;
-    mEngineLoaded = true;
-    const bool late = mData.formulas.Count() == 0;
-    for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet) {
-        mEngine.AppendSheet(mData.sheets[sheet].name);
-    }
-    for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet)
-        mData.sheets[sheet].cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
-            if (aCell.kind == CellKind::Formula) {
-                const StoredFormula& formula = mData.formulas[aCell.FormulaIndex()];
-                mEngine.LoadFormula(At(sheet, anAddress), WithoutEqualsSign(formula.text), formula.result);
-            } else if (late && aCell.kind == CellKind::Error) {
-                mEngine.SetConstant(At(sheet, anAddress), aCell.ErrorValue());
-            } else {
-                mEngine.LoadConstant(At(sheet, anAddress), ToValue(mData.ValueOf(aCell)));
-            }
-        });
+    std::vector<std::string> names;
+    for (const SheetData& sheet : mData.sheets)
+        names.push_back(sheet.name);
+    const formula::ParseContext context{&names};
+    mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
+        try {
+            if (aFormula.tree)
+                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, IsEmptyResult(aFormula.result));
+            else
+                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
+                                    IsEmptyResult(aFormula.result));
+        } catch (const formula::FormulaError&) {
+            // Kept as the file had it; saved back as it was read.
+        }
+    });
 }
 
 void WorkbookDocument::SetFile(std::string aFullName, std::string aName)
@@ -118,13 +113,7 @@ const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const
 
 void WorkbookDocument::Recalculate()
 {
-    if (!mEngineLoaded || !mEngine.HasPendingChanges())
-        return;
-    for (CalculatedCell& calculated : mEngine.Calculate()) {
-        const StoredCell* cell = Sheet(calculated.where.sheet).cells.Find(calculated.where.cell);
-        if (cell && cell->kind == CellKind::Formula)
-            mData.formulas[cell->FormulaIndex()].result = std::move(calculated.result);
-    }
+    mEngine.Calculate();
 }
 
 CellValue WorkbookDocument::Value(std::uint32_t aSheet, CellAddress aCell)
@@ -157,18 +146,28 @@ std::string WorkbookDocument::Formula(std::uint32_t aSheet, CellAddress aCell) c
     return ConstantText(ToValue(mData.ValueOf(*cell)));
 }
 
+formula::AcceptedFormula WorkbookDocument::Accept(std::string_view aFormula) const
+{
+    std::vector<std::string> names;
+    for (const SheetData& sheet : mData.sheets)
+        names.push_back(sheet.name);
+    return formula::AcceptFormula(aFormula, formula::ParseContext{&names});
+}
+
+void WorkbookDocument::EnterFormula(std::uint32_t aSheet, CellAddress aCell, const formula::AcceptedFormula& aFormula)
+{
+    mData.SetFormula(aSheet, aCell, aFormula.text); // the cell keeps its format
+    mSaved = false;
+    mEngine.SetFormula(aSheet, aCell, aFormula.tree);
+}
+
 void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput)
 {
+    if (!anInput.formula.empty())
+        return EnterFormula(aSheet, aCell, Accept(anInput.formula));
     mSaved = false;
-    if (!anInput.formula.empty()) {
-        LoadIntoEngine();
-        mData.SetFormula(aSheet, aCell, anInput.formula);
-        mEngine.SetFormula(At(aSheet, aCell), WithoutEqualsSign(anInput.formula));
-        return;
-    }
     mData.SetValue(aSheet, aCell, anInput.value); // an empty cell without a format is not kept
-    if (mEngineLoaded)
-        mEngine.SetConstant(At(aSheet, aCell), anInput.value);
+    mEngine.SetConstant(aSheet, aCell);
 }
 
 const CellFormat& WorkbookDocument::FormatNumbered(std::uint32_t aFormat) const

@@ -3,7 +3,9 @@
 // formulas calculated, and what the application knows of it (name, file, saved state). Every
 // read of values sees formulas recalculated after the last change.
 
-#include "Server/Calc/FormulaEngine.h"
+#include "Server/Calc/CalcEngine.h"
+#include "Server/Formula/FormulaAcceptance.h"
+#include "Server/Model/DocumentCells.h"
 #include "Server/Workbook/CellArea.h"
 #include "Server/Workbook/CellInput.h"
 #include "Server/Workbook/WorkbookData.h"
@@ -46,9 +48,15 @@ public:
                      const std::function<void(CellAddress, const CellValueView&)>& aVisit);
     // The smallest area holding every cell with a value, a formula or a format; none on an empty sheet.
     std::optional<CellArea> UsedArea(std::uint32_t aSheet) const;
-    // The formula as typed, a constant as text, "" for an empty cell.
+    // The formula in its canonical text ("=A1+10" for "=a1 + 10"), a constant as text, "" for an
+    // empty cell.
     std::string Formula(std::uint32_t aSheet, CellAddress aCell) const;
+    // A formula's tree and canonical text, checked against this workbook's sheets; raises
+    // formula::FormulaError when the text does not parse or exceeds the limits.
+    formula::AcceptedFormula Accept(std::string_view aFormula) const;
+    // Enters a constant, or a formula (which may raise formula::FormulaError, the cell unchanged).
     void Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput);
+    void EnterFormula(std::uint32_t aSheet, CellAddress aCell, const formula::AcceptedFormula& aFormula);
 
     const CellFormat& FormatOf(std::uint32_t aSheet, CellAddress aCell) const;
     const Font& FontOf(std::uint32_t aSheet, CellAddress aCell) const;
@@ -78,8 +86,8 @@ private:
     const Font& FontOfFormat(const CellFormat& aFormat) const;
 
     WorkbookData mData;
-    FormulaEngine mEngine;
-    bool mEngineLoaded = false; // whether the engine mirrors the cells yet
+    DocumentCells mCells{mData};
+    calc::CalcEngine mEngine{mCells};
     std::string mName;
     std::string mFullName;
     bool mSaved = true;

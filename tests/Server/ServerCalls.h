@@ -42,10 +42,12 @@ public:
         arg.V().boolVal = aValue ? VARIANT_TRUE : VARIANT_FALSE;
         return arg;
     }
-    static Arg Str(std::string_view aText)
+    static Arg Str(std::string_view aText) { return Utf16(Wide(aText)); }
+    // A text of any UTF-16 units (Str widens bytes one by one).
+    static Arg Utf16(std::u16string_view aText)
     {
         Arg arg;
-        const std::u16string wide = Wide(aText);
+        const std::u16string wide(aText);
         arg.V().vt = VT_BSTR;
         arg.V().bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
         return arg;

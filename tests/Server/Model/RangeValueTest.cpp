@@ -102,20 +102,13 @@ TEST_F(RangeValueTest, FormulasThatFailGiveTheApplicationsErrorValues)
         const char* text;
     } cases[] = {
         {"=1/0", kDiv0, "#DIV/0!"},
-        {"=nosuchname", kName, "#NAME?"},
+        {"=NOSUCHNAME", kName, "#NAME?"},
         {"=\"a\"+1", kValue, "#VALUE!"},
-        {"=A1", kRef, "#REF!"}, // the cell itself: a circular reference
-        {"=1+", kName, "#NAME?"},
-        {"=(", kName, "#NAME?"},
         {"=C1", kNA, "#N/A"},
         {"=C2+1", kNum, "#NUM!"},
         {"=C5:C6 D5:D6", kNull, "#NULL!"},
-        {"=1 2", kName, "#NAME?"},
-        {"=\"abc", kName, "#NAME?"},
-        {"=SUM(1,", kName, "#NAME?"},
-        {"=", kName, "#NAME?"},
-        {"=\\x+1", kName, "#NAME?"},
-        {"=\"say \"\"hi\"\"\"", kName, "#NAME?"}, // a quote inside a text is beyond the engine
+        {"=#REF!+1", kRef, "#REF!"},
+        {"=NORMDIST(1,0,1,TRUE)", kName, "#NAME?"}, // known, not computed here
     };
     const ComPtr<IDispatch> cell = Cell(1, 1);
     for (const auto& entry : cases) {
@@ -124,6 +117,71 @@ TEST_F(RangeValueTest, FormulasThatFailGiveTheApplicationsErrorValues)
         EXPECT_EQ(Shown(Get(cell.Get(), id::Text)), std::string("BSTR ") + entry.text) << entry.formula;
         EXPECT_EQ(Shown(Get(cell.Get(), id::Formula)), std::string("BSTR ") + entry.formula) << entry.formula;
     }
+}
+
+// A formula that does not parse, or exceeds the limits, is refused as the application refuses
+// it, and the cell keeps what it held; a bare $ once read past the text and crashed the client.
+TEST_F(RangeValueTest, FormulasThatDoNotParseAreRefusedAndTheCellKeepsItsContent)
+{
+    std::string deep = "=";
+    for (int level = 0; level < 65; ++level)
+        deep += "(";
+    deep += "1";
+    for (int level = 0; level < 65; ++level)
+        deep += ")";
+    std::string manyArguments = "=SUM(1";
+    for (int argument = 1; argument < 256; ++argument)
+        manyArguments += ",1";
+    manyArguments += ")";
+    const std::string tooLong = "=" + std::string(8192, '1');
+    const std::string cases[] = {"=SUM(", "=1+", "=)", "=(", "=1 2", "=\"abc", "=SUM(1,", "=", "=$", "=1+$",
+                                 "=SUM($,1)", "=$A", deep, manyArguments, tooLong};
+    const ComPtr<IDispatch> cell = Cell(1, 1);
+    ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Str("=2+3")).hr, S_OK);
+    for (const std::string& formula : cases) {
+        const Answer refused = Put(cell.Get(), id::Formula, Arg::Str(formula));
+        EXPECT_EQ(refused.hr, DISP_E_EXCEPTION) << formula;
+        EXPECT_EQ(refused.scode, static_cast<SCODE>(0x800A03ECu)) << formula;
+        EXPECT_EQ(Put(cell.Get(), id::Value, Arg::Str(formula)).hr, DISP_E_EXCEPTION) << formula; // typed in as a value
+        EXPECT_EQ(Shown(Get(cell.Get(), id::Formula)), "BSTR =2+3") << formula;
+        EXPECT_EQ(Shown(Get(cell.Get(), id::Value)), "R8 5") << formula;
+    }
+}
+
+// What the formula engine it replaced got wrong, measured through the server.
+TEST_F(RangeValueTest, FormulasComputeAsTheApplicationComputesThem)
+{
+    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(3)).hr, S_OK); // A1
+    std::string longSum = "=B1";
+    for (int term = 1; term < 256; ++term)
+        longSum += "+B1";
+    const struct {
+        std::string formula;
+        std::string expected;
+    } cases[] = {
+        {"=2^3*2", "R8 16"},                     // ^ binds tighter than *
+        {"=A1^2*2", "R8 18"},
+        {"=\"a\"=\"A\"", "BOOL -1"},           // text comparison ignores case
+        {"=\"a\"\"b\"", "BSTR a\"b"},           // a quote inside a text
+        {"=TEXT(ROUND(2.675,2),\"0.000\")", "BSTR 2.680"},
+        {"=VLOOKUP(3,A1:A1,1,FALSE)", "R8 3"},
+        {"=DATE(2024,2,29)", "R8 45351"},
+        {"=SUMIF(A1:A2,\">2\")", "R8 3"},
+        {"=INDEX(A1:A2,1)", "R8 3"},
+        {"=UPPER(\"abc\")", "BSTR ABC"},
+        {"=AND(A1>2,TRUE)", "BOOL -1"},
+        {"=IFERROR(1/0,7)", "R8 7"},
+        {longSum, "R8 0"},                        // 256 terms are far from the nesting limit
+        {"=IF(A1>1,\"big\",\"small\")", "BSTR big"},
+    };
+    const ComPtr<IDispatch> cell = Cell(3, 3);
+    for (const auto& entry : cases) {
+        ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Str(entry.formula)).hr, S_OK) << entry.formula;
+        EXPECT_EQ(Shown(Get(cell.Get(), id::Value)), entry.expected) << entry.formula;
+    }
+    // LEN counts UTF-16 units, as the application does, not the bytes of UTF-8.
+    ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Utf16(u"=LEN(\"\u65E5\u672C\")&LEN(\"\U0001F600\")")).hr, S_OK);
+    EXPECT_EQ(Shown(Get(cell.Get(), id::Value)), "BSTR 22");
 }
 
 TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
@@ -140,7 +198,7 @@ TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
         {"=-A1+1", "R8 -3"},
         {"=$A$1*Sheet1!A1", "R8 16"},
         {"=SUM(A1:A1, 2, 3)", "R8 9"},
-        {"=IF(A1>3,\"big\",0)", "BSTR big"}, // libixion leaks when both branches are texts
+        {"=IF(A1>3,\"big\",0)", "BSTR big"},
         {"=A1&\"x\"", "BSTR 4x"},
         {"=1.5E+1", "R8 15"},
         {"=2E-3*1000", "R8 2"},
@@ -162,16 +220,20 @@ TEST_F(RangeValueTest, WellFormedFormulasAreCalculated)
     }
 }
 
-TEST_F(RangeValueTest, ACircularChainGivesErrorsAndRecoversWhenBroken)
+// With iterative calculation off, the application shows 0 in the cells of a cycle.
+TEST_F(RangeValueTest, ACircularChainGivesZeroAndRecoversWhenBroken)
 {
     const ComPtr<IDispatch> a1 = Cell(1, 1);
     const ComPtr<IDispatch> b1 = Cell(1, 2);
     ASSERT_EQ(Put(a1.Get(), id::Formula, Arg::Str("=B1+1")).hr, S_OK);
     ASSERT_EQ(Put(b1.Get(), id::Formula, Arg::Str("=A1+1")).hr, S_OK);
-    EXPECT_EQ(Shown(Get(a1.Get(), id::Value)), ErrorShown(kRef));
-    EXPECT_EQ(Shown(Get(b1.Get(), id::Value)), ErrorShown(kRef));
+    EXPECT_EQ(Shown(Get(a1.Get(), id::Value)), "R8 0");
+    EXPECT_EQ(Shown(Get(b1.Get(), id::Value)), "R8 0");
     ASSERT_EQ(Put(b1.Get(), id::Value, Arg::I4(5)).hr, S_OK);
     EXPECT_EQ(Shown(Get(a1.Get(), id::Value)), "R8 6");
+    const ComPtr<IDispatch> c1 = Cell(1, 3);
+    ASSERT_EQ(Put(c1.Get(), id::Formula, Arg::Str("=C1")).hr, S_OK); // refers to itself
+    EXPECT_EQ(Shown(Get(c1.Get(), id::Value)), "R8 0");
 }
 
 TEST_F(RangeValueTest, DependentsAreRecalculatedBeforeAnyReadSeesThem)
@@ -202,7 +264,8 @@ TEST_F(RangeValueTest, FormulaReadsTheFormulaOrTheConstantAsText)
         const char* expected;
     } cases[] = {
         {Arg::Empty(), ""},          {Arg::I4(10), "10"},          {Arg::R8(0.1), "0.1"},
-        {Arg::Str("abc"), "abc"},    {Arg::Bool(true), "TRUE"},    {Arg::Str("=a1 + 1"), "=a1 + 1"},
+        {Arg::Str("abc"), "abc"},    {Arg::Bool(true), "TRUE"},    {Arg::Str("=a1 + 1"), "=A1+1"},
+        {Arg::Str("=sum(a1:b2)*10%"), "=SUM(A1:B2)*10%"}, {Arg::R8(-0.0), "0"},
         {Arg::Error(kDiv0), "#DIV/0!"},
     };
     const ComPtr<IDispatch> cell = Cell(5, 5);
@@ -226,6 +289,7 @@ TEST_F(RangeValueTest, TextShowsValuesInTheGeneralFormat)
         {Arg::R8(12345678901.0), "12345678901"},
         {Arg::R8(0.000001), "1E-06"},
         {Arg::R8(0.1 + 0.2), "0.3"},
+        {Arg::R8(-0.0), "0"},
         {Arg::Bool(false), "FALSE"},
         {Arg::Str("abc"), "abc"},
         {Arg::Empty(), ""},

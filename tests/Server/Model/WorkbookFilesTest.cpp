@@ -60,7 +60,12 @@ TEST_F(WorkbookFilesTest, AFailedSaveAnswersAnExceptionNamingTheFileAndKeepsTheE
     ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
     const std::filesystem::path file = Prefix().DonneesFolder() / "test.xls";
     const std::string before = Contents(file);
-    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Formula, Arg::Str("=SUM(")).hr, S_OK);
+    // A formula the application accepts (8,000 characters) but whose tokens exceed the 1,800
+    // bytes the file format gives a formula.
+    std::string longFormula = "=A2";
+    while (longFormula.size() + 3 <= 8000)
+        longFormula += "+A2";
+    ASSERT_EQ(Put(Cell(1, 1).Get(), id::Formula, Arg::Str(longFormula.c_str())).hr, S_OK);
     const Answer failed = Call(workbook.Get(), id::Save);
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
     EXPECT_NE(failed.description.find("test.xls"), std::string::npos) << failed.description;
