@@ -33,9 +33,10 @@ std::string ConstantText(const CellValue& aValue)
     return DisplayText(aValue);
 }
 
-bool IsEmptyResult(const CellValue& aResult)
+bool NeedsCalculation(const CellValue& aCached)
 {
-    return std::holds_alternative<std::monostate>(aResult);
+    const std::string* text = std::get_if<std::string>(&aCached);
+    return std::holds_alternative<std::monostate>(aCached) || (text && text->empty());
 }
 
 } // namespace
@@ -55,9 +56,11 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
         LoadIntoEngine();
 }
 
-// Formulas keep the results the file cached; those it stored none for (an empty value) are
-// calculated now. A formula the front end refuses keeps its cached value as a constant would.
-// The engine needs nothing of the constants: it reads them from the store.
+// Formulas keep the results the file cached; those it stored none for are calculated now. Files
+// of other programs (python3-xlwt) mark "no result" with the empty-text result, so an empty text
+// is calculated too: a formula whose result really is "" gets it again. A formula the front end
+// refuses keeps its cached value as a constant would. The engine needs nothing of the constants:
+// it reads them from the store.
 void WorkbookDocument::LoadIntoEngine()
 {
     std::vector<std::string> names;
@@ -67,10 +70,10 @@ void WorkbookDocument::LoadIntoEngine()
     mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
         try {
             if (aFormula.tree)
-                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, IsEmptyResult(aFormula.result));
+                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, NeedsCalculation(aFormula.result));
             else
                 mEngine.LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
-                                    IsEmptyResult(aFormula.result));
+                                    NeedsCalculation(aFormula.result));
         } catch (const formula::FormulaError&) {
             // Kept as the file had it; saved back as it was read.
         }

@@ -5,6 +5,7 @@
 #include "Platform/Rtl/FileNames.h"
 #include "Server/Xls/XlsFile.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace wbs::test {
@@ -242,6 +243,28 @@ TEST_F(WorkbookFilesTest, QuitClosesWithoutSaving)
     ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(99)).hr, S_OK);
     ASSERT_EQ(Call(app.Get(), id::Quit).hr, S_OK);
     EXPECT_EQ(Contents(Prefix().DonneesFolder() / "test.xls"), before);
+}
+
+// python3-xlwt stores no result for its formulas: they are calculated when the file is opened,
+// not shown as "" until one of their inputs changes.
+TEST_F(WorkbookFilesTest, FormulasAFileStoredNoResultForAreCalculatedOnOpen)
+{
+    const char* python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python) || std::system("/usr/bin/python3 -c 'import xlwt' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-xlwt is not installed";
+    const std::filesystem::path file = Prefix().DonneesFolder() / "xlwt.xls";
+    const std::string script = std::string(python) + " -c \"import xlwt; b = xlwt.Workbook(); s = b.add_sheet('Sheet1'); "
+                               "s.write(0, 0, 4); s.write(1, 0, xlwt.Formula('A1*2+1')); s.write(2, 0, xlwt.Formula('UPPER(\\\"ab\\\")')); "
+                               "b.save('" + file.string() + "')\"";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), id::Open, {Arg::Str("c:\\Donnees\\xlwt.xls")});
+    ASSERT_TRUE(opened);
+    const ComPtr<IDispatch> openedSheet = SheetOf(opened.Get());
+    const ComPtr<IDispatch> a2 = GetObject(openedSheet.Get(), id::Cells, {Arg::I4(2), Arg::I4(1)});
+    const ComPtr<IDispatch> a3 = GetObject(openedSheet.Get(), id::Cells, {Arg::I4(3), Arg::I4(1)});
+    EXPECT_EQ(Get(a2.Get(), id::Value).value->dblVal, 9.0);
+    EXPECT_EQ(TextOf(a3.Get(), id::Value), "AB");
+    EXPECT_EQ(TextOf(a2.Get(), id::Formula), "=A1*2+1");
 }
 
 } // namespace
