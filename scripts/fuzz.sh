@@ -27,9 +27,13 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   mkdir -p "$work/$name"
   echo "== $name for ${seconds}s" >&2
+  # A target's seeds, if it has any, sit in seeds/ beside its source.
+  source_dir=$(dirname "$top/${target#"$top/build/fuzz/"}")
+  seeds=()
+  [[ -d "$source_dir/seeds" ]] && seeds=("$source_dir/seeds")
   # -artifact_prefix keeps crash inputs out of the source tree; the exit status is libFuzzer's.
   "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb="$rss_limit_mb" \
-    -artifact_prefix="$work/$name/" "$work/$name" >"$work/$name.log" 2>&1 || {
+    -artifact_prefix="$work/$name/" "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1 || {
     tail -n 60 "$work/$name.log" >&2
     echo "fuzz.sh: $name failed; its log and the input are in $work/$name*" >&2
     exit 1

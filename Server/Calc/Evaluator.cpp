@@ -103,6 +103,8 @@ Operand ApplyBinaryOperand(const CallContext& aContext, Operator anOperator, con
     const auto [leftRows, leftColumns] = SizeOf(left);
     const auto [rightRows, rightColumns] = SizeOf(right);
     ArrayValue result{std::max(leftRows, rightRows), std::max(leftColumns, rightColumns), {}};
+    if (std::uint64_t{result.rows} * result.columns > kMaxArrayCells)
+        return CellValue{CellError::Num};
     result.values.reserve(std::size_t{result.rows} * result.columns);
     const CellValue missing = CellError::NA;
     for (std::uint32_t row = 0; row < result.rows; ++row)

@@ -117,6 +117,9 @@ CellValue ApplyBinary(Operator anOperator, const CellValue& aLeft, const CellVal
         std::string right;
         ToText(aLeft, left);
         ToText(aRight, right);
+        // A cell holds at most 32,767 UTF-16 units; a longer text is #VALUE!.
+        if (left.size() + right.size() > kMaxTextUnits && Utf16Length(left) + Utf16Length(right) > kMaxTextUnits)
+            return CellError::Value;
         return left + right;
     }
     case Operator::Equal: return CompareValues(aLeft, aRight) == 0;

@@ -16,8 +16,6 @@ namespace {
 
 using Arguments = std::span<Operand>;
 
-constexpr std::size_t kMaxTextUnits = 32767; // the longest text a cell holds
-
 Operand TextResult(const std::u16string& aText)
 {
     if (aText.size() > kMaxTextUnits)

@@ -9,6 +9,9 @@
 
 namespace wbs::calc {
 
+// The longest text a cell holds, in UTF-16 units.
+constexpr std::size_t kMaxTextUnits = 32767;
+
 std::u16string Utf16FromUtf8(std::string_view aText);
 std::string Utf8FromUtf16(std::u16string_view aText);
 std::size_t Utf16Length(std::string_view aText);
