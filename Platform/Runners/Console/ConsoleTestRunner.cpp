@@ -76,8 +76,8 @@ int RunSelection(const TConsoleOptions& anOptions, const TTestSelection& aSelect
     result.AddListener(interruptStop);
     RunSelectedTests(GetTestRegistry(), aSelection.AsSelector(), result);
     result.RemoveListener(interruptStop);
-    stoppedBy = TInterruptStop::ReceivedSignal();
-    TInterruptStop::Forget();
+    stoppedBy = TInterruptSignals::Received();
+    TInterruptSignals::Forget();
   }
   result.RemoveListener(progress);
   if (stoppedBy != 0) {

@@ -1,17 +1,20 @@
 #include "Platform/Runners/Gui/GuiTestRunner.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <iostream>
 
 #include "Platform/Runners/Gui/DisplayCheck.h"
 #include "Platform/Runners/Gui/TGUITestRunner.h"
+#include "Platform/TestFramework/InterruptSignals.h"
 #include "Platform/TestFramework/TestRegistry.h"
 
 namespace {
 
 constexpr int NoDisplayExitCode = 1;
+constexpr int SignalCheckMilliseconds = 100;
 
 QStringList ArgumentsOf(int argc, char** argv)
 {
@@ -50,7 +53,19 @@ int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitl
   QApplication application(argc, argv);
   probe.Close();  // Qt holds its own connection now
   TGUITestRunner runner(GetTestRegistry(), arguments, aCallTrace);
+  // SIGINT or SIGTERM closes the window as its close box does: a run stops after its current
+  // test, the program saves its log, and the exit status says which signal it was.
+  const TInterruptSignals interruptions;
+  QTimer signalCheck;
+  QObject::connect(&signalCheck, &QTimer::timeout, &runner, [&runner, &signalCheck] {
+    if (TInterruptSignals::Received() != 0) {
+      signalCheck.stop();
+      runner.close();
+    }
+  });
+  signalCheck.start(SignalCheckMilliseconds);
   runner.show();
   QApplication::exec();
-  return 0;
+  const int stoppedBy = TInterruptSignals::Received();
+  return stoppedBy != 0 ? ExitStatusForSignal(stoppedBy) : 0;
 }

@@ -7,7 +7,8 @@
 #     copied with Ctrl+Shift+C is what the console runner reports for it; Home, then F8 through
 #     the five errors, each copied and compared; a screenshot with the details pane on the
 #     first error; Ctrl+C on the tree ends the program with exit 0 and the same
-#     Diagnostics.txt as the console runner's run of the same tests.
+#     Diagnostics.txt as the console runner's run of the same tests;
+#  4. SIGTERM while the window is up: exit 143, Diagnostics.txt saved.
 #
 #   RunnerWindowEndToEnd.sh PROGRAM CONSOLE REGSVR SERVER_MODULE XTOOL WORKDIR [SCREENSHOT_COPY]
 set -euo pipefail
@@ -190,4 +191,22 @@ wait_program_end errors
 cmp -s "$work/errors/run/Diagnostics.txt" "$work/errors/console/Diagnostics.txt" ||
   fail "the window's Diagnostics.txt differs from the console runner's"
 [[ -s $work/errors/run/Diagnostics.txt ]] || fail "Diagnostics.txt holds no invoke line"
+stop_xvfb
+
+# 4. SIGTERM while the window is up: the window closes as through its close box, the log is
+# saved, and the exit status is 128 + 15.
+start_xvfb
+new_prefix signalled with-donnees
+start_program signalled
+for _ in $(seq 300); do [[ -e $QUILLMARK_PREFIX/drive_c/Donnees/test.xls ]] && break; sleep 0.1; done
+kill -TERM "$program_pid"
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "SIGTERM did not end the program"
+set +e
+wait "$program_pid"
+status=$?
+set -e
+program_pid=
+[[ $status -eq 143 ]] || fail "after SIGTERM the exit status was $status: $(cat "$work/signalled/program.err")"
+[[ -s $work/signalled/run/Diagnostics.txt ]] || fail "after SIGTERM Diagnostics.txt holds no invoke line"
 echo "runner window end to end: ok ($title), screenshot $work/errors/runner.png"

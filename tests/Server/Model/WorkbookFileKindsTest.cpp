@@ -177,6 +177,7 @@ TEST_F(WorkbookFileKindsTest, AddAndOpenReadOnlyRegularFilesAndNeverWaitOnAFifo)
     const fs::path donnees = Prefix().DonneesFolder();
     ASSERT_EQ(mkfifo((donnees / "fifo.xls").c_str(), 0644), 0);
     fs::create_directory(donnees / "folder.xls");
+    fs::create_symlink("/etc/hostname", donnees / "hostname.xls");
     const struct {
         const char* name;
         const char* refusal;
@@ -186,6 +187,7 @@ TEST_F(WorkbookFileKindsTest, AddAndOpenReadOnlyRegularFilesAndNeverWaitOnAFifo)
         {"c:\\Donnees\\folder.xls", "Cannot open \"c:\\Donnees\\folder.xls\": it is a folder, not a file."},
         {"c:\\Donnees\\missing.xls", "Cannot open \"c:\\Donnees\\missing.xls\": the file does not exist."},
         {"\\\\server\\share\\x.xls", "Cannot open \"\\\\server\\share\\x.xls\": network names are not available."},
+        {"c:\\Donnees\\hostname.xls", "Cannot open \"c:\\Donnees\\hostname.xls\": a symbolic link leads outside the prefix."},
     };
     for (const auto& c : cases) {
         for (DISPID member : {id::Add, id::Open}) {
