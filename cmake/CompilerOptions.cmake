@@ -11,3 +11,14 @@ endif()
 if(NOT WIN32)
   add_link_options(-Wl,--no-undefined)
 endif()
+# Windows programs and modules carry the GCC run-time inside them (libstdc++, libgcc,
+# winpthread), so they run where no MinGW DLLs are installed, as under a fresh Wine prefix.
+if(WIN32)
+  add_link_options(-static)
+endif()
+# The Windows headers declare COM interfaces without any destructor (an object is deleted through
+# Release, never through an interface pointer), so every class implementing one would warn here.
+# The POSIX build, whose interfaces have protected destructors, keeps the check on the same classes.
+if(WIN32)
+  add_compile_options(-Wno-non-virtual-dtor)
+endif()

@@ -1,11 +1,38 @@
-# quillmark_gtest_folder(LIBS...): one test program per *Test.cpp of the calling folder,
-# linked with GoogleTest's main and the given libraries, its tests registered with ctest.
+# quillmark_gtest_folder(LIBS... [POSIX_ONLY name...] [SYSTEM_STATE name...] [NEEDS_SERVER name...]): one test program
+# per *Test.cpp of the calling folder, linked with GoogleTest's main and the given libraries, its
+# tests registered with ctest. The programs named after POSIX_ONLY test what exists on POSIX
+# systems only (the prefix's files, dlopen, fork) and are not built for Windows. Those named after
+# SYSTEM_STATE write the class registry or drive C:, which on Windows all tests share (on POSIX
+# each test has a prefix of its own): there their tests run one at a time. Those named after
+# NEEDS_SERVER run against the substitute server and are left out of a build without it.
 function(quillmark_gtest_folder)
+  cmake_parse_arguments(PARSE_ARGV 0 folder "" "" "POSIX_ONLY;SYSTEM_STATE;NEEDS_SERVER")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
+    if((WIN32 AND name IN_LIST folder_POSIX_ONLY) OR (NOT TARGET WorkbookServer AND name IN_LIST folder_NEEDS_SERVER))
+      continue()
+    endif()
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE TestSupport GTest::gtest_main GTest::gmock ${ARGN})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    target_link_libraries(${name} PRIVATE TestSupport GTest::gtest_main GTest::gmock ${folder_UNPARSED_ARGUMENTS})
+    if(NOT WIN32)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    elseif(name IN_LIST folder_SYSTEM_STATE)
+      # Windows programs list their tests when ctest runs (under Wine), so building needs no Wine.
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                           PROPERTIES RESOURCE_LOCK windows_system_state)
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    endif()
   endforeach()
+endfunction()
+
+# quillmark_file_of(VAR target): the generator expression of the target's file as the programs of
+# this build see it. Under Wine, host paths are reached through drive Z:.
+function(quillmark_file_of var target)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(${var} "Z:$<TARGET_FILE:${target}>" PARENT_SCOPE)
+  else()
+    set(${var} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+  endif()
 endfunction()

@@ -2,7 +2,9 @@
 # build.sh KIND: configures and builds one of the project's build trees under build/KIND.
 #   release   the program and its tests, warnings as errors
 #   sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   mingw     the automation client and its platform layers against the real Windows headers
+#   mingw64   everything but the Qt window for 64-bit Windows (MinGW-w64), with the tests, which
+#             ctest runs under wine64 in the Wine prefix build/mingw64/wine-prefix
+#   mingw     the same for 32-bit Windows, compiled only (no tests)
 #   fuzz      the libFuzzer targets, built with clang
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,10 +12,16 @@ kind=${1:-release}
 dir="$top/build/$kind"
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 common=(-G Ninja -S "$top" -B "$dir" -DQUILLMARK_WERROR=ON)
+# Windows: no Qt, no Google Benchmark for MinGW; the server waits for its own formula engine
+# (libixion has no MinGW build). -O2, not -O3: GCC 12 warns falsely (-Wrestrict) about string
+# concatenation at -O3.
+windows=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQUILLMARK_GUI=OFF
+         -DQUILLMARK_BENCHMARKS=OFF -DQUILLMARK_SERVER=OFF)
 case "$kind" in
   release)  cmake "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
   sanitize) cmake "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON -DQUILLMARK_BENCHMARKS=OFF >/dev/null ;;
-  mingw)    cmake "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DQUILLMARK_CLIENT_ONLY=ON \
+  mingw64)  cmake "${common[@]}" "${windows[@]}" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" >/dev/null ;;
+  mingw)    cmake "${common[@]}" "${windows[@]}" -DQUILLMARK_TESTS=OFF \
               -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null ;;
   fuzz)     cmake "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
               -DQUILLMARK_FUZZ=ON -DQUILLMARK_TESTS=OFF -DQUILLMARK_BENCHMARKS=OFF -DQUILLMARK_GUI=OFF >/dev/null ;;

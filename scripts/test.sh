@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, then builds and passes every test,
-# once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer; also compiles the
-# client for Windows and runs each fuzz target briefly.
+# once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer; builds for 64-bit
+# Windows and runs those tests under Wine, compiles for 32-bit Windows, and runs each fuzz
+# target briefly.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/bootstrap.sh"
@@ -20,7 +21,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$jobs"
 
-step "Windows compile of the client (MinGW-w64)"
+step "Windows: 64-bit build and its tests under Wine, 32-bit build (MinGW-w64)"
+"$top/scripts/build.sh" mingw64
+ctest --test-dir "$top/build/mingw64" --output-on-failure -j "$jobs" --timeout 120
+WINEPREFIX="$top/build/mingw64/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 "$top/scripts/build.sh" mingw
 
 if [[ -x "$top/scripts/fuzz.sh" ]]; then

@@ -78,7 +78,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID rii
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
                          LPVOID* ppv) {
   if (ppv == nullptr) {
-    return E_INVALIDARG;
+    return E_POINTER;  // as documented; CoGetClassObject answers E_INVALIDARG
   }
   *ppv = nullptr;
   quillmark::ole::ComPtr<IClassFactory> factory;

@@ -74,7 +74,13 @@ INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len) {
   return TRUE;
 }
 
+// A null text leaves the null BSTR (SysReAllocStringLen with no text gives an empty one).
 INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
+  if (pbstr != nullptr && psz == nullptr) {
+    SysFreeString(*pbstr);
+    *pbstr = nullptr;
+    return TRUE;
+  }
   return SysReAllocStringLen(pbstr, psz, psz == nullptr ? 0 : CharacterCount(psz));
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/Ole/ClassRegistry.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -141,6 +142,20 @@ HRESULT RegisterInprocServer(REFCLSID aClsid, const char* aProgId, const char* a
   } catch (const std::exception&) {
     return SELFREG_E_CLASS;
   }
+}
+
+HRESULT RegisterInprocServer(REFCLSID aClsid, const char* aProgId, const fs::path& aModule) {
+  return RegisterInprocServer(aClsid, aProgId, aModule.empty() ? nullptr : aModule.c_str());
+}
+
+fs::path ModuleFileOf(const void* anAddress) {
+  Dl_info info{};
+  if (dladdr(anAddress, &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  std::error_code error;
+  const fs::path module = fs::absolute(info.dli_fname, error);
+  return error ? fs::path() : module.lexically_normal();
 }
 
 HRESULT UnregisterInprocServer(REFCLSID aClsid, const char* aProgId) {

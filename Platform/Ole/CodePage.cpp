@@ -10,26 +10,34 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "Platform/Ole/ComBase.h"
+#include "Platform/Ole/Internal/BestFitTables.h"
 #include "Platform/Ole/Internal/CodePageTables.h"
 
 namespace {
 
+using quillmark::ole::detail::BestFit;
 using quillmark::ole::detail::UpperHalf;
 
 constexpr UINT kIso8859_1 = 28591;
 constexpr UINT kIso8859_15 = 28605;
 constexpr UINT kWindows1252 = 1252;
+constexpr UINT kUsAscii = 20127;
 constexpr char16_t kReplacement = 0xFFFD;
 
 // A resolved code page: UTF-8, or a single-byte page given by its upper half
-// (null for ISO-8859-1, whose bytes are the code points themselves).
+// (null for ISO-8859-1, whose bytes are the code points themselves; for US-ASCII, whose
+// upper bytes read as their lower seven bits, as Windows reads them), with the similar bytes
+// it writes for characters it has no byte of (Windows' best fit).
 struct ResolvedPage {
   bool utf8;
   const UpperHalf* upper;
+  bool sevenBit;
+  std::span<const BestFit> bestFit;
 };
 
 std::string NormalisedCodeset(std::string_view aCodeset) {
@@ -80,13 +88,17 @@ std::optional<ResolvedPage> Resolve(UINT aCodePage) {
   switch (aCodePage == CP_ACP || aCodePage == CP_OEMCP || aCodePage == CP_THREAD_ACP ? GetACP()
                                                                                      : aCodePage) {
     case CP_UTF8:
-      return ResolvedPage{true, nullptr};
+      return ResolvedPage{true, nullptr, false, {}};
     case kIso8859_1:
-      return ResolvedPage{false, nullptr};
+      return ResolvedPage{false, nullptr, false, quillmark::ole::detail::kIso8859_1BestFit};
     case kIso8859_15:
-      return ResolvedPage{false, &quillmark::ole::detail::kIso8859_15};
+      return ResolvedPage{false, &quillmark::ole::detail::kIso8859_15, false,
+                          quillmark::ole::detail::kIso8859_15BestFit};
     case kWindows1252:
-      return ResolvedPage{false, &quillmark::ole::detail::kWindows1252};
+      return ResolvedPage{false, &quillmark::ole::detail::kWindows1252, false,
+                          quillmark::ole::detail::kWindows1252BestFit};
+    case kUsAscii:
+      return ResolvedPage{false, nullptr, true, quillmark::ole::detail::kUsAsciiBestFit};
     default:
       return std::nullopt;
   }
@@ -201,11 +213,17 @@ bool DecodeUtf8(const unsigned char* aBytes, std::size_t aLength, Output<char16_
   return true;
 }
 
-void DecodeSingleByte(const unsigned char* aBytes, std::size_t aLength, const UpperHalf* anUpper,
+void DecodeSingleByte(const unsigned char* aBytes, std::size_t aLength, const ResolvedPage& aPage,
                       Output<char16_t>& anOutput) {
   for (std::size_t index = 0; index < aLength; ++index) {
     const unsigned char byte = aBytes[index];
-    anOutput.Put(byte < 0x80 || anUpper == nullptr ? char16_t{byte} : (*anUpper)[byte - 0x80]);
+    if (byte < 0x80 || (aPage.upper == nullptr && !aPage.sevenBit)) {
+      anOutput.Put(char16_t{byte});
+    } else if (aPage.sevenBit) {
+      anOutput.Put(static_cast<char16_t>(byte & 0x7F));
+    } else {
+      anOutput.Put((*aPage.upper)[byte - 0x80]);
+    }
   }
 }
 
@@ -253,27 +271,37 @@ bool EncodeUtf8(const char16_t* aText, std::size_t aLength, Output<char>& anOutp
   return true;
 }
 
-std::optional<unsigned char> SingleByteOf(char32_t aCodePoint, const UpperHalf* anUpper) {
-  if (aCodePoint < 0x80) {
-    return static_cast<unsigned char>(aCodePoint);
+// The page's own byte for the unit, else (when allowed) its best fit.
+std::optional<unsigned char> SingleByteOf(char16_t aUnit, const ResolvedPage& aPage, bool aBestFit) {
+  if (aUnit < 0x80) {
+    return static_cast<unsigned char>(aUnit);
   }
-  if (anUpper == nullptr) {
-    return aCodePoint < 0x100 ? std::optional<unsigned char>(static_cast<unsigned char>(aCodePoint))
-                              : std::nullopt;
+  if (aPage.upper == nullptr && !aPage.sevenBit && aUnit < 0x100) {
+    return static_cast<unsigned char>(aUnit);
   }
-  const auto found = std::find(anUpper->begin(), anUpper->end(), aCodePoint);
-  if (found == anUpper->end()) {
+  if (aPage.upper != nullptr) {
+    const auto found = std::find(aPage.upper->begin(), aPage.upper->end(), aUnit);
+    if (found != aPage.upper->end()) {
+      return static_cast<unsigned char>(0x80 + (found - aPage.upper->begin()));
+    }
+  }
+  if (!aBestFit) {
     return std::nullopt;
   }
-  return static_cast<unsigned char>(0x80 + (found - anUpper->begin()));
+  const auto fit = std::lower_bound(aPage.bestFit.begin(), aPage.bestFit.end(), aUnit,
+                                    [](const BestFit& anEntry, char16_t aKey) { return anEntry.unit < aKey; });
+  if (fit == aPage.bestFit.end() || fit->unit != aUnit) {
+    return std::nullopt;
+  }
+  return fit->byte;
 }
 
-void EncodeSingleByte(const char16_t* aText, std::size_t aLength, const UpperHalf* anUpper,
-                      char aDefault, Output<char>& anOutput, bool& anUsedDefault) {
-  std::size_t index = 0;
-  while (index < aLength) {
-    const std::optional<unsigned char> byte =
-        SingleByteOf(NextCodePoint(aText, aLength, index), anUpper);
+// One byte per UTF-16 unit, as Windows converts to a single-byte page: a surrogate pair becomes
+// two default characters.
+void EncodeSingleByte(const char16_t* aText, std::size_t aLength, const ResolvedPage& aPage,
+                      bool aBestFit, char aDefault, Output<char>& anOutput, bool& anUsedDefault) {
+  for (std::size_t index = 0; index < aLength; ++index) {
+    const std::optional<unsigned char> byte = SingleByteOf(aText[index], aPage, aBestFit);
     if (byte) {
       anOutput.Put(static_cast<char>(*byte));
     } else {
@@ -321,7 +349,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
       return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
   } else {
-    DecodeSingleByte(bytes, length, page->upper, output);
+    DecodeSingleByte(bytes, length, *page, output);
   }
   return Finish(output);
 }
@@ -363,7 +391,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     }
   } else {
     bool usedDefault = false;
-    EncodeSingleByte(lpWideCharStr, length, page->upper,
+    EncodeSingleByte(lpWideCharStr, length, *page, (dwFlags & WC_NO_BEST_FIT_CHARS) == 0,
                      lpDefaultChar != nullptr ? *lpDefaultChar : '?', output, usedDefault);
     if (lpUsedDefaultChar != nullptr) {
       *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;

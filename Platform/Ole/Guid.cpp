@@ -128,7 +128,7 @@ HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid) {
   }
   const std::optional<GUID> guid = GuidFromWideString(lpsz);
   if (!guid) {
-    return CO_E_IIDSTRING;
+    return E_INVALIDARG;  // what the documentation and Windows answer, not CO_E_IIDSTRING
   }
   *lpiid = *guid;
   return S_OK;

@@ -72,10 +72,15 @@ HRESULT Dereference(const VARIANT& aSource, VARIANT& aValue) {
     return S_OK;
   }
   if (base == VT_VARIANT) {
-    if ((aSource.pvarVal->vt & VT_BYREF) != 0) {
-      return E_INVALIDARG;  // one level of indirection only, as COM allows
+    const VARIANT& referenced = *aSource.pvarVal;
+    if (referenced.vt == (VT_VARIANT | VT_BYREF)) {
+      return E_INVALIDARG;  // a variant reference may not lead to another one
     }
-    aValue = *aSource.pvarVal;
+    if ((referenced.vt & VT_BYREF) != 0) {
+      // A variant holding a reference to a value: the value is what is meant.
+      return IsSupportedType(referenced.vt) ? Dereference(referenced, aValue) : DISP_E_BADVARTYPE;
+    }
+    aValue = referenced;
     return S_OK;
   }
   if (base == VT_DECIMAL) {
@@ -139,7 +144,8 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
   // The duplicate is made before the destination is cleared: the source may be what the
   // destination owns, and a failed copy leaves the destination as it was.
   VARIANT copy = *pvargSrc;
-  if (copy.vt == VT_BSTR && copy.bstrVal != nullptr) {
+  // A null BSTR, the COM empty string, is copied as an allocated empty one, as Windows does.
+  if (copy.vt == VT_BSTR) {
     copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(pvargSrc->bstrVal),
                                          SysStringByteLen(pvargSrc->bstrVal));
     if (copy.bstrVal == nullptr) {

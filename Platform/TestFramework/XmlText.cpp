@@ -98,7 +98,11 @@ std::string EscapeXml(std::string_view aText, TXmlContext aContext) {
 std::string FormatUtcTimestamp(std::chrono::system_clock::time_point aTime) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(aTime);
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);  // the C run-time's reentrant form, arguments swapped
+#else
   gmtime_r(&seconds, &utc);
+#endif
   std::array<char, 32> buffer{};
   const std::size_t length = std::strftime(buffer.data(), buffer.size(), "%Y-%m-%dT%H:%M:%S", &utc);
   return std::string(buffer.data(), length);

@@ -10,6 +10,7 @@
 // destruction clears it (VariantClear).
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/OleString.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -48,7 +49,7 @@ public:
     // ASCII text as a BSTR; no characters give the null BSTR.
     static RawVariant Text(std::string_view aText)
     {
-        const std::u16string wide(aText.begin(), aText.end());
+        const OleString wide(aText.begin(), aText.end());
         return Built(VT_BSTR, [&](VARIANT& v) {
             v.bstrVal = wide.empty() ? nullptr : SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
         });
@@ -119,17 +120,17 @@ private:
 };
 
 // The text of a BSTR as UTF-16 (empty for the null BSTR).
-inline std::u16string BstrText(BSTR aText)
+inline OleString BstrText(BSTR aText)
 {
-    return aText == nullptr ? std::u16string() : std::u16string(aText, SysStringLen(aText));
+    return aText == nullptr ? OleString() : OleString(aText, SysStringLen(aText));
 }
-inline std::u16string BstrText(const VARIANT& aValue) { return BstrText(aValue.bstrVal); }
+inline OleString BstrText(const VARIANT& aValue) { return BstrText(aValue.bstrVal); }
 
 // The text of a BSTR the tests wrote in ASCII, one byte per character.
 inline std::string AsciiOf(BSTR aText)
 {
     std::string text;
-    for (const char16_t character : BstrText(aText))
+    for (const OLECHAR character : BstrText(aText))
         text.push_back(static_cast<char>(character));
     return text;
 }

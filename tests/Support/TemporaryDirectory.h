@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -14,11 +15,26 @@ namespace quillmark::test {
 class TTemporaryDirectory {
 public:
   explicit TTemporaryDirectory(const std::string& aStem = "quillmark") {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only when this call created the folder.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / (aStem + "-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        FPath = candidate;
+      }
+    }
+    if (FPath.empty()) {
+      throw std::runtime_error("no fresh temporary folder for " + aStem);
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / (aStem + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
     }
     FPath = pattern;
+#endif
   }
   TTemporaryDirectory(const TTemporaryDirectory&) = delete;
   TTemporaryDirectory& operator=(const TTemporaryDirectory&) = delete;

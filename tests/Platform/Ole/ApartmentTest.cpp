@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/RunningUnderWine.h"
 
 namespace {
 
@@ -26,7 +27,19 @@ TEST(Apartment, RefusesAnotherThreadingModelWithoutCountingIt) {
   CoUninitialize();
   EXPECT_EQ(CoInitialize(nullptr), S_OK);  // the refused call left nothing open
   CoUninitialize();
-  EXPECT_EQ(CoInitializeEx(nullptr, 0x100), E_INVALIDARG);
+}
+
+// dwCoInit takes COINIT values; anything else is an invalid argument (E_INVALIDARG, one of the
+// standard values the function can return).
+TEST(Apartment, RefusesAFlagThatIsNoThreadingModel) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 ignores flags it does not know";
+  }
+  const HRESULT answer = CoInitializeEx(nullptr, 0x100);
+  if (SUCCEEDED(answer)) {
+    CoUninitialize();
+  }
+  EXPECT_EQ(answer, E_INVALIDARG);
 }
 
 TEST(Apartment, EachThreadHasItsOwn) {

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/OleString.h"
 
 namespace {
 
+using quillmark::test::OleString;
 using quillmark::ole::UniqueBstr;
 
 std::uint32_t BytePrefixOf(BSTR aString) {
@@ -16,22 +18,22 @@ std::uint32_t BytePrefixOf(BSTR aString) {
 }
 
 TEST(Bstr, CarriesItsByteCountBeforeAndANulCharacterAfterTheText) {
-  UniqueBstr text(SysAllocString(u"Sheet1"));
+  UniqueBstr text(SysAllocString(OLESTR("Sheet1")));
   ASSERT_TRUE(text);
   EXPECT_EQ(BytePrefixOf(text.Get()), 12u);
-  EXPECT_EQ(text.Get()[6], u'\0');
+  EXPECT_EQ(text.Get()[6], OLESTR('\0'));
   EXPECT_EQ(SysStringLen(text.Get()), 6u);
   EXPECT_EQ(SysStringByteLen(text.Get()), 12u);
-  EXPECT_EQ(std::u16string(text.Get()), u"Sheet1");
+  EXPECT_EQ(OleString(text.Get()), OLESTR("Sheet1"));
 }
 
 TEST(Bstr, KeepsEmbeddedNulsAndCountsThem) {
-  const OLECHAR source[] = {u'a', u'\0', u'b'};
+  const OLECHAR source[] = {OLESTR('a'), OLESTR('\0'), OLESTR('b')};
   UniqueBstr text(SysAllocStringLen(source, 3));
   ASSERT_TRUE(text);
   EXPECT_EQ(SysStringLen(text.Get()), 3u);
-  EXPECT_EQ(text.Get()[2], u'b');
-  EXPECT_EQ(text.Get()[3], u'\0');
+  EXPECT_EQ(text.Get()[2], OLESTR('b'));
+  EXPECT_EQ(text.Get()[3], OLESTR('\0'));
 }
 
 TEST(Bstr, NullAndEmptyStrings) {
@@ -40,15 +42,15 @@ TEST(Bstr, NullAndEmptyStrings) {
   EXPECT_EQ(SysStringByteLen(nullptr), 0u);
   SysFreeString(nullptr);  // allowed, does nothing
 
-  UniqueBstr empty(SysAllocString(u""));
+  UniqueBstr empty(SysAllocString(OLESTR("")));
   ASSERT_TRUE(empty);  // an empty BSTR is not the null BSTR
   EXPECT_EQ(SysStringLen(empty.Get()), 0u);
-  EXPECT_EQ(empty.Get()[0], u'\0');
+  EXPECT_EQ(empty.Get()[0], OLESTR('\0'));
 
   UniqueBstr blank(SysAllocStringLen(nullptr, 4));  // room for four characters, zeroed
   ASSERT_TRUE(blank);
   EXPECT_EQ(SysStringLen(blank.Get()), 4u);
-  EXPECT_EQ(blank.Get()[0], u'\0');
+  EXPECT_EQ(blank.Get()[0], OLESTR('\0'));
 }
 
 TEST(Bstr, ByteLengthStringsMayHaveAnOddNumberOfBytes) {
@@ -66,27 +68,31 @@ TEST(Bstr, RefusesLengthsBeyondThirtyTwoBits) {
 }
 
 TEST(Bstr, ReallocationMayTakeItsTextFromTheStringItReplaces) {
-  BSTR text = SysAllocString(u"Workbook");
+  BSTR text = SysAllocString(OLESTR("Workbook"));
   ASSERT_EQ(SysReAllocStringLen(&text, text + 4, 4), TRUE);
-  EXPECT_EQ(std::u16string(text), u"book");
-  ASSERT_EQ(SysReAllocString(&text, u"Range"), TRUE);
+  EXPECT_EQ(OleString(text), OLESTR("book"));
+  ASSERT_EQ(SysReAllocString(&text, OLESTR("Range")), TRUE);
   EXPECT_EQ(SysStringLen(text), 5u);
+  ASSERT_EQ(SysReAllocString(&text, nullptr), TRUE);  // no text: the null BSTR
+  EXPECT_EQ(text, nullptr);
+  ASSERT_EQ(SysReAllocStringLen(&text, nullptr, 2), TRUE);  // room for two characters
+  EXPECT_EQ(SysStringLen(text), 2u);
   SysFreeString(text);
-  EXPECT_EQ(SysReAllocString(nullptr, u"x"), FALSE);
+  EXPECT_EQ(SysReAllocString(nullptr, OLESTR("x")), FALSE);
 }
 
 TEST(UniqueBstr, FreesWhatItHoldsAndHandsOverOnRelease) {
-  UniqueBstr first(SysAllocString(u"one"));
+  UniqueBstr first(SysAllocString(OLESTR("one")));
   UniqueBstr second(std::move(first));
   EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): moved-from is empty by contract
-  second.Reset(SysAllocString(u"two"));  // frees "one"
-  EXPECT_EQ(std::u16string(second.Get()), u"two");
+  second.Reset(SysAllocString(OLESTR("two")));  // frees "one"
+  EXPECT_EQ(OleString(second.Get()), OLESTR("two"));
   BSTR released = second.Release();
   EXPECT_FALSE(second);
   SysFreeString(released);
-  UniqueBstr copy = UniqueBstr::Copy(u"abc", 2);
-  EXPECT_EQ(std::u16string(copy.Get()), u"ab");
-  EXPECT_FALSE(UniqueBstr::Copy(u"", 0));  // no characters: the null BSTR
+  UniqueBstr copy = UniqueBstr::Copy(OLESTR("abc"), 2);
+  EXPECT_EQ(OleString(copy.Get()), OLESTR("ab"));
+  EXPECT_FALSE(UniqueBstr::Copy(OLESTR(""), 0));  // no characters: the null BSTR
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/OleString.h"
+#include "tests/Support/RunningUnderWine.h"
 
 namespace {
 
+using quillmark::test::OleString;
 constexpr DWORD kNoError = 0xDEADBEEF;  // marks "the routine did not set an error"
 
 struct Decoding {
@@ -18,77 +21,99 @@ struct Decoding {
   UINT codePage;
   DWORD flags;
   std::string bytes;
-  std::u16string expected;  // empty when the conversion fails
+  OleString expected;  // empty when the conversion fails
   DWORD error;
 };
 
-std::u16string Decode(const Decoding& aCase, int& aResult) {
+// What a conversion gave, its last error taken at once (a failing check changes it on Windows).
+struct Decoded {
+  OleString text;
+  int result;
+  DWORD error;
+};
+
+Decoded Decode(const Decoding& aCase) {
   SetLastError(kNoError);
   const int size = static_cast<int>(aCase.bytes.size());
   const int needed =
       MultiByteToWideChar(aCase.codePage, aCase.flags, aCase.bytes.data(), size, nullptr, 0);
-  std::u16string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, u'\0');
-  aResult = needed > 0 ? MultiByteToWideChar(aCase.codePage, aCase.flags, aCase.bytes.data(), size,
-                                             text.data(), needed)
-                       : needed;
-  return text;
+  OleString text(needed > 0 ? static_cast<std::size_t>(needed) : 0, OLESTR('\0'));
+  const int result = needed > 0 ? MultiByteToWideChar(aCase.codePage, aCase.flags, aCase.bytes.data(), size,
+                                                      text.data(), needed)
+                                : needed;
+  return {text, result, GetLastError()};
+}
+
+void ExpectDecodings(const std::vector<Decoding>& aCases) {
+  for (const Decoding& decoding : aCases) {
+    const Decoded decoded = Decode(decoding);
+    EXPECT_EQ(decoded.text, decoding.expected) << decoding.name;
+    EXPECT_EQ(decoded.result, static_cast<int>(decoding.expected.size())) << decoding.name;
+    EXPECT_EQ(decoded.error, decoding.error) << decoding.name;
+  }
 }
 
 TEST(MultiByteToWideChar, ConvertsAndReportsInvalidInputAsWindowsDoes) {
-  const std::u16string fffd(1, u'\xFFFD');
-  const Decoding cases[] = {
-      {"ascii", CP_UTF8, 0, "Sheet1", u"Sheet1", kNoError},
-      {"two-byte", CP_UTF8, 0, "caf\xC3\xA9", u"caf\u00E9", kNoError},
-      {"four-byte gives a pair", CP_UTF8, 0, "\xF0\x9F\x98\x80", u"\U0001F600", kNoError},
-      {"embedded NUL kept", CP_UTF8, 0, std::string("a\0b", 3), std::u16string(u"a\0b", 3), kNoError},
-      {"stray continuation", CP_UTF8, 0, "a\x80z", u"a" + fffd + u"z", kNoError},
+  const OleString fffd(1, OLESTR('\xFFFD'));
+  ExpectDecodings({
+      {"ascii", CP_UTF8, 0, "Sheet1", OLESTR("Sheet1"), kNoError},
+      {"two-byte", CP_UTF8, 0, "caf\xC3\xA9", OLESTR("caf\u00E9"), kNoError},
+      {"four-byte gives a pair", CP_UTF8, 0, "\xF0\x9F\x98\x80", OLESTR("\U0001F600"), kNoError},
+      {"embedded NUL kept", CP_UTF8, 0, std::string("a\0b", 3), OleString(OLESTR("a\0b"), 3), kNoError},
+      {"stray continuation", CP_UTF8, 0, "a\x80z", OLESTR("a") + fffd + OLESTR("z"), kNoError},
       {"overlong form", CP_UTF8, 0, "\xC0\xAF", fffd + fffd, kNoError},
+      {"truncated at end", CP_UTF8, 0, "x\xE2\x82", OLESTR("x") + fffd, kNoError},
+      {"strict refuses", CP_UTF8, MB_ERR_INVALID_CHARS, "a\x80", OLESTR(""), ERROR_NO_UNICODE_TRANSLATION},
+      {"strict accepts valid", CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3\xA9", OLESTR("\u00E9"), kNoError},
+      {"1252 euro and undefined byte", 1252, MB_PRECOMPOSED, "\x80\x81\xE9", OLESTR("\u20AC\u0081\u00E9"), kNoError},
+      {"ISO-8859-1 is the identity", 28591, 0, "\x80\xE9", OLESTR("\u0080\u00E9"), kNoError},
+      {"ISO-8859-15 euro", 28605, 0, "\xA4\xBC", OLESTR("\u20AC\u0152"), kNoError},
+      // US-ASCII reads an upper byte as its lower seven bits.
+      {"US-ASCII", 20127, 0, "a\xC1z", OLESTR("aAz"), kNoError},
+      {"unknown code page", 12345, 0, "a", OLESTR(""), ERROR_INVALID_PARAMETER},
+      {"empty input", CP_UTF8, 0, "", OLESTR(""), ERROR_INVALID_PARAMETER},
+  });
+}
+
+// The documentation does not say how many U+FFFD an ill-formed sequence gives; this layer
+// gives one per maximal ill-formed part, as Unicode recommends (an encoded surrogate or a
+// code point above U+10FFFF is three or four such parts), and Wine 8 counts fewer.
+TEST(MultiByteToWideChar, ReplacesEachMaximalIllFormedPartOfASequence) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 gives two U+FFFD for an encoded surrogate and three above U+10FFFF";
+  }
+  const OleString fffd(1, OLESTR('\xFFFD'));
+  ExpectDecodings({
       {"encoded surrogate", CP_UTF8, 0, "\xED\xA0\x80", fffd + fffd + fffd, kNoError},
       {"above U+10FFFF", CP_UTF8, 0, "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, kNoError},
-      {"truncated at end", CP_UTF8, 0, "x\xE2\x82", u"x" + fffd, kNoError},
-      {"strict refuses", CP_UTF8, MB_ERR_INVALID_CHARS, "a\x80", u"", ERROR_NO_UNICODE_TRANSLATION},
-      {"strict accepts valid", CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3\xA9", u"\u00E9", kNoError},
-      {"1252 euro and undefined byte", 1252, MB_PRECOMPOSED, "\x80\x81\xE9", u"\u20AC\u0081\u00E9", kNoError},
-      {"ISO-8859-1 is the identity", 28591, 0, "\x80\xE9", u"\u0080\u00E9", kNoError},
-      {"ISO-8859-15 euro", 28605, 0, "\xA4\xBC", u"\u20AC\u0152", kNoError},
-      {"unknown code page", 12345, 0, "a", u"", ERROR_INVALID_PARAMETER},
-      {"unknown flag", CP_UTF8, 0x1000, "a", u"", ERROR_INVALID_FLAGS},
-      {"precomposed with composite", CP_UTF8, MB_PRECOMPOSED | MB_COMPOSITE, "a", u"", ERROR_INVALID_FLAGS},
-      {"empty input", CP_UTF8, 0, "", u"", ERROR_INVALID_PARAMETER},
-  };
-  for (const Decoding& decoding : cases) {
-    int result = 0;
-    const std::u16string text = Decode(decoding, result);
-    EXPECT_EQ(text, decoding.expected) << decoding.name;
-    EXPECT_EQ(result, static_cast<int>(decoding.expected.size())) << decoding.name;
-    EXPECT_EQ(GetLastError(), decoding.error) << decoding.name;
+  });
+}
+
+// "ERROR_INVALID_FLAGS. The values supplied for flags were not valid.": a flag the function
+// does not know, or MB_PRECOMPOSED with MB_COMPOSITE, which "are mutually exclusive". (Other
+// composition flags are taken for UTF-8, because CP_ACP callers pass them.)
+TEST(MultiByteToWideChar, RefusesFlagsThatAreNotValid) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 ignores flags it does not know and takes both composition flags";
   }
+  ExpectDecodings({
+      {"unknown flag", CP_UTF8, 0x1000, "a", OLESTR(""), ERROR_INVALID_FLAGS},
+      {"precomposed with composite", CP_UTF8, MB_PRECOMPOSED | MB_COMPOSITE, "a", OLESTR(""), ERROR_INVALID_FLAGS},
+  });
 }
 
 struct Encoding {
   const char* name;
   UINT codePage;
   DWORD flags;
-  std::u16string text;
+  OleString text;
   std::string expected;  // empty when the conversion fails
   DWORD error;
   bool usedDefault;
 };
 
-TEST(WideCharToMultiByte, ConvertsAndReportsUnmappableTextAsWindowsDoes) {
-  const Encoding cases[] = {
-      {"two-byte", CP_UTF8, 0, u"caf\u00E9", "caf\xC3\xA9", kNoError, false},
-      {"pair gives four bytes", CP_UTF8, 0, u"\U0001F600", "\xF0\x9F\x98\x80", kNoError, false},
-      {"lone surrogate replaced", CP_UTF8, 0, u"a\xD800z", "a\xEF\xBF\xBDz", kNoError, false},
-      {"lone surrogate refused", CP_UTF8, WC_ERR_INVALID_CHARS, u"\xDC00", "", ERROR_NO_UNICODE_TRANSLATION, false},
-      {"composite check is accepted", CP_UTF8, WC_COMPOSITECHECK, u"\u00E9", "\xC3\xA9", kNoError, false},
-      {"1252 euro", 1252, WC_COMPOSITECHECK, u"\u20AC\u00E9", "\x80\xE9", kNoError, false},
-      {"1252 default character", 1252, 0, u"a\u0100\U0001F600", "a??", kNoError, true},
-      {"ISO-8859-1 default character", 28591, 0, u"\u20AC", "?", kNoError, true},
-      {"strictness is for UTF-8 only", 1252, WC_ERR_INVALID_CHARS, u"a", "", ERROR_INVALID_FLAGS, false},
-      {"unknown code page", 12345, 0, u"a", "", ERROR_INVALID_PARAMETER, false},
-  };
-  for (const Encoding& encoding : cases) {
+void ExpectEncodings(const std::vector<Encoding>& aCases) {
+  for (const Encoding& encoding : aCases) {
     SetLastError(kNoError);
     BOOL usedDefault = FALSE;
     BOOL* usedDefaultPointer = encoding.codePage != CP_UTF8 ? &usedDefault : nullptr;
@@ -96,28 +121,78 @@ TEST(WideCharToMultiByte, ConvertsAndReportsUnmappableTextAsWindowsDoes) {
     char buffer[32] = {};
     const int result = WideCharToMultiByte(encoding.codePage, encoding.flags, encoding.text.data(),
                                            length, buffer, sizeof buffer, nullptr, usedDefaultPointer);
+    const DWORD error = GetLastError();
     EXPECT_EQ(std::string(buffer, result > 0 ? static_cast<std::size_t>(result) : 0), encoding.expected)
         << encoding.name;
-    EXPECT_EQ(GetLastError(), encoding.error) << encoding.name;
+    EXPECT_EQ(error, encoding.error) << encoding.name;
     EXPECT_EQ(usedDefault == TRUE, encoding.usedDefault) << encoding.name;
   }
 }
 
-TEST(WideCharToMultiByte, TakesTheCallersDefaultCharacterButNoneForUtf8) {
+TEST(WideCharToMultiByte, ConvertsAndReportsUnmappableTextAsWindowsDoes) {
+  ExpectEncodings({
+      {"two-byte", CP_UTF8, 0, OLESTR("caf\u00E9"), "caf\xC3\xA9", kNoError, false},
+      {"pair gives four bytes", CP_UTF8, 0, OLESTR("\U0001F600"), "\xF0\x9F\x98\x80", kNoError, false},
+      {"lone surrogate replaced", CP_UTF8, 0, OLESTR("a\xD800z"), "a\xEF\xBF\xBDz", kNoError, false},
+      {"lone surrogate refused", CP_UTF8, WC_ERR_INVALID_CHARS, OLESTR("\xDC00"), "", ERROR_NO_UNICODE_TRANSLATION, false},
+      {"composite check is accepted", CP_UTF8, WC_COMPOSITECHECK, OLESTR("\u00E9"), "\xC3\xA9", kNoError, false},
+      {"1252 euro", 1252, WC_COMPOSITECHECK, OLESTR("\u20AC\u00E9"), "\x80\xE9", kNoError, false},
+      // A single-byte page converts each UTF-16 unit: a pair gives two default characters.
+      {"1252 default character", 1252, 0, OLESTR("a\u4E00\U0001F600"), "a???", kNoError, true},
+      {"ISO-8859-1 default character", 28591, 0, OLESTR("\u20AC"), "?", kNoError, true},
+      {"unknown code page", 12345, 0, OLESTR("a"), "", ERROR_INVALID_PARAMETER, false},
+  });
+}
+
+// Without WC_NO_BEST_FIT_CHARS a character the page lacks becomes a similar one it has.
+TEST(WideCharToMultiByte, WritesTheBestFitOfACharacterThePageLacksUnlessTold) {
+  ExpectEncodings({
+      {"1252 Latin letters", 1252, 0, OLESTR("\u0100\u0107\u0141"), "AcL", kNoError, false},
+      {"1252 full-width forms", 1252, 0, OLESTR("\uFF21\uFF11"), "A1", kNoError, false},
+      {"ISO-8859-1 quotation marks", 28591, 0, OLESTR("\u2019\u201C"), "'\"", kNoError, false},
+      {"ISO-8859-15 has the euro, fits the rest", 28605, 0, OLESTR("\u20AC\u0100"), "\xA4""A", kNoError, false},
+      {"US-ASCII accents", 20127, 0, OLESTR("caf\u00E9 \u2019"), "cafe '", kNoError, false},
+      {"no best fit asked", 1252, WC_NO_BEST_FIT_CHARS, OLESTR("\u0100\u00E9"), "?\xE9", kNoError, true},
+  });
+}
+
+// "WC_ERR_INVALID_CHARS ... only applies when CodePage is specified as CP_UTF8 or 54936. It
+// cannot be used with other code page values."
+TEST(WideCharToMultiByte, RefusesStrictnessForASingleBytePage) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 takes WC_ERR_INVALID_CHARS for any page, against the documentation";
+  }
+  ExpectEncodings({{"strictness is for UTF-8 only", 1252, WC_ERR_INVALID_CHARS, OLESTR("a"), "", ERROR_INVALID_FLAGS, false}});
+}
+
+TEST(WideCharToMultiByte, TakesTheCallersDefaultCharacter) {
   char buffer[8] = {};
   const char star = '*';
-  EXPECT_EQ(WideCharToMultiByte(1252, 0, u"\u0100", 1, buffer, sizeof buffer, &star, nullptr), 1);
+  BOOL used = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(1252, 0, OLESTR("\u4E00"), 1, buffer, sizeof buffer, &star, &used), 1);
   EXPECT_EQ(buffer[0], '*');
+  EXPECT_TRUE(used);
+}
+
+// "For the CP_UTF7 and CP_UTF8 settings for CodePage, this parameter [lpUsedDefaultChar] must
+// be set to NULL. Otherwise, the function fails with ERROR_INVALID_PARAMETER."
+TEST(WideCharToMultiByte, RefusesADefaultCharacterForUtf8) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 converts and ignores lpUsedDefaultChar, against the documentation";
+  }
+  char buffer[8] = {};
   SetLastError(kNoError);
   BOOL used = FALSE;
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, buffer, sizeof buffer, nullptr, &used), 0);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  const int result = WideCharToMultiByte(CP_UTF8, 0, OLESTR("a"), 1, buffer, sizeof buffer, nullptr, &used);
+  const DWORD error = GetLastError();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
 }
 
 TEST(CodePageConversion, BufferSizesAndTerminatedInput) {
   // -1: the text ends at its NUL, which is converted and counted too.
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "caf\xC3\xA9", -1, nullptr, 0), 5);
-  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"caf\u00E9", -1, nullptr, 0, nullptr, nullptr), 6);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("caf\u00E9"), -1, nullptr, 0, nullptr, nullptr), 6);
 
   // "café" with its NUL: 5 UTF-16 units, 6 UTF-8 bytes.
   const struct {
@@ -136,7 +211,7 @@ TEST(CodePageConversion, BufferSizesAndTerminatedInput) {
   for (const auto& size : narrowSizes) {
     SetLastError(kNoError);
     char narrow[8];
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"caf\u00E9", -1, narrow, size.capacity, nullptr, nullptr),
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("caf\u00E9"), -1, narrow, size.capacity, nullptr, nullptr),
               size.result)
         << size.capacity;
     EXPECT_EQ(GetLastError(), size.error) << size.capacity;
@@ -153,6 +228,9 @@ TEST(CodePageConversion, BufferSizesAndTerminatedInput) {
 
 // The code page is fixed at the first conversion, so each case runs in a fresh child process.
 TEST(CodePageConversion, ProcessLocaleSelectsTheAnsiCodePage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes the ANSI code page from the system's settings, not from the process's locale";
+#else
   const std::filesystem::path locales = std::filesystem::temp_directory_path() / "quillmark-locale-test";
   std::filesystem::create_directories(locales);
   const std::string command = "localedef -c -i POSIX -f ISO-8859-1 '" + (locales / "test.ISO-8859-1").string() +
@@ -183,7 +261,7 @@ TEST(CodePageConversion, ProcessLocaleSelectsTheAnsiCodePage) {
           OLECHAR wide[2];
           const int length = static_cast<int>(std::strlen(entry.eAcute));
           const bool converted = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, entry.eAcute, length, wide, 2) == 1 &&
-                                 wide[0] == u'\u00E9';
+                                 wide[0] == OLESTR('\u00E9');
           std::_Exit(GetACP() == entry.expected && converted ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
@@ -193,6 +271,7 @@ TEST(CodePageConversion, ProcessLocaleSelectsTheAnsiCodePage) {
   if (!latin1Available) {
     GTEST_SKIP() << "localedef cannot build a Latin-1 locale here; only the UTF-8 cases ran";
   }
+#endif
 }
 
 }  // namespace

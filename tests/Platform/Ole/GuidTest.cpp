@@ -4,9 +4,11 @@
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/OleString.h"
 
 namespace {
 
+using quillmark::test::OleString;
 constexpr GUID kSample = {0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
 
 TEST(Guid, StandardInterfaceIdentifiers) {
@@ -20,12 +22,12 @@ TEST(Guid, StandardInterfaceIdentifiers) {
 TEST(Guid, RoundTripsThroughTheRegistryForm) {
   OLECHAR text[39];
   ASSERT_EQ(StringFromGUID2(kSample, text, 39), 39);
-  EXPECT_EQ(std::u16string(text), u"{0123ABCD-4567-89EF-FEDC-BA9876543210}");
+  EXPECT_EQ(OleString(text), OLESTR("{0123ABCD-4567-89EF-FEDC-BA9876543210}"));
   CLSID back{};
   ASSERT_EQ(CLSIDFromString(text, &back), S_OK);
   EXPECT_TRUE(back == kSample);
   IID lower{};
-  ASSERT_EQ(IIDFromString(u"{0123abcd-4567-89ef-fedc-ba9876543210}", &lower), S_OK);
+  ASSERT_EQ(IIDFromString(OLESTR("{0123abcd-4567-89ef-fedc-ba9876543210}"), &lower), S_OK);
   EXPECT_TRUE(lower == kSample);
   EXPECT_EQ(StringFromGUID2(kSample, text, 38), 0);  // no room for the NUL
 }
@@ -37,10 +39,10 @@ TEST(Guid, RefusesTextsThatAreNotGuids) {
     EXPECT_FALSE(quillmark::ole::GuidFromString(text).has_value()) << text;
   }
   IID iid{};
-  EXPECT_EQ(IIDFromString(u"not a guid", &iid), CO_E_IIDSTRING);
+  EXPECT_EQ(IIDFromString(OLESTR("not a guid"), &iid), E_INVALIDARG);
   CLSID clsid{};
-  EXPECT_EQ(CLSIDFromString(u"{0123ABCD}", &clsid), CO_E_CLASSSTRING);  // nor a registered ProgID
-  EXPECT_EQ(CLSIDFromString(u"x", nullptr), E_INVALIDARG);
+  EXPECT_EQ(CLSIDFromString(OLESTR("{0123ABCD}"), &clsid), CO_E_CLASSSTRING);  // nor a registered ProgID
+  EXPECT_EQ(CLSIDFromString(OLESTR("x"), nullptr), E_INVALIDARG);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/RunningUnderWine.h"
 
 namespace {
 
 using quillmark::ole::SystemErrorMessage;
 
 TEST(SystemErrorMessage, GivesTheSystemsTextsWithoutALineBreak) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 has no texts for COM's codes and words the file error differently";
+  }
   EXPECT_EQ(SystemErrorMessage(CO_E_CLASSSTRING), "Invalid class string");
   EXPECT_EQ(SystemErrorMessage(REGDB_E_CLASSNOTREG), "Class not registered");
   EXPECT_EQ(SystemErrorMessage(E_NOINTERFACE), "No such interface supported");

@@ -4,12 +4,16 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Platform/Ole/CountingObject.h"
+#include "tests/Support/OleString.h"
+#include "tests/Support/RunningUnderWine.h"
 
 namespace {
 
+using quillmark::test::OleString;
 using quillmark::ole::UniqueVariant;
 using quillmark::testing::CountingObject;
 
+// Sixteen bytes as on 32-bit Windows; 64-bit Windows makes it 24, for the two pointers of a record.
 TEST(Variant, HasTheSixteenByteLayoutWithTheValueAtByteEight) {
   VARIANT value;
   std::memset(&value, 0, sizeof value);
@@ -17,7 +21,11 @@ TEST(Variant, HasTheSixteenByteLayoutWithTheValueAtByteEight) {
   value.lVal = 0x11223344;
   unsigned char bytes[sizeof value];
   std::memcpy(bytes, &value, sizeof value);
+#ifdef _WIN64
+  EXPECT_EQ(sizeof(VARIANT), 24u);
+#else
   EXPECT_EQ(sizeof(VARIANT), 16u);
+#endif
   EXPECT_EQ(bytes[0], VT_I4);
   std::int32_t atEight = 0;
   std::memcpy(&atEight, bytes + 8, 4);
@@ -43,7 +51,7 @@ TEST(VariantClear, FreesTheStringAndReleasesTheInterfaceItOwns) {
   EXPECT_EQ(value.vt, VT_EMPTY);
 
   value.vt = VT_BSTR;
-  value.bstrVal = SysAllocString(u"owned");  // a leak here shows under the leak checker
+  value.bstrVal = SysAllocString(OLESTR("owned"));  // a leak here shows under the leak checker
   ASSERT_EQ(VariantClear(&value), S_OK);
   EXPECT_EQ(value.vt, VT_EMPTY);
 
@@ -57,7 +65,7 @@ TEST(VariantClear, LeavesWhatAReferencePointsAtAlone) {
   auto* object = new CountingObject(destroyed);
   object->AddRef();
   IDispatch* held = object;
-  BSTR text = SysAllocString(u"kept");
+  BSTR text = SysAllocString(OLESTR("kept"));
   VARIANT inner;
   VariantInit(&inner);
   inner.vt = VT_BSTR;
@@ -76,36 +84,65 @@ TEST(VariantClear, LeavesWhatAReferencePointsAtAlone) {
     EXPECT_EQ(value.vt, VT_EMPTY);
   }
   EXPECT_EQ(object->RefCount(), 1u);
-  EXPECT_EQ(std::u16string(text), u"kept");
+  EXPECT_EQ(OleString(text), OLESTR("kept"));
   EXPECT_EQ(inner.vt, VT_BSTR);
   VariantClear(&inner);
   object->Release();
 }
 
-TEST(VariantClear, RefusesKindsItCannotStoreAndLeavesThemUntouched) {
-  for (VARTYPE type : {VARTYPE(VT_ARRAY | VT_NULL), VARTYPE(VT_VARIANT), VARTYPE(15), VARTYPE(VT_RECORD),
-                       VARTYPE(VT_VECTOR | VT_I4), VARTYPE(VT_EMPTY | VT_BYREF), VARTYPE(0x0FFF)}) {
-    VARIANT value;
-    value.vt = type;
-    value.llVal = 1234;
-    EXPECT_EQ(VariantClear(&value), DISP_E_BADVARTYPE) << type;
-    EXPECT_EQ(value.vt, type);
+void ExpectClearRefuses(VARTYPE aType) {
+  VARIANT value;
+  value.vt = aType;
+  value.llVal = 1234;
+  EXPECT_EQ(VariantClear(&value), DISP_E_BADVARTYPE) << aType;
+  EXPECT_EQ(value.vt, aType);
+}
+
+TEST(VariantClear, RefusesKindsThatAreNoneAndLeavesThemUntouched) {
+  for (VARTYPE type : {VARTYPE(15), VARTYPE(32), VARTYPE(VT_VECTOR | VT_I4), VARTYPE(VT_EMPTY | VT_BYREF),
+                       VARTYPE(VT_NULL | VT_BYREF), VARTYPE(VT_RESERVED | VT_I4), VARTYPE(0x0FFF),
+                       VARTYPE(VT_ARRAY | VT_NULL)}) {
+    ExpectClearRefuses(type);
+  }
+}
+
+// "E_INVALIDARG: One of the arguments is not valid."
+TEST(VariantClear, RefusesANullVariant) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 reads through the null pointer and crashes";
   }
   EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+}
+
+// VT_VARIANT is a kind for references, arrays and property sets only ("VT_VARIANT ... [T][P][S]
+// ... VARIANT*": never a VARIANT's own kind without VT_BYREF).
+TEST(VariantClear, RefusesAVariantKindWithoutReference) {
+  if (quillmark::test::RunningUnderWine()) {
+    GTEST_SKIP() << "Wine 8 clears a VARIANT of kind VT_VARIANT, against the documentation";
+  }
+  ExpectClearRefuses(VT_VARIANT);
+}
+
+TEST(VariantClear, ThisLayerRefusesRecordsItDoesNotStore) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system stores records";
+#else
+  ExpectClearRefuses(VT_RECORD);
+#endif
 }
 
 TEST(VariantCopy, DuplicatesStringsAndAddsAReferenceToInterfaces) {
   VARIANT source;
   VariantInit(&source);
   source.vt = VT_BSTR;
-  const OLECHAR withNul[] = {u'x', u'\0', u'y'};
+  const OLECHAR withNul[] = {OLESTR('x'), OLESTR('\0'), OLESTR('y')};
   source.bstrVal = SysAllocStringLen(withNul, 3);
   UniqueVariant copy;
   ASSERT_EQ(VariantCopy(copy.Get(), &source), S_OK);
   EXPECT_EQ(copy->vt, VT_BSTR);
   EXPECT_NE(copy->bstrVal, source.bstrVal);
   ASSERT_EQ(SysStringLen(copy->bstrVal), 3u);
-  EXPECT_EQ(copy->bstrVal[2], u'y');
+  EXPECT_EQ(copy->bstrVal[2], OLESTR('y'));
   VariantClear(&source);
 
   bool destroyed = false;
@@ -133,18 +170,18 @@ TEST(VariantCopy, CopiesReferencesAsPointersAndRefusesBadKindsWithoutTouchingThe
 
   UniqueVariant target;
   target->vt = VT_BSTR;
-  target->bstrVal = SysAllocString(u"stays");
+  target->bstrVal = SysAllocString(OLESTR("stays"));
   VARIANT bad;
   bad.vt = VT_ARRAY | VT_EMPTY;  // no array holds empties
   bad.parray = nullptr;
   EXPECT_EQ(VariantCopy(target.Get(), &bad), DISP_E_BADVARTYPE);
-  EXPECT_EQ(std::u16string(target->bstrVal), u"stays");
+  EXPECT_EQ(OleString(target->bstrVal), OLESTR("stays"));
   EXPECT_EQ(VariantCopy(target.Get(), target.Get()), S_OK);  // onto itself: nothing changes
-  EXPECT_EQ(std::u16string(target->bstrVal), u"stays");
+  EXPECT_EQ(OleString(target->bstrVal), OLESTR("stays"));
 }
 
 TEST(VariantCopyInd, CopiesTheValueAReferencePointsAt) {
-  BSTR text = SysAllocString(u"cell");
+  BSTR text = SysAllocString(OLESTR("cell"));
   VARIANT reference;
   reference.vt = VT_BSTR | VT_BYREF;
   reference.pbstrVal = &text;
@@ -152,7 +189,7 @@ TEST(VariantCopyInd, CopiesTheValueAReferencePointsAt) {
   ASSERT_EQ(VariantCopyInd(copy.Get(), &reference), S_OK);
   EXPECT_EQ(copy->vt, VT_BSTR);
   EXPECT_NE(copy->bstrVal, text);
-  EXPECT_EQ(std::u16string(copy->bstrVal), u"cell");
+  EXPECT_EQ(OleString(copy->bstrVal), OLESTR("cell"));
   SysFreeString(text);
 
   double number = 2.5;
@@ -165,8 +202,27 @@ TEST(VariantCopyInd, CopiesTheValueAReferencePointsAt) {
 
   VARIANT twice;
   twice.vt = VT_VARIANT | VT_BYREF;
-  twice.pvarVal = &inner;  // a reference to a reference is not allowed
-  EXPECT_EQ(VariantCopyInd(copy.Get(), &twice), E_INVALIDARG);
+  twice.pvarVal = &inner;  // a variant reference to a value reference: the value
+  ASSERT_EQ(VariantCopyInd(copy.Get(), &twice), S_OK);
+  EXPECT_EQ(copy->vt, VT_R8);
+  EXPECT_EQ(copy->dblVal, 2.5);
+
+  VARIANT thrice;
+  thrice.vt = VT_VARIANT | VT_BYREF;
+  thrice.pvarVal = &twice;  // "cannot be another VT_VARIANT|VT_BYREF"
+  EXPECT_EQ(VariantCopyInd(copy.Get(), &thrice), E_INVALIDARG);
+}
+
+TEST(VariantCopy, GivesAnAllocatedEmptyStringForTheNullOne) {
+  VARIANT source;
+  VariantInit(&source);
+  source.vt = VT_BSTR;
+  source.bstrVal = nullptr;
+  UniqueVariant copy;
+  ASSERT_EQ(VariantCopy(copy.Get(), &source), S_OK);
+  EXPECT_EQ(copy->vt, VT_BSTR);
+  ASSERT_NE(copy->bstrVal, nullptr);
+  EXPECT_EQ(SysStringLen(copy->bstrVal), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Source/Diagnostics/Diagnostics.h"
 
 #include "Platform/Rtl/Exception.h"
+#include "tests/Support/EnvironmentSetting.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -153,14 +153,12 @@ TEST_F(DiagnosticsTest, ActivationFromTheEnvironmentReadsASwitchAndRefusesAnythi
         {"false", false},  {"No", false},      {"OFF", false}, {"", false},    {nullptr, false},
         {"11", std::nullopt}, {"maybe", std::nullopt}, {" 1", std::nullopt}, {"enabled", std::nullopt},
     };
+    const quillmark::test::TEnvironmentSetting restored("QUILLMARK_DIAGNOSTICS", std::nullopt);
     for (const Case& c : cases) {
-        if (c.Value != nullptr)
-            setenv("QUILLMARK_DIAGNOSTICS", c.Value, 1);
-        else
-            unsetenv("QUILLMARK_DIAGNOSTICS");
+        quillmark::test::SetEnvironmentValue("QUILLMARK_DIAGNOSTICS",
+                                             c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
         EXPECT_EQ(DiagnosticsActiveFromEnvironment(), c.Active) << (c.Value ? c.Value : "(unset)");
     }
-    unsetenv("QUILLMARK_DIAGNOSTICS");
 }
 
 } // namespace

@@ -41,8 +41,9 @@ TEST(OleVariantTest, NativeKindsBecomeTheKindsTheServerExpects)
         {"single 60", OleVariant::FromSingle(60.0f), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 60.0); }},
         {"single 0.1", OleVariant::FromSingle(0.1f), VT_R8,
          [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 0.100000001490116119384765625); }},
-        {"text", OleVariant::FromString("=A1+10"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), u"=A1+10"); }},
-        {"empty text", OleVariant::FromString(""), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(v.bstrVal, nullptr); }},
+        {"text", OleVariant::FromString("=A1+10"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), OLESTR("=A1+10")); }},
+        // The table holds copies: a copy of the null BSTR is an allocated empty one (VariantCopy).
+        {"empty text", OleVariant::FromString(""), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(SysStringLen(v.bstrVal), 0u); }},
         {"null", OleVariant::Null(), VT_NULL, [](const VARIANT&) {}},
         {"expected int8 10", OleVariant::CopyOf(Variant::FromInt8(10).Raw()), VT_I1,
          [](const VARIANT& v) { EXPECT_EQ(v.cVal, 10); }},
@@ -53,6 +54,8 @@ TEST(OleVariantTest, NativeKindsBecomeTheKindsTheServerExpects)
         EXPECT_EQ(c.Value.Type(), c.Type);
         c.Check(c.Value.Raw());
     }
+    const OleVariant empty = OleVariant::FromString("");
+    EXPECT_EQ(empty.Raw().bstrVal, nullptr); // as made, the COM empty string
 }
 
 TEST(OleVariantTest, AssignmentFromNativeKindsReplacesTheHeldValue)
@@ -68,7 +71,7 @@ TEST(OleVariantTest, AssignmentFromNativeKindsReplacesTheHeldValue)
     value = 12.5f;
     EXPECT_EQ(value.Raw().dblVal, 12.5);
     value = "Sheet1";
-    EXPECT_EQ(BstrText(value.Raw()), u"Sheet1");
+    EXPECT_EQ(BstrText(value.Raw()), OLESTR("Sheet1"));
     value = std::string();
     EXPECT_EQ(value.Type(), VT_BSTR);
     EXPECT_EQ(value.Raw().bstrVal, nullptr);
@@ -79,7 +82,7 @@ TEST(OleVariantTest, CopiesDuplicateTextsAndCountReferencesMovesTransfer)
     const OleVariant text = OleVariant::FromString("abc");
     const OleVariant copy = text;
     EXPECT_NE(copy.Raw().bstrVal, text.Raw().bstrVal);
-    EXPECT_EQ(BstrText(copy.Raw()), u"abc");
+    EXPECT_EQ(BstrText(copy.Raw()), OLESTR("abc"));
 
     auto object = RecordingDispatch::Create();
     {
@@ -121,7 +124,7 @@ TEST(OleVariantTest, AVariantIndexIsSentByTheIndexRule)
         {"UI8 2^63", RawVariant::UI8(1ULL << 63), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 9223372036854775808.0); }},
         {"I2 kept", RawVariant::I2(-3), VT_I2, [](const VARIANT& v) { EXPECT_EQ(v.iVal, -3); }},
         {"R8 kept", RawVariant::R8(2.5), VT_R8, [](const VARIANT& v) { EXPECT_EQ(v.dblVal, 2.5); }},
-        {"BSTR kept", RawVariant::Text("Sheet1"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), u"Sheet1"); }},
+        {"BSTR kept", RawVariant::Text("Sheet1"), VT_BSTR, [](const VARIANT& v) { EXPECT_EQ(BstrText(v), OLESTR("Sheet1")); }},
         {"byref variant", RawVariant::Built(VT_BYREF | VT_VARIANT, [&](VARIANT& v) { v.pvarVal = &referenced; }), VT_I4,
          [](const VARIANT& v) { EXPECT_EQ(v.lVal, 42); }},
     };

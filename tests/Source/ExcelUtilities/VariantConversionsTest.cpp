@@ -232,11 +232,13 @@ TEST(VariantConversionsTest, TextForm)
 
 TEST(VariantConversionsTest, TextsTravelThroughTheAnsiCodePage)
 {
-    if (GetACP() != CP_UTF8)
+    // "café €" in the two ANSI code pages a program usually runs with.
+    const char* bytes = GetACP() == CP_UTF8 ? "caf\xC3\xA9 \xE2\x82\xAC" : GetACP() == 1252 ? "caf\xE9 \x80" : nullptr;
+    if (bytes == nullptr)
         GTEST_SKIP() << "the process code page is " << GetACP();
-    const OleVariant sent = OleVariant::FromString("caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(BstrText(sent.Raw()), u"caf\u00E9 \u20AC");
-    EXPECT_EQ(VarToStr(sent), "caf\xC3\xA9 \xE2\x82\xAC");
+    const OleVariant sent = OleVariant::FromString(bytes);
+    EXPECT_EQ(BstrText(sent.Raw()), OLESTR("caf\u00E9 \u20AC"));
+    EXPECT_EQ(VarToStr(sent), bytes);
 }
 
 TEST(VariantConversionsTest, DatesShowTheirDayInTheShortDateFormat)

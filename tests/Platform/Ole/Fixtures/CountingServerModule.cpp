@@ -1,7 +1,5 @@
 // A minimal in-process server module for the activation tests: one class whose objects are
 // counted (TestComObject), the four entry points, and the count the tests read.
-#include <dlfcn.h>
-
 #include <atomic>
 
 #include "Platform/Ole/ClassRegistry.h"
@@ -40,14 +38,9 @@ long LiveCountedObjects() {
   return quillmark::test::LiveTestComObjects();  // the objects, and a factory while one is held
 }
 
-const char* ThisModulePath() {
-  Dl_info info{};
-  return dladdr(reinterpret_cast<void*>(&DllGetClassObject), &info) != 0 ? info.dli_fname : nullptr;
-}
-
 }  // namespace
 
-HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   if (ppv == nullptr) {
     return E_POINTER;
   }
@@ -58,13 +51,14 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return quillmark::test::HandOutNew<CounterFactory>(riid, ppv);
 }
 
-HRESULT DllCanUnloadNow() { return LiveCountedObjects() == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return LiveCountedObjects() == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
 
-HRESULT DllRegisterServer() {
-  return quillmark::ole::RegisterInprocServer(kCounterClass, kCounterProgId, ThisModulePath());
+STDAPI DllRegisterServer() {
+  return quillmark::ole::RegisterInprocServer(kCounterClass, kCounterProgId,
+                                              quillmark::ole::ModuleFileOf(&gServerLocks));
 }
 
-HRESULT DllUnregisterServer() {
+STDAPI DllUnregisterServer() {
   return quillmark::ole::UnregisterInprocServer(kCounterClass, kCounterProgId);
 }
 

@@ -2,7 +2,7 @@
 // offers no class) but no DllCanUnloadNow.
 #include "Platform/Ole/Ole.h"
 
-HRESULT DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv) {
   if (ppv != nullptr) {
     *ppv = nullptr;
   }
