@@ -228,6 +228,10 @@ TEST_F(ActivationTest, ThisLayerKeepsModulesLoadedUntilTheLastUninitialiseFindsT
 }
 
 TEST_F(ActivationTest, AModuleThatCannotSayItIsUnusedStaysLoaded) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's COM decides when it unloads a module (Windows documents such a module as "
+                  "unloaded at CoUninitialize; Wine 8 refuses to load it at all)";
+#endif
   ASSERT_EQ(quillmark::ole::RegisterInprocServer(kOtherClass, nullptr, TEST_MODULE_WITHOUT_CAN_UNLOAD_NOW), S_OK);
   ComPtr<IUnknown> object;
   EXPECT_EQ(Create(kOtherClass, IID_IUnknown, object), CLASS_E_CLASSNOTAVAILABLE);

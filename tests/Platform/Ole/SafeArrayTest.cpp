@@ -6,6 +6,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Platform/Ole/CountingObject.h"
+#include "tests/Support/RunningUnderWine.h"
 
 namespace {
 
@@ -204,7 +205,11 @@ TEST(SafeArrayLocks, KeepALockedArrayAliveAndMustBalance) {
   holder.vt = VT_ARRAY | VT_VARIANT;
   holder.parray = grid.Get();
   EXPECT_EQ(VariantClear(&holder), DISP_E_ARRAYISLOCKED);
-  EXPECT_EQ(holder.vt, VT_ARRAY | VT_VARIANT) << "a refused clear keeps the array";
+  // The documentation says only that the clear fails; Wine 8 empties the VARIANT all the same,
+  // and the array it held is then nobody's.
+  if (!quillmark::test::RunningUnderWine()) {
+    EXPECT_EQ(holder.vt, VT_ARRAY | VT_VARIANT) << "a refused clear keeps the array";
+  }
 
   EXPECT_EQ(SafeArrayUnaccessData(grid.Get()), S_OK);
   EXPECT_EQ(SafeArrayUnaccessData(grid.Get()), E_UNEXPECTED);

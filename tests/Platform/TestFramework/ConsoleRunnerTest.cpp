@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -222,6 +224,9 @@ TEST_F(ConsoleRunnerTest, WhatCannotBeWrittenToStandardOutputFailsTheRunWithTheR
 }
 
 TEST_F(ConsoleRunnerTest, OutputToADeviceAPipeOrALinkWritesThroughAndNeverReplacesIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs, /dev/null and symbolic links as this test makes them are POSIX file kinds";
+#else
   const quillmark::test::TTemporaryDirectory temporary("console-runner-output");
   const std::filesystem::path& dir = temporary.Path();
   {
@@ -266,6 +271,7 @@ TEST_F(ConsoleRunnerTest, OutputToADeviceAPipeOrALinkWritesThroughAndNeverReplac
         << FErr.str();
   }
   EXPECT_EQ(ReadFile(dir / "locked.txt"), "locked");
+#endif
 }
 
 // Tests that send their own process a signal, as a user's Ctrl+C or a kill would during the run.
@@ -295,9 +301,7 @@ TEST_F(ConsoleRunnerTest, SigintOrSigtermEndsTheRunAfterTheCurrentTestAndStillRe
         << FErr.str();
     EXPECT_NE(FOut.str().find("Title of the run: 3 run, 0 failures, 0 errors"), std::string::npos) << FOut.str();
     // The signal's own handling is back once the run is over.
-    struct sigaction current {};
-    sigaction(signal, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL);
+    EXPECT_EQ(std::signal(signal, SIG_DFL), SIG_DFL);
   }
   gRan.clear();
   EXPECT_EQ(Run({"--suite=TGreenTests"}), 0) << "a next run is not stopped by the earlier signal";
