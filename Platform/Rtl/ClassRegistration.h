@@ -11,7 +11,7 @@ namespace quillmark::rtl {
 //   ProgID "Excel.Application" in the prefix /home/me/.quillmark: class {…}, module /x.so, which is missing
 //   ProgID "Excel.Application" is not registered in the prefix /home/me/.quillmark
 // and what the module entry is when it cannot be loaded (missing, not a regular file, not an
-// absolute path). On Windows: the ProgID and "HKEY_CLASSES_ROOT".
+// absolute path). On Windows the registry is "HKEY_CLASSES_ROOT" instead of the prefix.
 std::string DescribeClassRegistration(std::string_view aProgId);
 
 }  // namespace quillmark::rtl

@@ -43,6 +43,15 @@ public:
     ScopedPrefix& operator=(const ScopedPrefix&) = delete;
     ~ScopedPrefix() { CoUninitialize(); }
     std::string Path() const { return FFolder.Path().string(); }
+    // Where activation looks a ProgID up, as its failure details name it.
+    std::string Place() const
+    {
+#ifdef _WIN32
+        return "HKEY_CLASSES_ROOT"; // the system's registry, shared by every test
+#else
+        return "the prefix " + Path();
+#endif
+    }
 
 private:
     // Declared in this order so that the setting is restored before the folder goes.
@@ -341,6 +350,8 @@ TEST(ExcelApplication, ReactivationAfterQuitReleasesTheOldServerAndCreatesAnothe
 TEST(DispServer, UnregisteredProgIdRaisesTheLookupErrorAndLeavesTheComponentCreated)
 {
     const ScopedPrefix prefix;
+    if (quillmark::ole::FindProgId("Excel.Application"))
+        GTEST_SKIP() << "Excel.Application is registered in this system's registry";
     TExcelApplication application(nullptr);
     try {
         application.SetActive(true);
@@ -350,8 +361,8 @@ TEST(DispServer, UnregisteredProgIdRaisesTheLookupErrorAndLeavesTheComponentCrea
         EXPECT_EQ(anError.Message(), quillmark::ole::SystemErrorMessage(anError.ErrorCode()));
         // Beside the system's text: which ProgID was looked for, and in which prefix.
         EXPECT_EQ(anError.Details(), (std::vector<TExceptionDetail>{
-                                         {"activation", "ProgID \"Excel.Application\" is not registered in the prefix " +
-                                                            prefix.Path()}}));
+                                         {"activation", "ProgID \"Excel.Application\" is not registered in " +
+                                                            prefix.Place()}}));
     }
     EXPECT_FALSE(application.GetActive());
     EXPECT_EQ(application.GetDispatch(), nullptr);
@@ -363,6 +374,12 @@ TEST(DispServer, FailedCreationKeepsItsHResultAndRaisesWithIt)
     const ScopedPrefix prefix;
     const CLSID missingClass = {0x1f2e3d4c, 0x5b6a, 0x4978, {0x86, 0x95, 0xa4, 0xb3, 0xc2, 0xd1, 0xe0, 0xf0}};
     ASSERT_EQ(quillmark::ole::RegisterInprocServer(missingClass, "Quillmark.MissingModule", "/nonexistent/module.so"), S_OK);
+#ifdef _WIN32
+    // A rooted path without a drive names the current drive.
+    const std::string registeredModule = std::filesystem::absolute("/nonexistent/module.so").lexically_normal().string();
+#else
+    const std::string registeredModule = "/nonexistent/module.so";
+#endif
     TDispServer server(nullptr);
     server.SetServerName("Quillmark.MissingModule");
     try {
@@ -377,12 +394,13 @@ TEST(DispServer, FailedCreationKeepsItsHResultAndRaisesWithIt)
         EXPECT_EQ(anError.Message(), expected);
         EXPECT_EQ(anError.Details(),
                   (std::vector<TExceptionDetail>{
-                      {"activation", "ProgID \"Quillmark.MissingModule\" in the prefix " + prefix.Path() +
-                                         ": class {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F0}, module /nonexistent/module.so, "
-                                         "which is missing"}}));
+                      {"activation", "ProgID \"Quillmark.MissingModule\" in " + prefix.Place() +
+                                         ": class {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F0}, module " + registeredModule +
+                                         ", which is missing"}}));
     }
     EXPECT_FALSE(server.GetActive());
     EXPECT_EQ(server.GetDispatch(), nullptr);
+    quillmark::ole::UnregisterInprocServer(missingClass, "Quillmark.MissingModule"); // the registry outlives the test
 }
 
 TEST(PublishedProperties, ServerComponentsListTheirsInDeclaredOrder)
