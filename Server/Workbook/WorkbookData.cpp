@@ -7,7 +7,7 @@ namespace wbs {
 
 std::uint32_t WorkbookData::AddSheet(std::string aName)
 {
-    sheets.push_back(SheetData{std::move(aName), {}, {}, {}});
+    sheets.emplace_back().name = std::move(aName);
     return static_cast<std::uint32_t>(sheets.size() - 1);
 }
 

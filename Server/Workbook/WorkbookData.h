@@ -23,7 +23,9 @@
 #include "Server/Workbook/TextPool.h"
 
 #include <cstdint>
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +48,32 @@ struct Font {
     bool bold = false;
     bool italic = false;
     std::uint32_t color = 0x000000;
+    std::int32_t underline = -4142; // the application's XlUnderlineStyle: none -4142, single 2, double -4119
     friend bool operator==(const Font&, const Font&) = default;
 };
+
+// One edge of a cell's border, in the application's terms: XlLineStyle (none -4142, continuous
+// 1...) and XlBorderWeight (hairline 1, thin 2, medium -4138, thick 4).
+struct BorderLine {
+    std::int32_t lineStyle = -4142;
+    std::int32_t weight = 2;
+    std::uint32_t color = 0x000000;
+    friend bool operator==(const BorderLine&, const BorderLine&) = default;
+};
+
+// The edges in the application's XlBordersIndex order from xlEdgeLeft (7): left, top, bottom, right.
+enum class BorderEdge : std::uint8_t { Left, Top, Bottom, Right };
+constexpr std::size_t kBorderEdges = 4;
 
 struct CellFormat {
     std::uint32_t font = 0;            // index into WorkbookData::fonts
     bool hasInterior = false;          // false: no fill
     std::uint32_t interiorColor = 0xFFFFFF;
+    std::string numberFormat = "General";
+    std::int32_t horizontalAlignment = 1;     // XlHAlign: general 1, left -4131, center -4108, right -4152
+    std::int32_t verticalAlignment = -4107;   // XlVAlign: bottom -4107, center -4108, top -4160
+    bool wrapText = false;
+    std::array<BorderLine, kBorderEdges> borders{};
     friend bool operator==(const CellFormat&, const CellFormat&) = default;
 };
 
@@ -61,6 +82,9 @@ struct SheetData {
     SheetCells cells;                              // cells that hold a value, a formula or a format
     std::map<std::uint32_t, double> columnWidths;  // column -> width in characters of the default font
     std::map<std::uint32_t, double> rowHeights;    // row -> height in points
+    std::set<std::uint32_t> hiddenColumns;
+    std::set<std::uint32_t> hiddenRows;
+    std::vector<CellArea> mergedAreas;             // disjoint, each of two cells at least
 };
 
 struct WorkbookData {

@@ -15,7 +15,7 @@ constexpr std::uint16_t kSystemText = 0x40;       // window text colour
 constexpr std::uint16_t kSystemBackground = 0x41; // window background colour
 constexpr std::uint16_t kAutomaticFont = 0x7FFF;  // a font's automatic colour
 
-using PaletteEntries = std::array<std::uint32_t, kPaletteSize>;
+using PaletteEntries = std::array<std::uint32_t, kPaletteSize>; // the same as wbs::PaletteColours
 
 // The palette a workbook without a PALETTE record uses.
 const PaletteEntries& DefaultPalette();
