@@ -2,6 +2,7 @@
 
 #include "Server/Formula/FormulaError.h"
 #include "Server/Formula/Parser.h"
+#include "Server/Model/FormulaMove.h"
 #include "Server/Workbook/CellText.h"
 
 #include <algorithm>
@@ -39,11 +40,25 @@ bool NeedsCalculation(const CellValue& aCached)
     return std::holds_alternative<std::monostate>(aCached) || (text && text->empty());
 }
 
+// The length of a UTF-8 text in UTF-16 units, as the application counts a name's characters.
+std::size_t Utf16Units(std::string_view aText)
+{
+    std::size_t units = 0;
+    for (unsigned char byte : aText) {
+        if ((byte & 0xC0) != 0x80)
+            ++units;   // a character starts here
+        if ((byte & 0xF8) == 0xF0)
+            ++units;   // four bytes: a surrogate pair
+    }
+    return units;
+}
+
 } // namespace
 
 WorkbookDocument::WorkbookDocument(std::string aName) : mName(std::move(aName))
 {
     mData.AddSheet("Sheet1");
+    NumberSheets();
 }
 
 WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mData(std::move(aData)), mName(std::move(aName))
@@ -52,6 +67,7 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
         mData.fonts.push_back(Font{});
     if (mData.formats.empty())
         mData.formats.push_back(CellFormat{});
+    NumberSheets();
     if (mData.formulas.Count() > 0)
         LoadIntoEngine();
 }
@@ -60,8 +76,9 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
 // of other programs (python3-xlwt) mark "no result" with the empty-text result, so an empty text
 // is calculated too: a formula whose result really is "" gets it again. A formula the front end
 // refuses keeps its cached value as a constant would. The engine needs nothing of the constants:
-// it reads them from the store.
-void WorkbookDocument::LoadIntoEngine()
+// it reads them from the store. With aCalculateAll (the sheets changed) every formula is
+// calculated anew.
+void WorkbookDocument::LoadIntoEngine(bool aCalculateAll)
 {
     std::vector<std::string> names;
     for (const SheetData& sheet : mData.sheets)
@@ -70,10 +87,11 @@ void WorkbookDocument::LoadIntoEngine()
     mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
         try {
             if (aFormula.tree)
-                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, NeedsCalculation(aFormula.result));
+                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree,
+                                     aCalculateAll || NeedsCalculation(aFormula.result));
             else
-                mEngine.LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
-                                    NeedsCalculation(aFormula.result));
+                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
+                                     aCalculateAll || NeedsCalculation(aFormula.result));
         } catch (const formula::FormulaError&) {
             // Kept as the file had it; saved back as it was read.
         }
@@ -104,6 +122,169 @@ std::optional<std::uint32_t> WorkbookDocument::FindSheet(std::string_view aName)
     return std::nullopt;
 }
 
+void WorkbookDocument::NumberSheets()
+{
+    while (mSheetIds.size() < mData.sheets.size())
+        mSheetIds.push_back(mNextSheetId++);
+}
+
+std::optional<std::uint32_t> WorkbookDocument::IndexOf(SheetId aSheet) const
+{
+    const auto found = std::ranges::find(mSheetIds, aSheet);
+    if (found == mSheetIds.end())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(found - mSheetIds.begin());
+}
+
+void WorkbookDocument::SheetsRestructured()
+{
+    mSaved = false;
+    // The formula table keeps each formula's sheet by its place, and the places have changed.
+    for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet)
+        mData.sheets[sheet].cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress, const StoredCell& aCell) {
+            if (aCell.kind == CellKind::Formula)
+                mData.formulas[aCell.FormulaIndex()].sheet = sheet;
+        });
+    mEngine.emplace(mCells);
+    LoadIntoEngine(true);
+}
+
+std::optional<std::string> WorkbookDocument::SheetNameProblem(std::uint32_t aSheet, std::string_view aName) const
+{
+    constexpr std::size_t kMaxSheetName = 31;
+    const bool refusedCharacter = aName.find_first_of(":\\/?*[]") != std::string_view::npos;
+    if (aName.empty() || Utf16Units(aName) > kMaxSheetName || refusedCharacter || aName.front() == '\'' ||
+        aName.back() == '\'' || SameNameIgnoringCase(aName, "History"))
+        return "You typed an invalid name for a sheet or chart. Make sure that: the name that you type does not "
+               "exceed 31 characters; the name does not contain any of the following characters: : \\ / ? * [ or ]; "
+               "you did not leave the name blank.";
+    const std::optional<std::uint32_t> other = FindSheet(aName);
+    if (other && *other != aSheet)
+        return "That name is already taken. Try a different one.";
+    return std::nullopt;
+}
+
+std::string WorkbookDocument::NewSheetName()
+{
+    mSheetsNamed = std::max<unsigned>(mSheetsNamed, SheetCount());
+    std::string name;
+    do
+        name = "Sheet" + std::to_string(++mSheetsNamed);
+    while (FindSheet(name));
+    return name;
+}
+
+std::uint32_t WorkbookDocument::InsertSheet(std::uint32_t aPosition, std::string aName)
+{
+    const std::uint32_t position = std::min(aPosition, SheetCount());
+    const SheetId active = IdOf(mActiveSheet);
+    mData.AddSheet(std::move(aName));
+    mSheetIds.push_back(mNextSheetId++);
+    std::rotate(mData.sheets.begin() + position, mData.sheets.end() - 1, mData.sheets.end());
+    std::rotate(mSheetIds.begin() + position, mSheetIds.end() - 1, mSheetIds.end());
+    mActiveSheet = *IndexOf(active);
+    SheetsRestructured();
+    return position;
+}
+
+std::uint32_t WorkbookDocument::CopySheet(WorkbookDocument& aSource, std::uint32_t aSheet, std::uint32_t aPosition)
+{
+    const std::string& original = aSource.SheetName(aSheet);
+    std::string name = original;
+    for (unsigned copy = 2; FindSheet(name); ++copy) {
+        const std::string suffix = " (" + std::to_string(copy) + ")";
+        name = original.substr(0, 31 - suffix.size()) + suffix;
+    }
+    const SheetId source = aSource.IdOf(aSheet);
+    const std::uint32_t copied = InsertSheet(aPosition, name);
+    const std::uint32_t from = *aSource.IndexOf(source);
+    CopyCells(aSource, from, CellArea::WholeSheet(), copied, CellAddress{});
+    const SheetData& sourceSheet = aSource.mData.sheets[from];
+    SheetData& target = mData.sheets[copied];
+    target.columnWidths = sourceSheet.columnWidths;
+    target.rowHeights = sourceSheet.rowHeights;
+    target.hiddenColumns = sourceSheet.hiddenColumns;
+    target.hiddenRows = sourceSheet.hiddenRows;
+    target.mergedAreas = sourceSheet.mergedAreas;
+    if (const SheetView* view = aSource.ViewOf(from))
+        mViews[IdOf(copied)] = *view;
+    SheetsRestructured();
+    return copied;
+}
+
+void WorkbookDocument::MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition)
+{
+    Sheet(aSheet);
+    const std::uint32_t position = std::min(aPosition, SheetCount() - 1);
+    const SheetId active = IdOf(mActiveSheet);
+    const auto move = [&](auto& aList) {
+        if (position < aSheet)
+            std::rotate(aList.begin() + position, aList.begin() + aSheet, aList.begin() + aSheet + 1);
+        else
+            std::rotate(aList.begin() + aSheet, aList.begin() + aSheet + 1, aList.begin() + position + 1);
+    };
+    move(mData.sheets);
+    move(mSheetIds);
+    mActiveSheet = *IndexOf(active);
+    SheetsRestructured();
+}
+
+void WorkbookDocument::DeleteSheet(std::uint32_t aSheet)
+{
+    Sheet(aSheet);
+    if (SheetCount() == 1)
+        throw std::logic_error("a workbook keeps one sheet at least");
+    const SheetId active = IdOf(mActiveSheet);
+    // Its cells go through the cell functions, so that their texts and formulas are released.
+    std::vector<CellAddress> cells;
+    mData.sheets[aSheet].cells.VisitByColumns(CellArea::WholeSheet(),
+                                              [&](CellAddress anAddress, const StoredCell&) { cells.push_back(anAddress); });
+    for (const CellAddress& address : cells)
+        mData.EraseCell(aSheet, address);
+    mViews.erase(IdOf(aSheet));
+    mData.sheets.erase(mData.sheets.begin() + aSheet);
+    mSheetIds.erase(mSheetIds.begin() + aSheet);
+    // The sheet after the deleted one becomes active, or the one before it at the end.
+    const std::optional<std::uint32_t> stillActive = IndexOf(active);
+    mActiveSheet = stillActive ? *stillActive : std::min(aSheet, SheetCount() - 1);
+    SheetsRestructured();
+}
+
+void WorkbookDocument::RenameSheet(std::uint32_t aSheet, std::string aName)
+{
+    Sheet(aSheet).name = std::move(aName);
+    SheetsRestructured();
+}
+
+void WorkbookDocument::ActivateSheet(std::uint32_t aSheet)
+{
+    Sheet(aSheet); // out of range throws
+    mActiveSheet = aSheet;
+}
+
+const WorkbookDocument::SheetView* WorkbookDocument::ViewOf(std::uint32_t aSheet) const
+{
+    const auto found = mViews.find(IdOf(aSheet));
+    return found == mViews.end() ? nullptr : &found->second;
+}
+
+CellArea WorkbookDocument::Selection(std::uint32_t aSheet) const
+{
+    const SheetView* view = ViewOf(aSheet);
+    return view != nullptr ? view->selection : CellArea{};
+}
+
+CellAddress WorkbookDocument::ActiveCell(std::uint32_t aSheet) const
+{
+    const SheetView* view = ViewOf(aSheet);
+    return view != nullptr ? view->activeCell : CellAddress{};
+}
+
+void WorkbookDocument::Select(std::uint32_t aSheet, const CellArea& anArea, CellAddress anActiveCell)
+{
+    mViews[IdOf(aSheet)] = SheetView{anArea, anActiveCell};
+}
+
 SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet)
 {
     return mData.sheets.at(aSheet);
@@ -116,7 +297,7 @@ const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const
 
 void WorkbookDocument::Recalculate()
 {
-    mEngine.Calculate();
+    mEngine->Calculate();
 }
 
 CellValue WorkbookDocument::Value(std::uint32_t aSheet, CellAddress aCell)
@@ -132,6 +313,107 @@ void WorkbookDocument::VisitValues(std::uint32_t aSheet, const CellArea& anArea,
     Sheet(aSheet).cells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
         aVisit(anAddress, mData.ValueOf(aCell));
     });
+}
+
+void WorkbookDocument::VisitCells(std::uint32_t aSheet, const CellArea& anArea,
+                                  const std::function<void(CellAddress, const CellValueView&, const CellFormat&)>& aVisit)
+{
+    Recalculate();
+    Sheet(aSheet).cells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        const CellFormat& format = aCell.format < mData.formats.size() ? mData.formats[aCell.format] : mData.formats.front();
+        aVisit(anAddress, mData.ValueOf(aCell), format);
+    });
+}
+
+bool WorkbookDocument::HasContent(std::uint32_t aSheet, CellAddress aCell) const
+{
+    const StoredCell* cell = Sheet(aSheet).cells.Find(aCell);
+    return cell != nullptr && cell->kind != CellKind::Blank;
+}
+
+void WorkbookDocument::ClearContents(std::uint32_t aSheet, const CellArea& anArea)
+{
+    std::vector<CellAddress> filled;
+    Sheet(aSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        if (aCell.kind != CellKind::Blank)
+            filled.push_back(anAddress);
+    });
+    for (const CellAddress& address : filled)
+        Enter(aSheet, address, CellInput{});
+    mSaved = false;
+}
+
+void WorkbookDocument::ClearFormats(std::uint32_t aSheet, const CellArea& anArea)
+{
+    std::vector<CellAddress> formatted;
+    Sheet(aSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        if (aCell.format != 0)
+            formatted.push_back(anAddress);
+    });
+    for (const CellAddress& address : formatted)
+        mData.SetFormat(aSheet, address, 0);
+    mSaved = false;
+}
+
+void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea,
+                                 std::uint32_t aSheet, CellAddress aTarget)
+{
+    const std::int64_t rows = std::int64_t{aTarget.row} - anArea.firstRow;
+    const std::int64_t columns = std::int64_t{aTarget.column} - anArea.firstColumn;
+    if (aTarget.row + anArea.RowCount() > kMaxRows || aTarget.column + anArea.ColumnCount() > kMaxColumns)
+        throw std::out_of_range("the copy would pass the edge of the sheet");
+    // Read whole before anything is written: the areas may overlap.
+    struct Copied {
+        CellAddress address;
+        Cell cell;
+    };
+    std::vector<Copied> cells;
+    aSource.Recalculate();
+    aSource.Sheet(aSourceSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        Cell cell = aSource.mData.CellOf(aCell);
+        if (!cell.formula.empty())
+            cell.formula = MovedFormula(cell.formula, rows, columns);
+        if (&aSource != this)
+            cell.format = InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
+        cells.push_back({CellAddress{static_cast<std::uint32_t>(anAddress.row + rows),
+                                     static_cast<std::uint32_t>(anAddress.column + columns)},
+                         std::move(cell)});
+    });
+    // What the target held goes first, so that cells empty in the source are empty in the copy.
+    const CellArea target{aTarget.row, aTarget.column, static_cast<std::uint32_t>(aTarget.row + anArea.RowCount() - 1),
+                          static_cast<std::uint32_t>(aTarget.column + anArea.ColumnCount() - 1)};
+    ClearContents(aSheet, target);
+    ClearFormats(aSheet, target);
+    for (const Copied& copied : cells) {
+        try {
+            Enter(aSheet, copied.address, CellInput{copied.cell.formula.empty() ? copied.cell.value : CellValue{},
+                                                    copied.cell.formula});
+        } catch (const formula::FormulaError&) {
+            // A formula this workbook does not take (one naming a sheet it lacks) comes as its value.
+            Enter(aSheet, copied.address, CellInput{copied.cell.value, {}});
+        }
+        mData.SetFormat(aSheet, copied.address, copied.cell.format);
+    }
+    mSaved = false;
+}
+
+void WorkbookDocument::SetMergedAreas(std::uint32_t aSheet, std::vector<CellArea> anAreas)
+{
+    Sheet(aSheet).mergedAreas = std::move(anAreas);
+    mSaved = false;
+}
+
+void WorkbookDocument::SetHidden(std::uint32_t aSheet, const CellArea& anArea, bool aRows, bool aHidden)
+{
+    std::set<std::uint32_t>& hidden = aRows ? Sheet(aSheet).hiddenRows : Sheet(aSheet).hiddenColumns;
+    const std::uint32_t first = aRows ? anArea.firstRow : anArea.firstColumn;
+    const std::uint32_t last = aRows ? anArea.lastRow : anArea.lastColumn;
+    for (std::uint32_t line = first; line <= last; ++line)
+        if (aHidden)
+            hidden.insert(line);
+        else
+            hidden.erase(line);
+    mSaved = false;
 }
 
 std::optional<CellArea> WorkbookDocument::UsedArea(std::uint32_t aSheet) const
@@ -161,7 +443,7 @@ void WorkbookDocument::EnterFormula(std::uint32_t aSheet, CellAddress aCell, con
 {
     mData.SetFormula(aSheet, aCell, aFormula.text); // the cell keeps its format
     mSaved = false;
-    mEngine.SetFormula(aSheet, aCell, aFormula.tree);
+    mEngine->SetFormula(aSheet, aCell, aFormula.tree);
 }
 
 void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput)
@@ -170,7 +452,7 @@ void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const Cell
         return EnterFormula(aSheet, aCell, Accept(anInput.formula));
     mSaved = false;
     mData.SetValue(aSheet, aCell, anInput.value); // an empty cell without a format is not kept
-    mEngine.SetConstant(aSheet, aCell);
+    mEngine->SetConstant(aSheet, aCell);
 }
 
 const CellFormat& WorkbookDocument::FormatNumbered(std::uint32_t aFormat) const

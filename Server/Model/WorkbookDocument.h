@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wbs {
 
@@ -41,11 +43,62 @@ public:
     // Sheet names compare without regard to case, as the application's do.
     std::optional<std::uint32_t> FindSheet(std::string_view aName) const;
 
+    // A sheet's identity for as long as the workbook is open, whatever sheets are added, moved or
+    // deleted before it; IndexOf answers nothing once the sheet is deleted.
+    using SheetId = std::uint64_t;
+    SheetId IdOf(std::uint32_t aSheet) const { return mSheetIds.at(aSheet); }
+    std::optional<std::uint32_t> IndexOf(SheetId aSheet) const;
+
+    // The sheets' order and names, as the Sheets collection changes them. Names follow the
+    // application's rules (see SheetNameProblem); a new sheet is "Sheet<n>", a copy "<name> (2)".
+    // Formulas keep their text: one naming a sheet renamed or deleted no longer finds it.
+    std::string NewSheetName();
+    std::uint32_t InsertSheet(std::uint32_t aPosition, std::string aName);
+    // Content, formats, column widths, row heights and merged areas of a sheet of aSource (this
+    // workbook or another), as a new sheet before aPosition.
+    std::uint32_t CopySheet(WorkbookDocument& aSource, std::uint32_t aSheet, std::uint32_t aPosition);
+    // aPosition counts the sheets as they stand with the moved one taken out.
+    void MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition);
+    // The last sheet stays: a workbook keeps one at least.
+    void DeleteSheet(std::uint32_t aSheet);
+    void RenameSheet(std::uint32_t aSheet, std::string aName);
+    // Why aName cannot name sheet aSheet (another sheet's name, a character the application
+    // refuses...), in the application's words; nothing when it can. aSheet may be SheetCount()
+    // for a sheet still to come.
+    std::optional<std::string> SheetNameProblem(std::uint32_t aSheet, std::string_view aName) const;
+
+    // What the workbook's window shows: the active sheet, and per sheet the selected area and the
+    // active cell within it (A1 on a sheet never selected).
+    std::uint32_t ActiveSheet() const { return mActiveSheet; }
+    void ActivateSheet(std::uint32_t aSheet);
+    CellArea Selection(std::uint32_t aSheet) const;
+    CellAddress ActiveCell(std::uint32_t aSheet) const;
+    void Select(std::uint32_t aSheet, const CellArea& anArea, CellAddress anActiveCell);
+
     CellValue Value(std::uint32_t aSheet, CellAddress aCell);
     // Calls aVisit with the value of every cell of the area that holds one (or a format), row by
     // row; empty cells cost nothing. Texts are views valid during the call.
     void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
                      const std::function<void(CellAddress, const CellValueView&)>& aVisit);
+    // The same with each cell's format, for reads whose answer the format decides (dates).
+    void VisitCells(std::uint32_t aSheet, const CellArea& anArea,
+                    const std::function<void(CellAddress, const CellValueView&, const CellFormat&)>& aVisit);
+    // Whether a cell holds a value or a formula (a format alone does not count).
+    bool HasContent(std::uint32_t aSheet, CellAddress aCell) const;
+    // Empties the cells of the area, keeping their formats.
+    void ClearContents(std::uint32_t aSheet, const CellArea& anArea);
+    // Gives the cells of the area the default format, keeping their content.
+    void ClearFormats(std::uint32_t aSheet, const CellArea& anArea);
+    // Copies content (formulas moved as the application moves them: relative references keep
+    // their distance) and formats from an area of a sheet, maybe of another workbook, so that its
+    // top left cell lands on aTarget. Refused (std::out_of_range) when it would pass the sheet's edge.
+    void CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea,
+                   std::uint32_t aSheet, CellAddress aTarget);
+    // A sheet's merged areas, hidden rows and columns.
+    const SheetData& SheetContent(std::uint32_t aSheet) const { return Sheet(aSheet); }
+    void SetMergedAreas(std::uint32_t aSheet, std::vector<CellArea> anAreas);
+    void SetHidden(std::uint32_t aSheet, const CellArea& anArea, bool aRows, bool aHidden);
+
     // The smallest area holding every cell with a value, a formula or a format; none on an empty sheet.
     std::optional<CellArea> UsedArea(std::uint32_t aSheet) const;
     // The formula in its canonical text ("=A1+10" for "=a1 + 10"), a constant as text, "" for an
@@ -77,7 +130,7 @@ public:
 
 private:
     void Recalculate();
-    void LoadIntoEngine();
+    void LoadIntoEngine(bool aCalculateAll = false);
     SheetData& Sheet(std::uint32_t aSheet);
     const SheetData& Sheet(std::uint32_t aSheet) const;
     std::uint32_t InternFormat(const CellFormat& aFormat, const Font& aFont);
@@ -85,9 +138,24 @@ private:
     const CellFormat& FormatNumbered(std::uint32_t aFormat) const;
     const Font& FontOfFormat(const CellFormat& aFormat) const;
 
+    struct SheetView {
+        CellArea selection;
+        CellAddress activeCell;
+    };
+    const SheetView* ViewOf(std::uint32_t aSheet) const;
+    void NumberSheets();
+    // After sheets were added, moved, renamed or deleted: the engine starts again from the cells,
+    // every formula calculated anew.
+    void SheetsRestructured();
+
     WorkbookData mData;
     DocumentCells mCells{mData};
-    calc::CalcEngine mEngine{mCells};
+    std::optional<calc::CalcEngine> mEngine{std::in_place, mCells}; // made anew after the sheets change
+    std::vector<SheetId> mSheetIds; // beside mData.sheets, in step with it
+    SheetId mNextSheetId = 1;
+    std::uint32_t mActiveSheet = 0;
+    std::map<SheetId, SheetView> mViews;
+    unsigned mSheetsNamed = 0; // the highest n of the "Sheet<n>" names made so far
     std::string mName;
     std::string mFullName;
     bool mSaved = true;

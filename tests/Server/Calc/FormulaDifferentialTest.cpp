@@ -203,8 +203,8 @@ TEST(FormulaDifferential, LibreOfficeComputesWhatWeComputed)
     fs::create_directories(folder);
 
     WorkbookData data;
-    data.sheets.push_back(SheetData{"Corpus", {}, {}, {}});
-    data.sheets.push_back(SheetData{"Other", {}, {}, {}});
+    data.AddSheet("Corpus");
+    data.AddSheet("Other");
     WorkbookDocument document(std::move(data), "corpus.xls");
     // A1:A5 10..50, B1:B5 one..five, C1:C5 1..5, D1 TRUE; Other!A1:A3 7 8 9.
     const char* words[] = {"one", "two", "three", "four", "five"};
