@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <unordered_set>
 #include <new>
 
 namespace wbs::com {
@@ -12,8 +14,18 @@ namespace {
 
 using quillmark::ole::UniqueVariant;
 
-// Answered only to this module's own code: the object behind an IDispatch it handed out.
-constexpr IID kImplementationIid = {0x8C0F3A51, 0x2E6B, 0x4D17, {0x9A, 0x42, 0x6F, 0x1D, 0x05, 0xB3, 0xC7, 0x2E}};
+// The live objects of this module, by the IDispatch they hand out: what tells one of them from
+// an object a client made, which may answer any query, before it is taken for one.
+struct LiveObjects {
+    std::mutex lock;
+    std::unordered_set<const IDispatch*> objects;
+};
+
+LiveObjects& Live()
+{
+    static LiveObjects live;
+    return live;
+}
 
 bool IsWrite(WORD aFlags) noexcept
 {
@@ -22,19 +34,17 @@ bool IsWrite(WORD aFlags) noexcept
 
 } // namespace
 
-DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName) noexcept
+DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName)
     : mMembers(aMembers), mClassName(aClassName)
 {
+    const std::lock_guard<std::mutex> guard(Live().lock);
+    Live().objects.insert(this);
 }
 
-HRESULT STDMETHODCALLTYPE DispatchObject::QueryInterface(REFIID anIid, void** anObject)
+DispatchObject::~DispatchObject()
 {
-    if (anObject != nullptr && IsEqualIID(anIid, kImplementationIid)) {
-        *anObject = this;
-        AddRef();
-        return S_OK;
-    }
-    return ModuleObject::QueryInterface(anIid, anObject);
+    const std::lock_guard<std::mutex> guard(Live().lock);
+    Live().objects.erase(this);
 }
 
 HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* aCount)
@@ -148,7 +158,7 @@ void DispatchObject::Read(const Member& aMember, const DISPPARAMS& aParams, Posi
         return CallBound(aMember, kGet, aParams, aPositional, aBindNamed, aResult);
     UniqueVariant object;
     CallBound(aMember, kGet, aParams, {aPositional.first, own}, aBindNamed, object);
-    DispatchObject& target = ImplementationOf(object, DISP_E_BADPARAMCOUNT);
+    DispatchObject& target = TargetOf(object, DISP_E_BADPARAMCOUNT);
     const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
     // A default member without parameters could not take what is left.
     if (byDefault == nullptr || (byDefault->access & kGet) == 0 || byDefault->parameters.empty())
@@ -165,7 +175,7 @@ void DispatchObject::Write(const Member& aMember, const DISPPARAMS& aParams, Pos
     const auto own = std::min(static_cast<UINT>(aMember.parameters.size()), aPositional.count);
     UniqueVariant object;
     Read(aMember, aParams, {aPositional.first, own}, aBindNamed, object);
-    DispatchObject& target = ImplementationOf(object, DISP_E_MEMBERNOTFOUND);
+    DispatchObject& target = TargetOf(object, DISP_E_MEMBERNOTFOUND);
     const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
     const PositionalRange rest{aPositional.first + own, aPositional.count - own};
     // A default member without a write of its own must take an argument, or nothing would end.
@@ -183,15 +193,20 @@ void DispatchObject::CallBound(const Member& aMember, MemberAccess anAccess, con
     Call(aMember, anAccess, arguments, aResult);
 }
 
-DispatchObject& DispatchObject::ImplementationOf(const UniqueVariant& anObject, HRESULT aNoObject)
+DispatchObject* DispatchObject::ImplementationOf(IDispatch* anObject) noexcept
+{
+    const std::lock_guard<std::mutex> guard(Live().lock);
+    if (anObject == nullptr || !Live().objects.contains(anObject))
+        return nullptr;
+    return static_cast<DispatchObject*>(anObject);
+}
+
+DispatchObject& DispatchObject::TargetOf(const UniqueVariant& anObject, HRESULT aNoObject)
 {
     const VARIANT& value = *anObject.Get();
-    void* found = nullptr;
-    if (value.vt != VT_DISPATCH || value.pdispVal == nullptr ||
-        FAILED(value.pdispVal->QueryInterface(kImplementationIid, &found)))
+    DispatchObject* implementation = value.vt == VT_DISPATCH ? ImplementationOf(value.pdispVal) : nullptr;
+    if (implementation == nullptr)
         throw DispatchFault(aNoObject); // nothing to pass the call on to
-    auto* implementation = static_cast<DispatchObject*>(found);
-    implementation->Release(); // the result still holds its reference
     return *implementation;
 }
 

@@ -25,7 +25,6 @@ namespace wbs::com {
 
 class DispatchObject : public ModuleObject<IDispatch> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID anIid, void** anObject) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* aCount) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT anIndex, LCID aLocale, ITypeInfo** anInfo) override;
     // The member's DISPID, then the positions of the named parameters that follow it.
@@ -34,10 +33,16 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID aMember, REFIID anIid, LCID aLocale, WORD aFlags, DISPPARAMS* aParams,
                                      VARIANT* aResult, EXCEPINFO* anException, UINT* anArgumentError) override;
 
+    MemberTable Members() const noexcept { return mMembers; }
+
+    // The object of this module behind an IDispatch, borrowed (the caller keeps its reference);
+    // null for any other object.
+    static DispatchObject* ImplementationOf(IDispatch* anObject) noexcept;
+
 protected:
     // aClassName names the object in failure descriptions ("Range").
-    DispatchObject(MemberTable aMembers, std::string_view aClassName) noexcept;
-    ~DispatchObject() override = default;
+    DispatchObject(MemberTable aMembers, std::string_view aClassName);
+    ~DispatchObject() override;
 
     virtual bool IsDisconnected() const noexcept = 0;
 
@@ -56,7 +61,7 @@ private:
                    bool aBindNamed, quillmark::ole::UniqueVariant& aResult);
     // The object of this module a result holds, for a call passed on to its default member;
     // aNoObject is the answer when it holds none.
-    static DispatchObject& ImplementationOf(const quillmark::ole::UniqueVariant& anObject, HRESULT aNoObject);
+    static DispatchObject& TargetOf(const quillmark::ole::UniqueVariant& anObject, HRESULT aNoObject);
 
     MemberTable mMembers;
     std::string_view mClassName;

@@ -138,8 +138,15 @@ std::optional<VARIANT> ValueOf(const VARIANT& anArgument) noexcept
 {
     if ((anArgument.vt & VT_BYREF) == 0)
         return anArgument;
-    if ((anArgument.vt & VT_ARRAY) != 0)
-        return std::nullopt;
+    if ((anArgument.vt & VT_ARRAY) != 0) {
+        if (anArgument.pparray == nullptr)
+            return std::nullopt;
+        VARIANT array;
+        VariantInit(&array);
+        array.vt = static_cast<VARTYPE>(anArgument.vt & ~VT_BYREF);
+        array.parray = *anArgument.pparray;
+        return array;
+    }
     if (anArgument.vt == (VT_BYREF | VT_VARIANT)) {
         // A reference to a VARIANT may itself hold a reference; one more level is all COM allows.
         if (anArgument.pvarVal == nullptr || anArgument.pvarVal->vt == (VT_BYREF | VT_VARIANT))

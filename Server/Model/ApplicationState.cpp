@@ -14,17 +14,33 @@ void ApplicationState::Quit()
     for (const auto& workbook : mWorkbooks)
         workbook->Close();
     mWorkbooks.clear();
+    mActive = nullptr;
+}
+
+std::shared_ptr<WorkbookDocument> ApplicationState::ActiveWorkbook() const
+{
+    return mActive;
+}
+
+void ApplicationState::Activate(const std::shared_ptr<WorkbookDocument>& aWorkbook)
+{
+    mActive = aWorkbook;
 }
 
 std::shared_ptr<WorkbookDocument> ApplicationState::Adopt(std::shared_ptr<WorkbookDocument> aWorkbook)
 {
     mWorkbooks.push_back(aWorkbook);
+    mActive = aWorkbook;
     return aWorkbook;
 }
 
 std::shared_ptr<WorkbookDocument> ApplicationState::AddBlankWorkbook()
 {
-    return Adopt(std::make_shared<WorkbookDocument>("Book" + std::to_string(mNextBlankNumber++)));
+    auto workbook = std::make_shared<WorkbookDocument>("Book" + std::to_string(mNextBlankNumber++));
+    for (std::int32_t sheet = 1; sheet < sheetsInNewWorkbook; ++sheet)
+        workbook->InsertSheet(workbook->SheetCount(), workbook->NewSheetName());
+    workbook->SetSaved(true);
+    return Adopt(std::move(workbook));
 }
 
 std::shared_ptr<WorkbookDocument> ApplicationState::AddWorkbookFromTemplate(const std::string& aWindowsName)
@@ -39,8 +55,10 @@ std::shared_ptr<WorkbookDocument> ApplicationState::AddWorkbookFromTemplate(cons
 std::shared_ptr<WorkbookDocument> ApplicationState::OpenWorkbook(const std::string& aWindowsName)
 {
     for (const auto& workbook : mWorkbooks)
-        if (!workbook->FullName().empty() && SameFile(workbook->FullName(), aWindowsName))
+        if (!workbook->FullName().empty() && SameFile(workbook->FullName(), aWindowsName)) {
+            mActive = workbook;
             return workbook;
+        }
     const std::string fullName = FullFileName(aWindowsName, false);
     auto workbook = std::make_shared<WorkbookDocument>(LoadWorkbookFile(fullName), FileNamePart(fullName));
     workbook->SetFile(fullName, FileNamePart(fullName));
@@ -51,6 +69,9 @@ void ApplicationState::CloseWorkbook(const std::shared_ptr<WorkbookDocument>& aW
 {
     aWorkbook->Close();
     std::erase(mWorkbooks, aWorkbook);
+    // The window last opened of those left comes to the front.
+    if (mActive == aWorkbook)
+        mActive = mWorkbooks.empty() ? nullptr : mWorkbooks.back();
 }
 
 } // namespace wbs

@@ -1,9 +1,11 @@
 #pragma once
-// What one running application holds: its open workbooks, the numbering of new ones, its
-// settings, and whether it has quit. Every object handed out by the application shares it.
+// What one running application holds: its open workbooks and the active one, the numbering of
+// new ones, its settings, and whether it has quit. Every object handed out by the application
+// shares it.
 
 #include "Server/Model/WorkbookDocument.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,12 +21,23 @@ public:
     // Closes every workbook without saving; the application answers nothing afterwards.
     void Quit();
 
+    // Settings a client reads back as written. None asks a question here: DisplayAlerts,
+    // ScreenUpdating and EnableEvents change nothing the server does (see the README), and the
+    // workbooks are calculated whenever they are read, whatever the Calculation mode.
     bool visible = false;
     bool displayAlerts = true;
+    bool screenUpdating = true;
+    bool enableEvents = true;
+    std::int32_t calculation = -4105; // xlCalculationAutomatic
+    std::int32_t sheetsInNewWorkbook = 1;
     std::string defaultFilePath;
 
     const std::vector<std::shared_ptr<WorkbookDocument>>& Workbooks() const { return mWorkbooks; }
-    // "Book1", "Book2", ...
+    // The workbook last added, opened or activated that is still open; null when none is.
+    std::shared_ptr<WorkbookDocument> ActiveWorkbook() const;
+    void Activate(const std::shared_ptr<WorkbookDocument>& aWorkbook);
+
+    // "Book1", "Book2", ... with sheetsInNewWorkbook sheets.
     std::shared_ptr<WorkbookDocument> AddBlankWorkbook();
     // A new, never saved workbook with the content of the file, named "test1", "test2", ...
     std::shared_ptr<WorkbookDocument> AddWorkbookFromTemplate(const std::string& aWindowsName);
@@ -39,6 +52,7 @@ private:
     unsigned mNextBlankNumber = 1;
     std::map<std::string, unsigned> mNextTemplateNumber; // by the template's file stem
     std::vector<std::shared_ptr<WorkbookDocument>> mWorkbooks;
+    std::shared_ptr<WorkbookDocument> mActive;
 };
 
 } // namespace wbs

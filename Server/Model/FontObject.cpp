@@ -2,9 +2,11 @@
 
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/ResultValue.h"
+#include "Server/Com/VariantCoercion.h"
 #include "Server/Model/DispIds.h"
-#include "Server/Model/RangeObject.h"
+#include "Server/Workbook/ColorPalette.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -17,18 +19,26 @@ using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kFontMembers[] = {
+    {"Application", dispid::kApplication, kGet},
+    {"Parent", dispid::kParent, kGet},
     {"Bold", dispid::kBold, kGet | kPut},
-    {"Size", dispid::kSize, kGet | kPut},
-    {"Color", dispid::kColor, kGet | kPut},
     {"Italic", dispid::kItalic, kGet | kPut},
+    {"Underline", dispid::kUnderline, kGet | kPut},
+    {"Size", dispid::kSize, kGet | kPut},
     {"Name", dispid::kName, kGet | kPut},
+    {"Color", dispid::kColor, kGet | kPut},
+    {"ColorIndex", dispid::kColorIndex, kGet | kPut},
 };
 
 constexpr double kMinFontSize = 1;
 constexpr double kMaxFontSize = 409;
 constexpr LONG kMaxColor = 0xFFFFFF;
+// XlUnderlineStyle: none, single, double, single accounting, double accounting.
+constexpr LONG kUnderlineNone = -4142;
+constexpr LONG kUnderlineSingle = 2;
+constexpr LONG kUnderlines[] = {kUnderlineNone, kUnderlineSingle, -4119, 4, 5};
 
-using FontProperty = std::variant<bool, double, std::string>;
+using FontProperty = std::variant<bool, double, std::string, LONG>;
 
 FontProperty PropertyOf(const Font& aFont, DISPID aMember)
 {
@@ -37,6 +47,8 @@ FontProperty PropertyOf(const Font& aFont, DISPID aMember)
     case dispid::kItalic: return aFont.italic;
     case dispid::kSize: return aFont.sizePoints;
     case dispid::kColor: return static_cast<double>(aFont.color);
+    case dispid::kColorIndex: return static_cast<LONG>(NearestPaletteIndex(aFont.color));
+    case dispid::kUnderline: return static_cast<LONG>(aFont.underline);
     default: return aFont.name;
     }
 }
@@ -47,6 +59,8 @@ void SetProperty(UniqueVariant& aResult, const FontProperty& aValue)
         com::SetBool(aResult, *flag);
     else if (const double* number = std::get_if<double>(&aValue))
         com::SetNumber(aResult, *number);
+    else if (const LONG* code = std::get_if<LONG>(&aValue))
+        com::SetLong(aResult, *code);
     else
         com::SetText(aResult, std::get<std::string>(aValue));
 }
@@ -54,32 +68,35 @@ void SetProperty(UniqueVariant& aResult, const FontProperty& aValue)
 } // namespace
 
 FontObject::FontObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
-                       std::uint32_t aSheet, CellArea anArea)
-    : ModelObject(kFontMembers, "Font", std::move(anApplication), std::move(aWorkbook)), mSheet(aSheet), mArea(anArea)
+                       WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas)
+    : FormatObject(kFontMembers, "Font", std::move(anApplication), std::move(aWorkbook), aSheet, std::move(anAreas))
 {
+}
+
+com::MemberTable FontObject::MemberList()
+{
+    return kFontMembers;
 }
 
 void FontObject::Call(const Member& aMember, com::MemberAccess anAccess,
                       const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
+    if (aMember.id == dispid::kApplication)
+        return SetApplication(aResult);
+    if (aMember.id == dispid::kParent)
+        return SetRange(aResult);
     if (anAccess == kPut)
         Put(aMember.id, anArguments);
     else
         Get(aMember.id, aResult);
 }
 
+// A property whose cells differ reads VT_NULL.
 void FontObject::Get(DISPID aMember, UniqueVariant& aResult) const
 {
-    std::optional<FontProperty> common;
-    bool mixed = false;
-    mWorkbook->VisitFormats(mSheet, mArea, [&](const CellFormat&, const Font& aFont) {
-        const FontProperty value = PropertyOf(aFont, aMember);
-        if (!common)
-            common = value;
-        else if (*common != value)
-            mixed = true;
-    });
-    if (mixed || !common)
+    const std::optional<FontProperty> common =
+        Common<FontProperty>([aMember](const CellFormat&, const Font& aFont) { return PropertyOf(aFont, aMember); });
+    if (!common)
         com::SetNull(aResult);
     else
         SetProperty(aResult, *common);
@@ -87,35 +104,47 @@ void FontObject::Get(DISPID aMember, UniqueVariant& aResult) const
 
 void FontObject::Put(DISPID aMember, const com::InvokeArguments& anArguments)
 {
-    CheckCellLimit(mArea);
     switch (aMember) {
     case dispid::kBold: {
         const bool bold = anArguments.NewBool();
-        return mWorkbook->ChangeFormats(mSheet, mArea, [bold](CellFormat&, Font& aFont) { aFont.bold = bold; });
+        return Change([bold](CellFormat&, Font& aFont) { aFont.bold = bold; });
     }
     case dispid::kItalic: {
         const bool italic = anArguments.NewBool();
-        return mWorkbook->ChangeFormats(mSheet, mArea, [italic](CellFormat&, Font& aFont) { aFont.italic = italic; });
+        return Change([italic](CellFormat&, Font& aFont) { aFont.italic = italic; });
+    }
+    case dispid::kUnderline: {
+        // True and False stand for a single underline and none, as the application takes them.
+        const VARIANT given = anArguments.NewValue();
+        const LONG style = given.vt == VT_BOOL ? (given.boolVal != VARIANT_FALSE ? kUnderlineSingle : kUnderlineNone)
+                                               : anArguments.NewLong();
+        if (std::ranges::find(kUnderlines, style) == std::end(kUnderlines))
+            throw com::Refusal();
+        return Change([style](CellFormat&, Font& aFont) { aFont.underline = style; });
     }
     case dispid::kSize: {
         const double size = anArguments.NewDouble();
         if (!(size >= kMinFontSize && size <= kMaxFontSize))
             throw com::Refusal();
-        return mWorkbook->ChangeFormats(mSheet, mArea, [size](CellFormat&, Font& aFont) { aFont.sizePoints = size; });
+        return Change([size](CellFormat&, Font& aFont) { aFont.sizePoints = size; });
     }
     case dispid::kColor: {
         const LONG color = anArguments.NewLong();
         if (color < 0 || color > kMaxColor)
             throw com::Refusal();
-        return mWorkbook->ChangeFormats(mSheet, mArea, [color](CellFormat&, Font& aFont) {
-            aFont.color = static_cast<std::uint32_t>(color);
-        });
+        return Change([color](CellFormat&, Font& aFont) { aFont.color = static_cast<std::uint32_t>(color); });
+    }
+    case dispid::kColorIndex: {
+        // Automatic is the font's usual black.
+        const LONG index = anArguments.NewLong();
+        const std::uint32_t color = index == kColorIndexAutomatic ? 0x000000 : ColourOfIndex(index);
+        return Change([color](CellFormat&, Font& aFont) { aFont.color = color; });
     }
     default: {
         const std::string name = anArguments.NewText();
         if (name.empty())
             throw com::Refusal();
-        return mWorkbook->ChangeFormats(mSheet, mArea, [&name](CellFormat&, Font& aFont) { aFont.name = name; });
+        return Change([&name](CellFormat&, Font& aFont) { aFont.name = name; });
     }
     }
 }

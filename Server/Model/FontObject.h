@@ -1,24 +1,22 @@
 #pragma once
-// Font: the font of a range's cells. A property whose cells differ reads VT_NULL.
+// Font: the font of a range's cells.
 
-#include "Server/Workbook/CellArea.h"
-#include "Server/Model/ModelObject.h"
+#include "Server/Model/FormatObject.h"
 
 namespace wbs {
 
-class FontObject final : public ModelObject {
+class FontObject final : public FormatObject {
 public:
     FontObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
-               std::uint32_t aSheet, CellArea anArea);
+               WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas);
+
+    static com::MemberTable MemberList();
 
 private:
     void Call(const com::Member& aMember, com::MemberAccess anAccess,
               const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
     void Get(DISPID aMember, quillmark::ole::UniqueVariant& aResult) const;
     void Put(DISPID aMember, const com::InvokeArguments& anArguments);
-
-    std::uint32_t mSheet;
-    CellArea mArea;
 };
 
 } // namespace wbs

@@ -1,23 +1,22 @@
 #pragma once
-// Interior: the fill of a range's cells. Colour reads 0xFFFFFF (white) for cells without fill,
-// VT_NULL when the cells differ.
+// Interior: the fill of a range's cells. Colour reads 0xFFFFFF (white) and ColorIndex xlNone
+// for cells without fill.
 
-#include "Server/Workbook/CellArea.h"
-#include "Server/Model/ModelObject.h"
+#include "Server/Model/FormatObject.h"
 
 namespace wbs {
 
-class InteriorObject final : public ModelObject {
+class InteriorObject final : public FormatObject {
 public:
     InteriorObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
-                   std::uint32_t aSheet, CellArea anArea);
+                   WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas);
+
+    static com::MemberTable MemberList();
 
 private:
     void Call(const com::Member& aMember, com::MemberAccess anAccess,
               const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
-
-    std::uint32_t mSheet;
-    CellArea mArea;
+    void Fill(std::optional<std::uint32_t> aColour);
 };
 
 } // namespace wbs

@@ -98,6 +98,27 @@ std::filesystem::path LocalPath(FileAccess anAccess, std::string_view aWindowsNa
 
 } // namespace
 
+void CheckSaveFormat(std::string_view aFileName, std::optional<LONG> aFileFormat)
+{
+    constexpr LONG kExcel8 = 56;
+    constexpr LONG kWorkbookNormal = -4143;
+    if (aFileFormat && *aFileFormat != kExcel8 && *aFileFormat != kWorkbookNormal)
+        throw Refusal();
+    const std::string name = FileNamePart(aFileName);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return; // ".xls" is added
+    std::string extension = name.substr(dot + 1);
+    for (char& character : extension)
+        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    static constexpr std::string_view kOtherFormats[] = {"xlsx", "xlsm", "xlsb", "xltx", "xltm", "xlam", "csv",
+                                                         "txt",  "prn",  "dif",  "slk",  "ods",  "xml",  "htm",
+                                                         "html", "mht",  "mhtml", "pdf", "xps"};
+    for (std::string_view other : kOtherFormats)
+        if (extension == other)
+            throw Refusal();
+}
+
 std::string DefaultFilePath()
 {
     return "C:\\Users\\" + UserName() + "\\Documents";

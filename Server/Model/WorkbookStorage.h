@@ -4,6 +4,9 @@
 
 #include "Server/Workbook/WorkbookData.h"
 
+#include "Platform/Ole/Ole.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,12 @@ std::string JoinWindowsPath(std::string_view aFolder, std::string_view aFileName
 // (a save) ".xls" is added to a file name without an extension, as Excel does. Refuses a name
 // Windows refuses.
 std::string FullFileName(std::string_view aWindowsName, bool anAddExtension);
+
+// Refuses a save in a format this server cannot write (the application's "SaveAs method of
+// Workbook class failed"): a FileFormat other than xlExcel8 (56) or xlWorkbookNormal (-4143),
+// or a name ending in another format's extension (".xlsx", ".csv"...), so that no file holds
+// the Excel 97-2003 format under another format's name.
+void CheckSaveFormat(std::string_view aFileName, std::optional<LONG> aFileFormat);
 
 // Writes the workbook through the safe writer; an earlier file survives a failure, a read-only
 // file, a device or a FIFO is refused. With aCreateFolder the folder is made first, as a user

@@ -30,6 +30,8 @@ constexpr std::string_view kOpenParameters[] = {"Filename", "UpdateLinks", "Read
 
 constexpr Member kWorkbooksMembers[] = {
     {"_Default", dispid::kDefault, kGet, parameters::kIndex, 1},
+    {"Application", dispid::kApplication, kGet},
+    {"Parent", dispid::kParent, kGet},
     {"Item", dispid::kItem, kGet, parameters::kIndex, 1},
     {"Count", dispid::kCount, kGet},
     {"Add", dispid::kAdd, kMethod, kAddParameters},
@@ -38,6 +40,9 @@ constexpr Member kWorkbooksMembers[] = {
     {"Close", dispid::kClose, kMethod},
     {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
 };
+
+// The kinds of sheet Add may ask a new workbook to hold; only worksheets exist here.
+constexpr LONG kWorksheetTemplate = -4167; // xlWBATWorksheet
 
 bool SameNameIgnoringCase(std::string_view aLeft, std::string_view aRight)
 {
@@ -53,11 +58,18 @@ WorkbooksObject::WorkbooksObject(std::shared_ptr<ApplicationState> anApplication
 {
 }
 
+com::MemberTable WorkbooksObject::MemberList()
+{
+    return kWorkbooksMembers;
+}
+
 void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                            UniqueVariant& aResult)
 {
     std::shared_ptr<WorkbookDocument> workbook;
     switch (aMember.id) {
+    case dispid::kApplication:
+    case dispid::kParent: return SetApplication(aResult);
     case dispid::kCount:
         return com::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
     case dispid::kClose:
@@ -84,14 +96,22 @@ void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::
 
 std::shared_ptr<WorkbookDocument> WorkbooksObject::Add(const com::InvokeArguments& anArguments)
 {
-    const std::optional<VARIANT> base = anArguments.Optional(0);
-    // A number asks for a kind of sheet (a worksheet is the only kind here); a text names a file.
-    if (!base || base->vt != VT_BSTR) {
-        if (base && !com::AsDouble(*base))
-            throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.SlotOf(0));
+    if (!anArguments.Has(0))
         return mApplication->AddBlankWorkbook();
-    }
-    return mApplication->AddWorkbookFromTemplate(com::Utf8FromBstr(base->bstrVal));
+    const quillmark::ole::UniqueVariant base = anArguments.RequiredValue(0);
+    // A number asks for a kind of sheet, and a worksheet is the only kind here; a text names a file.
+    if (base->vt == VT_BSTR)
+        return mApplication->AddWorkbookFromTemplate(com::Utf8FromBstr(base->bstrVal));
+    const std::optional<LONG> kind = com::AsLong(*base.Get());
+    if (!kind)
+        anArguments.Mismatch(0);
+    if (*kind != kWorksheetTemplate)
+        throw com::Refusal();
+    // A workbook of one worksheet, whatever SheetsInNewWorkbook says.
+    const std::int32_t sheets = std::exchange(mApplication->sheetsInNewWorkbook, 1);
+    std::shared_ptr<WorkbookDocument> workbook = mApplication->AddBlankWorkbook();
+    mApplication->sheetsInNewWorkbook = sheets;
+    return workbook;
 }
 
 std::shared_ptr<WorkbookDocument> WorkbooksObject::Item(const com::InvokeArguments& anArguments) const

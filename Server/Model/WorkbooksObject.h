@@ -1,5 +1,5 @@
 #pragma once
-// Workbooks: the application's open workbooks; Add and Open make new ones.
+// Workbooks: the application's open workbooks, by name or position; Add and Open make new ones.
 
 #include "Server/Model/ModelObject.h"
 
@@ -8,6 +8,8 @@ namespace wbs {
 class WorkbooksObject final : public ModelObject {
 public:
     explicit WorkbooksObject(std::shared_ptr<ApplicationState> anApplication);
+
+    static com::MemberTable MemberList();
 
 private:
     void Call(const com::Member& aMember, com::MemberAccess anAccess,

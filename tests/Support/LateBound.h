@@ -106,8 +106,9 @@ struct Refused {
 
 namespace detail {
 
-inline std::vector<DISPID> Resolve(IDispatch* anObject, std::string_view aName,
-                                   const std::vector<std::pair<std::string_view, Var>>& aNamed)
+// The member's DISPID and its named arguments' positions, as GetIDsOfNames gives them.
+inline HRESULT Resolve(IDispatch* anObject, std::string_view aName,
+                       const std::vector<std::pair<std::string_view, Var>>& aNamed, std::vector<DISPID>& anIds)
 {
     std::vector<std::basic_string<OLECHAR>> names{Wide(aName)};
     for (const auto& named : aNamed)
@@ -115,11 +116,9 @@ inline std::vector<DISPID> Resolve(IDispatch* anObject, std::string_view aName,
     std::vector<LPOLESTR> pointers;
     for (auto& name : names)
         pointers.push_back(name.data());
-    std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
-    const HRESULT answer = anObject->GetIDsOfNames(IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()),
-                                                   LOCALE_USER_DEFAULT, ids.data());
-    EXPECT_EQ(answer, S_OK) << "GetIDsOfNames for " << aName;
-    return ids;
+    anIds.assign(names.size(), DISPID_UNKNOWN);
+    return anObject->GetIDsOfNames(IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()), LOCALE_USER_DEFAULT,
+                                   anIds.data());
 }
 
 // One Invoke; the result on success, the refusal otherwise.
@@ -130,7 +129,9 @@ inline HRESULT Invoke(IDispatch* anObject, std::string_view aName, WORD aFlags, 
         ADD_FAILURE() << "calling " << aName << " on nothing";
         return E_POINTER;
     }
-    std::vector<DISPID> ids = Resolve(anObject, aName, aNamed);
+    std::vector<DISPID> ids;
+    if (const HRESULT resolved = Resolve(anObject, aName, aNamed, ids); FAILED(resolved))
+        return resolved; // as a script engine reports a name it cannot bind
     std::vector<VARIANT> slots;
     std::vector<DISPID> named;
     // Named arguments first in rgvarg (the new value of a write first of all), then the

@@ -115,7 +115,7 @@ TEST_F(DispatchTest, MisfitCallsGetTheHresultARealServerGives)
         {"required argument left out", Get(sheets.Get(), id::Item, {Arg::Missing()}), DISP_E_PARAMNOTOPTIONAL,
          0xFFFFFFFFu},
         {"SaveAs without a file name", Call(workbook.Get(), id::SaveAs), DISP_E_PARAMNOTOPTIONAL, 0xFFFFFFFFu},
-        {"text for the column", Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::Str("x")}), DISP_E_TYPEMISMATCH, 0},
+        {"text for the column", Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::Str("?")}), DISP_E_TYPEMISMATCH, 0},
         {"text for the row", Get(sheet.Get(), id::Cells, {Arg::Str("x"), Arg::I4(1)}), DISP_E_TYPEMISMATCH, 1},
         {"text for a width", Put(cell.Get(), id::ColumnWidth, Arg::Str("wide")), DISP_E_TYPEMISMATCH, 0},
         {"object without a value for a value", Put(cell.Get(), id::Value, Arg::Object(font.Get())),

@@ -184,8 +184,8 @@ TEST_F(FormattingTest, RangesKnowTheirPlaceAndSize)
     } cases[] = {
         {"B3", b3.Get(), 2, 3, 1, 48, 12.75, "$B$3"},
         {"all rows", rows.Get(), 1, 1, 65536, 256 * 48, 65536 * 12.75, "$A$1:$IV$65536"},
-        {"row 2", row2.Get(), 1, 2, 1, 256 * 48, 12.75, "$A$2:$IV$2"},
-        {"column C", column3.Get(), 3, 1, 1, 48, 65536 * 12.75, "$C$1:$C$65536"},
+        {"row 2", row2.Get(), 1, 2, 1, 256 * 48, 12.75, "$2:$2"},
+        {"column C", column3.Get(), 3, 1, 1, 48, 65536 * 12.75, "$C:$C"},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(LongOf(Get(entry.range, id::Column)), entry.column) << entry.what;
@@ -201,7 +201,7 @@ TEST_F(FormattingTest, RangesKnowTheirPlaceAndSize)
     EXPECT_EQ(Narrow(Get(fifth.Get(), id::Address).value->bstrVal), "$E$2") << "one index counts the cells";
     // A range asked for as rows counts rows, as the application's does: Rows(2)(5) is row 6.
     const ComPtr<IDispatch> item = GetObject(row2.Get(), id::Item, {Arg::I4(5)});
-    EXPECT_EQ(Narrow(Get(item.Get(), id::Address).value->bstrVal), "$A$6:$IV$6");
+    EXPECT_EQ(Narrow(Get(item.Get(), id::Address).value->bstrVal), "$6:$6");
     EXPECT_EQ(Get(sheet.Get(), id::Cells, {Arg::I4(65537), Arg::I4(1)}).hr, DISP_E_EXCEPTION);
     EXPECT_EQ(Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::I4(257)}).hr, DISP_E_EXCEPTION);
 }

@@ -310,8 +310,13 @@ TEST_F(RangeValueTest, AValueWrittenToARowFillsEveryCellOfIt)
     EXPECT_EQ(Shown(Get(row.Get(), id::Text)), "BSTR x");
     ASSERT_EQ(Put(Cell(2, 7).Get(), id::Value, Arg::I4(1)).hr, S_OK);
     EXPECT_EQ(Shown(Get(row.Get(), id::Text)), "null") << "the texts differ";
-    // The value of several cells would be an array, which is refused rather than half answered.
-    EXPECT_EQ(Get(row.Get(), id::Value).hr, DISP_E_EXCEPTION);
+    // The value of several cells is an array of them, one row of 256 here.
+    const Answer values = Get(row.Get(), id::Value);
+    ASSERT_EQ(values.hr, S_OK);
+    ASSERT_EQ(values.value->vt, VT_ARRAY | VT_VARIANT);
+    LONG upper = 0;
+    EXPECT_EQ(SafeArrayGetUBound(values.value->parray, 2, &upper), S_OK);
+    EXPECT_EQ(upper, 256);
     // Writing every cell of the sheet is refused before anything changes.
     const ComPtr<IDispatch> all = GetObject(sheet.Get(), id::Rows);
     EXPECT_EQ(Put(all.Get(), id::Value, Arg::I4(1)).hr, DISP_E_EXCEPTION);

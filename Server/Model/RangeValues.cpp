@@ -1,0 +1,255 @@
+#include "Server/Model/RangeValues.h"
+
+#include "Server/Com/InvokeError.h"
+#include "Server/Com/ResultValue.h"
+#include "Server/Com/VariantCoercion.h"
+#include "Server/Com/WideText.h"
+#include "Server/Formula/FormulaError.h"
+#include "Server/Model/CellVariant.h"
+#include "Server/Model/RangeObject.h"
+#include "Server/Workbook/NumberFormat.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace wbs {
+namespace {
+
+using quillmark::ole::UniqueSafeArray;
+using quillmark::ole::UniqueVariant;
+
+// One cell's value as a VARIANT, into uninitialised storage of an array or a result.
+void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aFormat, ValueKind aKind)
+{
+    VariantInit(&aTarget);
+    if (const double* number = std::get_if<double>(&aValue)) {
+        const bool date = aKind == ValueKind::Value && aFormat.numberFormat != kGeneralFormat &&
+                          IsDateFormat(aFormat.numberFormat);
+        aTarget.vt = date ? VT_DATE : VT_R8;
+        aTarget.dblVal = *number;
+    } else if (const std::string_view* text = std::get_if<std::string_view>(&aValue)) {
+        aTarget.bstrVal = com::NewBstr(*text);
+        aTarget.vt = VT_BSTR;
+    } else if (const bool* flag = std::get_if<bool>(&aValue)) {
+        aTarget.vt = VT_BOOL;
+        aTarget.boolVal = *flag ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (const CellError* error = std::get_if<CellError>(&aValue)) {
+        aTarget.vt = VT_ERROR;
+        aTarget.scode = ErrorCode(*error);
+    }
+}
+
+void FillFormula(VARIANT& aTarget, const std::string& aFormula)
+{
+    VariantInit(&aTarget);
+    aTarget.bstrVal = com::NewBstr(aFormula);
+    aTarget.vt = VT_BSTR;
+}
+
+// A SAFEARRAY of rows x columns VARIANTs, both dimensions from 1, all VT_EMPTY.
+UniqueSafeArray NewGrid(const CellArea& anArea)
+{
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(anArea.RowCount()), 1}, {static_cast<ULONG>(anArea.ColumnCount()), 1}};
+    UniqueSafeArray grid(SafeArrayCreate(VT_VARIANT, 2, bounds));
+    if (!grid)
+        throw std::bad_alloc();
+    return grid;
+}
+
+// The elements the array holds, with the index of each cell's element.
+class ArrayView {
+public:
+    explicit ArrayView(SAFEARRAY& anArray) : mArray(anArray)
+    {
+        if (anArray.cDims != 1 && anArray.cDims != 2)
+            throw std::invalid_argument("arrays of one or two dimensions only");
+        if (FAILED(SafeArrayGetVartype(&anArray, &mKind)))
+            throw std::invalid_argument("an array of an unknown kind");
+        // The descriptor keeps the last dimension first: a 1-D array is one row of columns.
+        mColumns = anArray.rgsabound[0].cElements;
+        mRows = anArray.cDims == 2 ? anArray.rgsabound[1].cElements : 1;
+        if (mRows == 0 || mColumns == 0)
+            throw std::invalid_argument("an empty array");
+        if (FAILED(SafeArrayAccessData(&anArray, &mData)))
+            throw std::invalid_argument("an array in use");
+    }
+    ~ArrayView() { SafeArrayUnaccessData(&mArray); }
+    ArrayView(const ArrayView&) = delete;
+    ArrayView& operator=(const ArrayView&) = delete;
+
+    ULONG Rows() const { return mRows; }
+    ULONG Columns() const { return mColumns; }
+
+    // Element (row, column), 0-based, as a VARIANT that does not own what it shows.
+    VARIANT At(ULONG aRow, ULONG aColumn) const
+    {
+        // The first index varies fastest: the row of a 2-D array, the column of a 1-D one.
+        const std::size_t index = mArray.cDims == 2 ? aRow + std::size_t{aColumn} * mRows : aColumn;
+        const unsigned char* element = static_cast<const unsigned char*>(mData) + index * mArray.cbElements;
+        VARIANT value;
+        VariantInit(&value);
+        if (mKind == VT_VARIANT) {
+            std::memcpy(&value, element, sizeof value);
+            return value;
+        }
+        std::memcpy(&value.llVal, element, std::min<std::size_t>(mArray.cbElements, sizeof value.llVal));
+        if (mKind == VT_DECIMAL)
+            std::memcpy(&value, element, sizeof(DECIMAL));
+        value.vt = mKind;
+        return value;
+    }
+
+private:
+    SAFEARRAY& mArray;
+    VARTYPE mKind = VT_EMPTY;
+    ULONG mRows = 0;
+    ULONG mColumns = 0;
+    void* mData = nullptr;
+};
+
+// What one cell is to get: a constant, or a formula already checked against the workbook.
+struct Entry {
+    CellInput input;
+    std::shared_ptr<const formula::AcceptedFormula> formula;
+    bool date = false;
+};
+
+// Nothing for a value no cell can hold; a refusal (as the application's, 0x800A03EC) for a
+// formula it would not take.
+std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& anElement)
+{
+    const std::optional<VARIANT> value = com::ValueOf(anElement);
+    if (!value)
+        return std::nullopt;
+    std::optional<CellInput> input = InputFromVariant(*value);
+    if (!input)
+        return std::nullopt;
+    Entry entry{std::move(*input), nullptr, value->vt == VT_DATE};
+    if (!entry.input.formula.empty()) {
+        try {
+            entry.formula = std::make_shared<const formula::AcceptedFormula>(aWorkbook.Accept(entry.input.formula));
+        } catch (const formula::FormulaError&) {
+            throw com::Refusal();
+        }
+    }
+    return entry;
+}
+
+void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell, const Entry& anEntry)
+{
+    if (anEntry.formula)
+        return aWorkbook.EnterFormula(aSheet, aCell, *anEntry.formula);
+    aWorkbook.Enter(aSheet, aCell, anEntry.input);
+    if (!anEntry.date)
+        return;
+    const double date = std::get<double>(anEntry.input.value);
+    if (aWorkbook.FormatOf(aSheet, aCell).numberFormat == kGeneralFormat)
+        aWorkbook.ChangeFormats(aSheet, CellArea::Single(aCell.row, aCell.column), [date](CellFormat& aFormat, Font&) {
+            aFormat.numberFormat = std::string(DateFormatFor(date));
+        });
+}
+
+void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, SAFEARRAY* anArray,
+                UINT aSlot)
+{
+    if (anArray == nullptr)
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(anArea.CellCount()));
+    {
+        std::optional<ArrayView> view;
+        try {
+            view.emplace(*anArray);
+        } catch (const std::invalid_argument&) {
+            throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
+        }
+        const Entry notAvailable{CellInput{CellError::NA, {}}, nullptr, false};
+        // Every element is read before any cell is written: a bad one leaves the range as it was.
+        for (std::uint64_t row = 0; row < anArea.RowCount(); ++row)
+            for (std::uint64_t column = 0; column < anArea.ColumnCount(); ++column) {
+                const ULONG fromRow = view->Rows() == 1 ? 0 : static_cast<ULONG>(row);
+                const ULONG fromColumn = view->Columns() == 1 ? 0 : static_cast<ULONG>(column);
+                if (fromRow >= view->Rows() || fromColumn >= view->Columns()) {
+                    entries.push_back(notAvailable);
+                    continue;
+                }
+                std::optional<Entry> entry = EntryOf(aWorkbook, view->At(fromRow, fromColumn));
+                if (!entry)
+                    throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
+                entries.push_back(std::move(*entry));
+            }
+    }
+    std::size_t next = 0;
+    for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+        for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
+            Enter(aWorkbook, aSheet, CellAddress{row, column}, entries[next++]);
+}
+
+} // namespace
+
+void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, ValueKind aKind,
+                UniqueVariant& aResult)
+{
+    if (anArea.IsSingleCell()) {
+        const CellAddress cell = anArea.TopLeft();
+        if (aKind == ValueKind::Formula)
+            return com::SetText(aResult, aWorkbook.Formula(aSheet, cell));
+        UniqueVariant value;
+        Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell), aKind);
+        aResult = std::move(value);
+        return;
+    }
+    CheckCellLimit(anArea);
+    UniqueSafeArray grid = NewGrid(anArea);
+    void* data = nullptr;
+    SafeArrayAccessData(grid.Get(), &data);
+    auto* cells = static_cast<VARIANT*>(data);
+    const std::uint64_t rows = anArea.RowCount();
+    const auto at = [&](CellAddress anAddress) -> VARIANT& {
+        return cells[(anAddress.row - anArea.firstRow) + (anAddress.column - anArea.firstColumn) * rows];
+    };
+    try {
+        // Only the cells that hold something are visited; the others stay VT_EMPTY.
+        aWorkbook.VisitCells(aSheet, anArea, [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
+            if (aKind == ValueKind::Formula) {
+                FillFormula(at(anAddress), aWorkbook.Formula(aSheet, anAddress));
+            } else {
+                Fill(at(anAddress), aValue, aFormat, aKind);
+            }
+        });
+    } catch (...) {
+        SafeArrayUnaccessData(grid.Get());
+        throw;
+    }
+    SafeArrayUnaccessData(grid.Get());
+    if (aKind == ValueKind::Formula) {
+        // The formula of an empty cell is the empty text, not nothing.
+        for (std::uint64_t index = 0; index < anArea.CellCount(); ++index)
+            if (cells[index].vt == VT_EMPTY) {
+                cells[index].bstrVal = com::NewBstr("");
+                cells[index].vt = VT_BSTR;
+            }
+    }
+    VARIANT* value = aResult.ReleaseAndGetAddressOf();
+    value->vt = VT_ARRAY | VT_VARIANT;
+    value->parray = grid.Release();
+}
+
+void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
+                 const com::InvokeArguments& anArguments)
+{
+    const VARIANT given = anArguments.NewValue();
+    CheckCellLimit(anArea);
+    if ((given.vt & VT_ARRAY) != 0)
+        return WriteArray(aWorkbook, aSheet, anArea, given.parray, anArguments.NewValueSlot());
+    // A formula is checked once, before any cell changes.
+    const std::optional<Entry> entry = EntryOf(aWorkbook, given);
+    if (!entry)
+        throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
+    for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+        for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
+            Enter(aWorkbook, aSheet, CellAddress{row, column}, *entry);
+}
+
+} // namespace wbs

@@ -1,0 +1,29 @@
+#pragma once
+// A range's values as Value, Value2 and Formula read and write them: one cell as one value,
+// several as a 2-D array of VARIANTs indexed from 1 (rows first), and arrays written back.
+
+#include "Platform/Ole/Ole.h"
+#include "Server/Com/InvokeArguments.h"
+#include "Server/Model/WorkbookDocument.h"
+#include "Server/Workbook/CellArea.h"
+
+namespace wbs {
+
+// Value: numbers in a date format read as dates (VT_DATE). Value2: as stored. Formula: the
+// formulas as typed, constants as their text.
+enum class ValueKind { Value, Value2, Formula };
+
+// The value of one cell, or the array of an area of several.
+void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, ValueKind aKind,
+                quillmark::ole::UniqueVariant& aResult);
+
+// Writes the new value of a property write into the area. A single value goes into every cell;
+// an array (1-D as one row, or 2-D) lands from the area's first cell, a row or column of one
+// repeating across the area, cells past the array's end getting #N/A, as the application does.
+// Dates get a date format where the cell had the General one. Nothing is written when an element
+// cannot go into a cell (the call is refused as a type mismatch of the new value) or is a formula
+// the workbook does not take (refused as the application refuses it).
+void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
+                 const com::InvokeArguments& anArguments);
+
+} // namespace wbs
