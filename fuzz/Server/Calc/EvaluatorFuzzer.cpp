@@ -31,7 +31,7 @@ public:
     calc::CellView Value(std::uint32_t aSheet, CellAddress aCell) const override
     {
         const auto found = mCells[aSheet].find(aCell);
-        return found == mCells[aSheet].end() ? calc::CellView{} : calc::ViewOf(found->second);
+        return found == mCells[aSheet].end() ? calc::CellView{} : ViewOf(found->second);
     }
     void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
                      const std::function<void(CellAddress, const calc::CellView&)>& aVisit) const override
@@ -39,7 +39,7 @@ public:
         for (const auto& [at, value] : mCells[aSheet])
             if (at.row >= anArea.firstRow && at.row <= anArea.lastRow && at.column >= anArea.firstColumn &&
                 at.column <= anArea.lastColumn && !std::holds_alternative<std::monostate>(value))
-                aVisit(at, calc::ViewOf(value));
+                aVisit(at, ViewOf(value));
     }
     void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) override
     {
