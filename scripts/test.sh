@@ -2,7 +2,7 @@
 # The project's test command: installs what is missing, then builds and passes every test,
 # once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer; builds for 64-bit
 # Windows and runs those tests under Wine, compiles for 32-bit Windows, and runs each fuzz
-# target briefly.
+# target for a minute in libFuzzer's fork mode.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/bootstrap.sh"
@@ -28,6 +28,6 @@ WINEPREFIX="$top/build/mingw64/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev
 "$top/scripts/build.sh" mingw
 
 if [[ -x "$top/scripts/fuzz.sh" ]]; then
-  step "fuzz targets, briefly"
-  "$top/scripts/fuzz.sh" 20
+  step "fuzz targets, 60 s each in fork mode"
+  "$top/scripts/fuzz.sh" 60
 fi
