@@ -34,6 +34,7 @@ std::uint32_t CalcEngine::Place(std::uint32_t aSheet, CellAddress aCell, Program
         id = static_cast<std::uint32_t>(mFormulas.size());
         mFormulas.emplace_back();
         mScratch.emplace_back();
+        mQueued.push_back(false);
     }
     Formula& formula = mFormulas[id];
     formula = Formula{aSheet, aCell, std::move(aProgram), true, aFrozen};
@@ -60,13 +61,22 @@ void CalcEngine::Drop(std::uint32_t aSheet, CellAddress aCell)
     }
     formula = Formula{};
     mFormulaAt.Slot(aSheet, aCell) = CellSlots::kNone;
-    std::erase(mPendingFormulas, id);
-    mFree.push_back(id);
+    mFree.push_back(id); // a queued id stays queued: Calculate skips it while it is free
+}
+
+// Each id is queued once until the next Calculate, so a cell written again and again before a read
+// costs no more than once, and replacing a formula never searches the queue.
+void CalcEngine::Queue(std::uint32_t aFormula)
+{
+    if (mQueued[aFormula])
+        return;
+    mQueued[aFormula] = true;
+    mPendingFormulas.push_back(aFormula);
 }
 
 void CalcEngine::SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree)
 {
-    mPendingFormulas.push_back(Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false));
+    Queue(Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false));
 }
 
 void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, bool aCalculateNow)
@@ -74,12 +84,14 @@ void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const form
     const bool frozen = !ComputesAllOf(aTree);
     const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), frozen);
     if (aCalculateNow && !frozen)
-        mPendingFormulas.push_back(id);
+        Queue(id);
 }
 
 void CalcEngine::SetConstant(std::uint32_t aSheet, CellAddress aCell)
 {
     Drop(aSheet, aCell);
+    if (mFree.size() == mFormulas.size())
+        return; // no formula left to depend on the cell
     mChangedCells.emplace_back(aSheet, aCell);
 }
 
@@ -97,7 +109,10 @@ std::size_t CalcEngine::Calculate()
 {
     if (!HasPendingChanges())
         return 0;
-    std::vector<std::uint32_t> roots = std::move(mPendingFormulas);
+    std::vector<std::uint32_t>& roots = mRoots;
+    roots.assign(mPendingFormulas.begin(), mPendingFormulas.end());
+    for (const std::uint32_t id : mPendingFormulas)
+        mQueued[id] = false;
     mPendingFormulas.clear();
     for (const auto& [sheet, cell] : mChangedCells)
         mGraph.Dependents(sheet, cell, roots);

@@ -68,6 +68,7 @@ private:
 
     std::uint32_t Place(std::uint32_t aSheet, CellAddress aCell, Program aProgram, bool aFrozen);
     void Drop(std::uint32_t aSheet, CellAddress aCell);
+    void Queue(std::uint32_t aFormula);
     void RunPass(const std::vector<std::uint32_t>& aRoots);
     void Visit(std::uint32_t aFormula);
     void Order(std::uint32_t aRoot);
@@ -82,10 +83,12 @@ private:
 
     // Waiting for the next Calculate().
     std::vector<std::uint32_t> mPendingFormulas;
+    std::vector<bool> mQueued; // by formula: in mPendingFormulas
     std::vector<std::pair<std::uint32_t, CellAddress>> mChangedCells;
     std::vector<std::uint32_t> mVolatile;
 
     // One pass of Calculate().
+    std::vector<std::uint32_t> mRoots;
     std::vector<Scratch> mScratch;
     std::uint32_t mPass = 0;
     std::uint32_t mCounter = 0;

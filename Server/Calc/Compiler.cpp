@@ -3,6 +3,7 @@
 #include "Server/Calc/FunctionLibrary.h"
 #include "Server/Formula/FunctionTable.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace wbs::calc {
@@ -73,10 +74,14 @@ ArrayValue ArrayOf(const formula::ArrayConstant& aConstant)
 }
 
 // Which nodes lie inside an argument that a function takes as an array (SUMPRODUCT's, by the
-// function table's argument classes): there the operators work on whole ranges element by element. Walked from the root down, in one pass over the flat tree.
+// function table's argument classes): there the operators work on whole ranges element by
+// element. Walked from the root down, in one pass over the flat tree; empty when nothing is.
 std::vector<bool> ArrayContexts(const formula::SyntaxTree& aTree)
 {
-    std::vector<bool> inArrayContext(aTree.nodes.size(), false);
+    std::vector<bool> inArrayContext;
+    if (std::ranges::none_of(aTree.nodes, [](const Node& aNode) { return aNode.kind == NodeKind::Function; }))
+        return inArrayContext; // no function, no array argument: nothing to mark (and nothing to allocate)
+    inArrayContext.assign(aTree.nodes.size(), false);
     for (std::size_t index = aTree.nodes.size(); index-- > 0;) {
         const Node& node = aTree.nodes[index];
         const bool childContext = inArrayContext[index];
@@ -157,7 +162,8 @@ Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, const Ce
     for (std::size_t index = 0; index < aTree.nodes.size(); ++index) {
         if (aTree.nodes[index].kind == NodeKind::Parentheses)
             continue; // the operand stays on the stack as it is
-        program.code.push_back(Translate(aTree.nodes[index], arrayContexts[index], aSheet, aCells, program));
+        const bool arrayContext = !arrayContexts.empty() && arrayContexts[index];
+        program.code.push_back(Translate(aTree.nodes[index], arrayContext, aSheet, aCells, program));
     }
     if (program.code.empty())
         program.code.push_back(ErrorInstruction(CellError::Value));

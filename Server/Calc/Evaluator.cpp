@@ -70,6 +70,24 @@ Operand OperatorInput(const CallContext& aContext, const Operand& anOperand, boo
     return aContext.Scalar(anOperand);
 }
 
+// Whether OperatorInput would make a single value of the operand.
+bool TakesScalar(const Operand& anOperand, bool anElementwise)
+{
+    if (std::holds_alternative<ArrayValue>(anOperand))
+        return false;
+    return !anElementwise || !std::holds_alternative<ReferenceValue>(anOperand) ||
+           !std::get<ReferenceValue>(anOperand).IsSingleArea();
+}
+
+// The operand's single value: the operand itself when it is one, else aHolder filled by Scalar.
+const CellValue& ScalarOf(const CallContext& aContext, const Operand& anOperand, CellValue& aHolder)
+{
+    if (const CellValue* value = std::get_if<CellValue>(&anOperand))
+        return *value;
+    aHolder = aContext.Scalar(anOperand);
+    return aHolder;
+}
+
 // An array operand's element, repeating a single row or column across the other's size; #N/A
 // where the smaller array has no element.
 const CellValue& ElementOf(const Operand& anOperand, std::uint32_t aRow, std::uint32_t aColumn, const CellValue& aMissing)
@@ -96,6 +114,12 @@ Operand ApplyBinaryOperand(const CallContext& aContext, Operator anOperator, con
 {
     if (IsReferenceOperator(anOperator))
         return ApplyReferenceOperator(anOperator, aLeft, aRight);
+    if (TakesScalar(aLeft, anElementwise) && TakesScalar(aRight, anElementwise)) {
+        // The common case, two single values: read in place, no operand copied.
+        CellValue leftValue;
+        CellValue rightValue;
+        return ApplyBinary(anOperator, ScalarOf(aContext, aLeft, leftValue), ScalarOf(aContext, aRight, rightValue));
+    }
     const Operand left = OperatorInput(aContext, aLeft, anElementwise);
     const Operand right = OperatorInput(aContext, aRight, anElementwise);
     if (std::holds_alternative<CellValue>(left) && std::holds_alternative<CellValue>(right))

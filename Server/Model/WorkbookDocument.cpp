@@ -80,10 +80,7 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
 // calculated anew.
 void WorkbookDocument::LoadIntoEngine(bool aCalculateAll)
 {
-    std::vector<std::string> names;
-    for (const SheetData& sheet : mData.sheets)
-        names.push_back(sheet.name);
-    const formula::ParseContext context{&names};
+    const formula::ParseContext context{&SheetNames()};
     mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
         try {
             if (aFormula.tree)
@@ -431,12 +428,22 @@ std::string WorkbookDocument::Formula(std::uint32_t aSheet, CellAddress aCell) c
     return ConstantText(ToValue(mData.ValueOf(*cell)));
 }
 
+// The names are copied once and checked against the sheets at each use (a comparison, no
+// allocation), so a formula written costs no list of names however the sheets change.
+const std::vector<std::string>& WorkbookDocument::SheetNames() const
+{
+    const bool current = std::ranges::equal(mSheetNames, mData.sheets, {}, {}, &SheetData::name);
+    if (!current) {
+        mSheetNames.clear();
+        for (const SheetData& sheet : mData.sheets)
+            mSheetNames.push_back(sheet.name);
+    }
+    return mSheetNames;
+}
+
 formula::AcceptedFormula WorkbookDocument::Accept(std::string_view aFormula) const
 {
-    std::vector<std::string> names;
-    for (const SheetData& sheet : mData.sheets)
-        names.push_back(sheet.name);
-    return formula::AcceptFormula(aFormula, formula::ParseContext{&names});
+    return formula::AcceptFormula(aFormula, formula::ParseContext{&SheetNames()});
 }
 
 void WorkbookDocument::EnterFormula(std::uint32_t aSheet, CellAddress aCell, const formula::AcceptedFormula& aFormula)

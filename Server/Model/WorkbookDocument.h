@@ -134,6 +134,7 @@ private:
     SheetData& Sheet(std::uint32_t aSheet);
     const SheetData& Sheet(std::uint32_t aSheet) const;
     std::uint32_t InternFormat(const CellFormat& aFormat, const Font& aFont);
+    const std::vector<std::string>& SheetNames() const;
     // A format and its font by number; the defaults for a number that names none.
     const CellFormat& FormatNumbered(std::uint32_t aFormat) const;
     const Font& FontOfFormat(const CellFormat& aFormat) const;
@@ -156,6 +157,7 @@ private:
     std::uint32_t mActiveSheet = 0;
     std::map<SheetId, SheetView> mViews;
     unsigned mSheetsNamed = 0; // the highest n of the "Sheet<n>" names made so far
+    mutable std::vector<std::string> mSheetNames; // the formula front end's list, kept as the sheets are
     std::string mName;
     std::string mFullName;
     bool mSaved = true;

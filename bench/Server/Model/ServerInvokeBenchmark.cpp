@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,8 @@ using quillmark::test::RawVariant;
 
 constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kClose = 277, kQuit = 302,
                  kSheets = 485, kWorkbooks = 572, kOpen = 682, kSaveAs = 1925;
+
+double gFormulaWriteAndReadNanoseconds = 0; // of the last run of FormulaWriteAndRead
 
 // One call; arguments in source order. Aborts the run on failure: a benchmark of failing calls
 // measures nothing.
@@ -160,10 +163,13 @@ void FormulaWriteAndRead(benchmark::State& aState)
     UniqueVariant result;
     Invoke(a1.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(1).Raw()}, result);
     const RawVariant formula = RawVariant::Text("=A1*2+1");
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : aState) {
         Invoke(b1.Get(), kFormula, DISPATCH_PROPERTYPUT, {formula.Raw()}, result);
         Invoke(b1.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
     }
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    gFormulaWriteAndReadNanoseconds = spent.count() / static_cast<double>(aState.iterations());
     aState.SetItemsProcessed(aState.iterations());
 }
 BENCHMARK(FormulaWriteAndRead);
@@ -344,5 +350,8 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gFormulaWriteAndReadNanoseconds > 0)
+        std::printf("formula write plus read through the server: %.2f us (goal: under 2 us)\n",
+                    gFormulaWriteAndReadNanoseconds / 1000);
     return 0;
 }

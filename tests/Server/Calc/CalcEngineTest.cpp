@@ -81,6 +81,26 @@ TEST(CalcEngine, ReplacedFormulasNoLongerListen)
     EXPECT_EQ(book.Get("B1"), CellValue{6.0});
 }
 
+TEST(CalcEngine, AFormulaWrittenAgainBeforeAReadIsCalculatedOnceAsLastWritten)
+{
+    Workbook book;
+    book.Set("A1", 2.0);
+    for (int time = 0; time < 100; ++time)
+        book.Enter("B1", time % 2 == 0 ? "=A1*3" : "=A1+1");
+    book.Enter("B2", "=B1*10");
+    book.Enter("B2", "=5"); // replaced before it was ever calculated
+    EXPECT_EQ(book.engine.Calculate(), 2u);
+    EXPECT_EQ(book.cells.Get(0, At("B1")), CellValue{3.0});
+    EXPECT_EQ(book.cells.Get(0, At("B2")), CellValue{5.0});
+    book.Enter("B1", "=A1*3"); // queued again once the last queue was worked off
+    EXPECT_EQ(book.Get("B1"), CellValue{6.0});
+    book.Set("B1", 1.0);
+    book.Set("B2", 1.0);
+    EXPECT_EQ(book.engine.Calculate(), 0u);
+    book.Set("A1", 4.0); // no formula is left to depend on it
+    EXPECT_FALSE(book.engine.HasPendingChanges());
+}
+
 TEST(CalcEngine, CircularReferencesGiveZero)
 {
     Workbook book;
