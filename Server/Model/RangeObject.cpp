@@ -11,7 +11,6 @@
 #include "Server/Model/InteriorObject.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeNavigation.h"
-#include "Server/Model/RangeValues.h"
 #include "Server/Workbook/CellReference.h"
 #include "Server/Workbook/Dimensions.h"
 #include "Server/Workbook/NumberFormat.h"
@@ -45,6 +44,7 @@ constexpr Member kRangeMembers[] = {
     {"Value", dispid::kValue, kGet | kPut, kValueParameters},
     {"Value2", dispid::kValue2, kGet | kPut},
     {"Formula", dispid::kFormula, kGet | kPut},
+    {"FormulaR1C1", dispid::kFormulaR1C1, kGet | kPut},
     {"Text", dispid::kText, kGet},
     {"NumberFormat", dispid::kNumberFormat, kGet | kPut},
     {"Item", dispid::kItem, kGet | kPut, parameters::kCell, 1},
@@ -257,13 +257,15 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kValue:
     case dispid::kValue2:
     case dispid::kFormula:
+    case dispid::kFormulaR1C1: {
+        const ValueKind kind = aMember.id == dispid::kValue    ? ValueKind::Value
+                               : aMember.id == dispid::kValue2 ? ValueKind::Value2
+                               : aMember.id == dispid::kFormula ? ValueKind::Formula
+                                                                : ValueKind::FormulaR1C1;
         if (put)
-            return PutValues(anArguments); // a formula written is typed in, as a value is
-        return ReadValues(*mWorkbook, sheet, mArea,
-                          aMember.id == dispid::kValue    ? ValueKind::Value
-                          : aMember.id == dispid::kValue2 ? ValueKind::Value2
-                                                          : ValueKind::Formula,
-                          aResult);
+            return PutValues(anArguments, kind); // a formula written is typed in, as a value is
+        return ReadValues(*mWorkbook, sheet, mArea, kind, aResult);
+    }
     case dispid::kText: return GetText(aResult);
     case dispid::kColumnWidth: return put ? PutColumnWidth(anArguments) : GetColumnWidth(aResult);
     case dispid::kRowHeight: return put ? PutRowHeight(anArguments) : GetRowHeight(aResult);
@@ -430,11 +432,11 @@ void RangeObject::Item(com::MemberAccess anAccess, const com::InvokeArguments& a
     WriteValues(*mWorkbook, SheetIndex(), picked.area, anArguments);
 }
 
-void RangeObject::PutValues(const com::InvokeArguments& anArguments)
+void RangeObject::PutValues(const com::InvokeArguments& anArguments, ValueKind aKind)
 {
     const std::uint32_t sheet = SheetIndex();
     for (const CellArea& area : mAreas)
-        WriteValues(*mWorkbook, sheet, area, anArguments);
+        WriteValues(*mWorkbook, sheet, area, anArguments, aKind);
 }
 
 // For Each gives the cells row by row, area by area, or the rows or the columns of a range

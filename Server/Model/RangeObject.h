@@ -7,6 +7,7 @@
 
 #include "Server/Workbook/CellArea.h"
 #include "Server/Model/ModelObject.h"
+#include "Server/Model/RangeValues.h"
 
 #include <vector>
 
@@ -42,7 +43,7 @@ private:
     void Item(com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
               quillmark::ole::UniqueVariant& aResult);
     void Enumerate(quillmark::ole::UniqueVariant& aResult) const;
-    void PutValues(const com::InvokeArguments& anArguments);
+    void PutValues(const com::InvokeArguments& anArguments, ValueKind aKind = ValueKind::Value);
     void GetText(quillmark::ole::UniqueVariant& aResult);
     void GetAddress(const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) const;
     void GetColumnWidth(quillmark::ole::UniqueVariant& aResult) const;

@@ -7,6 +7,7 @@
 #include "Server/Formula/FormulaError.h"
 #include "Server/Model/CellVariant.h"
 #include "Server/Model/RangeObject.h"
+#include "Server/Model/ReferenceStyle.h"
 #include "Server/Workbook/NumberFormat.h"
 
 #include <cstring>
@@ -116,8 +117,9 @@ struct Entry {
 };
 
 // Nothing for a value no cell can hold; a refusal (as the application's, 0x800A03EC) for a
-// formula it would not take.
-std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& anElement)
+// formula it would not take. With aStyleCell a formula is in R1C1 style, relative to that cell.
+std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& anElement,
+                             std::optional<CellAddress> aStyleCell)
 {
     const std::optional<VARIANT> value = com::ValueOf(anElement);
     if (!value)
@@ -126,6 +128,8 @@ std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& a
     if (!input)
         return std::nullopt;
     Entry entry{std::move(*input), nullptr, value->vt == VT_DATE};
+    if (!entry.input.formula.empty() && aStyleCell)
+        entry.input.formula = A1FromR1C1(entry.input.formula, *aStyleCell);
     if (!entry.input.formula.empty()) {
         try {
             entry.formula = std::make_shared<const formula::AcceptedFormula>(aWorkbook.Accept(entry.input.formula));
@@ -151,7 +155,7 @@ void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell,
 }
 
 void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, SAFEARRAY* anArray,
-                UINT aSlot)
+                UINT aSlot, bool anR1C1)
 {
     if (anArray == nullptr)
         throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
@@ -174,7 +178,10 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
                     entries.push_back(notAvailable);
                     continue;
                 }
-                std::optional<Entry> entry = EntryOf(aWorkbook, view->At(fromRow, fromColumn));
+                const CellAddress cell{anArea.firstRow + static_cast<std::uint32_t>(row),
+                                       anArea.firstColumn + static_cast<std::uint32_t>(column)};
+                std::optional<Entry> entry =
+                    EntryOf(aWorkbook, view->At(fromRow, fromColumn), anR1C1 ? std::optional(cell) : std::nullopt);
                 if (!entry)
                     throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
                 entries.push_back(std::move(*entry));
@@ -191,10 +198,15 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, ValueKind aKind,
                 UniqueVariant& aResult)
 {
+    const auto formula = [&](CellAddress aCell) {
+        const std::string text = aWorkbook.Formula(aSheet, aCell);
+        return aKind == ValueKind::FormulaR1C1 ? R1C1FromA1(text, aCell) : text;
+    };
+    const bool formulas = aKind == ValueKind::Formula || aKind == ValueKind::FormulaR1C1;
     if (anArea.IsSingleCell()) {
         const CellAddress cell = anArea.TopLeft();
-        if (aKind == ValueKind::Formula)
-            return com::SetText(aResult, aWorkbook.Formula(aSheet, cell));
+        if (formulas)
+            return com::SetText(aResult, formula(cell));
         UniqueVariant value;
         Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell), aKind);
         aResult = std::move(value);
@@ -212,8 +224,8 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
     try {
         // Only the cells that hold something are visited; the others stay VT_EMPTY.
         aWorkbook.VisitCells(aSheet, anArea, [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
-            if (aKind == ValueKind::Formula) {
-                FillFormula(at(anAddress), aWorkbook.Formula(aSheet, anAddress));
+            if (formulas) {
+                FillFormula(at(anAddress), formula(anAddress));
             } else {
                 Fill(at(anAddress), aValue, aFormat, aKind);
             }
@@ -223,7 +235,7 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
         throw;
     }
     SafeArrayUnaccessData(grid.Get());
-    if (aKind == ValueKind::Formula) {
+    if (formulas) {
         // The formula of an empty cell is the empty text, not nothing.
         for (std::uint64_t index = 0; index < anArea.CellCount(); ++index)
             if (cells[index].vt == VT_EMPTY) {
@@ -237,14 +249,31 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 }
 
 void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
-                 const com::InvokeArguments& anArguments)
+                 const com::InvokeArguments& anArguments, ValueKind aKind)
 {
     const VARIANT given = anArguments.NewValue();
     CheckCellLimit(anArea);
+    const bool r1c1 = aKind == ValueKind::FormulaR1C1;
     if ((given.vt & VT_ARRAY) != 0)
-        return WriteArray(aWorkbook, aSheet, anArea, given.parray, anArguments.NewValueSlot());
+        return WriteArray(aWorkbook, aSheet, anArea, given.parray, anArguments.NewValueSlot(), r1c1);
+    if (r1c1) {
+        // The same R1C1 formula is another A1 formula in each cell: each is checked before any is written.
+        std::vector<Entry> entries;
+        for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+            for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column) {
+                std::optional<Entry> entry = EntryOf(aWorkbook, given, CellAddress{row, column});
+                if (!entry)
+                    throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
+                entries.push_back(std::move(*entry));
+            }
+        std::size_t next = 0;
+        for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+            for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
+                Enter(aWorkbook, aSheet, CellAddress{row, column}, entries[next++]);
+        return;
+    }
     // A formula is checked once, before any cell changes.
-    const std::optional<Entry> entry = EntryOf(aWorkbook, given);
+    const std::optional<Entry> entry = EntryOf(aWorkbook, given, std::nullopt);
     if (!entry)
         throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
     for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)

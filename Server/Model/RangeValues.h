@@ -10,8 +10,8 @@
 namespace wbs {
 
 // Value: numbers in a date format read as dates (VT_DATE). Value2: as stored. Formula: the
-// formulas as typed, constants as their text.
-enum class ValueKind { Value, Value2, Formula };
+// formulas as typed, constants as their text; FormulaR1C1 the same in R1C1 style.
+enum class ValueKind { Value, Value2, Formula, FormulaR1C1 };
 
 // The value of one cell, or the array of an area of several.
 void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, ValueKind aKind,
@@ -24,6 +24,6 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 // cannot go into a cell (the call is refused as a type mismatch of the new value) or is a formula
 // the workbook does not take (refused as the application refuses it).
 void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
-                 const com::InvokeArguments& anArguments);
+                 const com::InvokeArguments& anArguments, ValueKind aKind = ValueKind::Value);
 
 } // namespace wbs

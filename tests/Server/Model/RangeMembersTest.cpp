@@ -103,6 +103,20 @@ TEST_F(RangeMembersTest, CopyMovesFormulasAsTheApplicationDoes)
     EXPECT_EQ(At("A65535").Call("Value").Type(), VT_EMPTY) << "nothing written";
 }
 
+TEST_F(RangeMembersTest, FormulaR1C1IsTheFormulaSeenFromItsOwnCell)
+{
+    Put(At("A1:A3"), "Value", quillmark::test::late::Grid({{1}, {2}, {3}}));
+    // One R1C1 formula for a column of cells: each refers to the cell at its left.
+    Put(At("B1:B3"), "FormulaR1C1", "=RC[-1]*10");
+    EXPECT_EQ(At("B3").Call("Formula").Text(), "=A3*10");
+    EXPECT_EQ(At("B2").Call("Value").Number(), 20);
+    EXPECT_EQ(At("B2").Call("FormulaR1C1").Text(), "=RC[-1]*10");
+    Put(At("C1"), "Formula", "=SUM($A$1:A3)");
+    EXPECT_EQ(At("C1").Call("FormulaR1C1").Text(), "=SUM(R1C1:R[2]C[-2])");
+    EXPECT_EQ(PutRefusal(At("D1"), "FormulaR1C1", "=SUM(RC[-3]").hr, DISP_E_EXCEPTION) << "a formula that does not parse";
+    EXPECT_EQ(At("D1").Call("Value").Type(), VT_EMPTY);
+}
+
 TEST_F(RangeMembersTest, MergeKeepsTheFirstValueAndMergeCellsTellsWhatIsMerged)
 {
     Put(At("A1"), "Value", "kept");
