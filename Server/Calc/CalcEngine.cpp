@@ -26,6 +26,10 @@ bool CalcEngine::ComputesAllOf(const formula::SyntaxTree& aTree)
 std::uint32_t CalcEngine::Place(std::uint32_t aSheet, CellAddress aCell, Program aProgram, bool aFrozen)
 {
     Drop(aSheet, aCell);
+    // Formulas written and replaced without a read in between: reclaim their numbers once they
+    // are as many as half the table, so the table stays within twice the formulas held.
+    if (mFree.empty() && mRemoved.size() >= std::max<std::size_t>(1024, mFormulas.size() / 2))
+        Reclaim();
     std::uint32_t id = 0;
     if (!mFree.empty()) {
         id = mFree.back();
@@ -54,14 +58,31 @@ void CalcEngine::Drop(std::uint32_t aSheet, CellAddress aCell)
     if (id == CellSlots::kNone)
         return;
     Formula& formula = mFormulas[id];
-    if (!formula.frozen) {
+    const bool inGraph = !formula.frozen;
+    if (inGraph)
         mGraph.Remove(id, formula.program);
-        if (formula.program.isVolatile)
-            std::erase(mVolatile, id);
-    }
+    mVolatileRemoved = mVolatileRemoved || (inGraph && formula.program.isVolatile);
     formula = Formula{};
     mFormulaAt.Slot(aSheet, aCell) = CellSlots::kNone;
-    mFree.push_back(id); // a queued id stays queued: Calculate skips it while it is free
+    // A number the graph still holds is not given again until it is purged (Reclaim). Queued or
+    // volatile, the number stays listed; what reads those lists skips formulas no longer alive.
+    (inGraph ? mRemoved : mFree).push_back(id);
+}
+
+void CalcEngine::Reclaim()
+{
+    mGraph.Flush();
+    if (mVolatileRemoved)
+        std::erase_if(mVolatile, [&](std::uint32_t anId) { return !mFormulas[anId].alive; });
+    mVolatileRemoved = false;
+    std::erase_if(mPendingFormulas, [&](std::uint32_t anId) {
+        if (mFormulas[anId].alive)
+            return false;
+        mQueued[anId] = false;
+        return true;
+    });
+    mFree.insert(mFree.end(), mRemoved.begin(), mRemoved.end());
+    mRemoved.clear();
 }
 
 // Each id is queued once until the next Calculate, so a cell written again and again before a read
@@ -90,7 +111,7 @@ void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const form
 void CalcEngine::SetConstant(std::uint32_t aSheet, CellAddress aCell)
 {
     Drop(aSheet, aCell);
-    if (mFree.size() == mFormulas.size())
+    if (mFree.size() + mRemoved.size() == mFormulas.size())
         return; // no formula left to depend on the cell
     mChangedCells.emplace_back(aSheet, aCell);
 }
@@ -107,6 +128,8 @@ bool CalcEngine::HasPendingChanges() const
 
 std::size_t CalcEngine::Calculate()
 {
+    if (!mRemoved.empty())
+        Reclaim();
     if (!HasPendingChanges())
         return 0;
     std::vector<std::uint32_t>& roots = mRoots;

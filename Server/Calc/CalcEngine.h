@@ -69,6 +69,7 @@ private:
     std::uint32_t Place(std::uint32_t aSheet, CellAddress aCell, Program aProgram, bool aFrozen);
     void Drop(std::uint32_t aSheet, CellAddress aCell);
     void Queue(std::uint32_t aFormula);
+    void Reclaim();
     void RunPass(const std::vector<std::uint32_t>& aRoots);
     void Visit(std::uint32_t aFormula);
     void Order(std::uint32_t aRoot);
@@ -79,6 +80,8 @@ private:
     Evaluator mEvaluator;
     std::vector<Formula> mFormulas;
     std::vector<std::uint32_t> mFree;
+    std::vector<std::uint32_t> mRemoved; // dropped, still in the graph until the next Reclaim
+    bool mVolatileRemoved = false;       // one of them is in mVolatile
     CellSlots mFormulaAt;
 
     // Waiting for the next Calculate().

@@ -39,12 +39,41 @@ void DependencyGraph::Add(std::uint32_t aFormula, const Program& aProgram)
 
 void DependencyGraph::Remove(std::uint32_t aFormula, const Program& aProgram)
 {
+    if (aFormula >= mRemoved.size())
+        mRemoved.resize(aFormula + 1, false);
+    if (!mRemoved[aFormula]) {
+        mRemoved[aFormula] = true;
+        mRemovedFormulas.push_back(aFormula);
+    }
     ForEachReference(aProgram, [&](std::uint32_t aSheet, const CellArea& anArea) {
         if (anArea.IsSingleCell())
             RemoveCell(aFormula, aSheet, anArea.TopLeft());
         else
-            Ranges(aSheet).Remove(aFormula, anArea);
+            Ranges(aSheet).Remove(anArea);
     });
+}
+
+void DependencyGraph::Flush()
+{
+    const auto removed = [&](std::uint32_t aFormula) { return aFormula < mRemoved.size() && mRemoved[aFormula]; };
+    for (const MarkedList& marked : mMarkedLists) {
+        mListMarked[marked.list] = false;
+        auto& formulas = mLists[marked.list];
+        std::erase_if(formulas, removed);
+        if (formulas.size() > 1)
+            continue;
+        // One dependent or none: the slot holds it again, and the list is free.
+        mCells.Slot(marked.sheet, marked.cell) = formulas.empty() ? CellSlots::kNone : formulas.front();
+        formulas.clear();
+        formulas.shrink_to_fit();
+        mFreeLists.push_back(marked.list);
+    }
+    mMarkedLists.clear();
+    for (RangeIndex& ranges : mRanges)
+        ranges.Purge(removed);
+    for (const std::uint32_t formula : mRemovedFormulas)
+        mRemoved[formula] = false;
+    mRemovedFormulas.clear();
 }
 
 void DependencyGraph::AddCell(std::uint32_t aFormula, std::uint32_t aSheet, CellAddress aCell)
@@ -80,17 +109,11 @@ void DependencyGraph::RemoveCell(std::uint32_t aFormula, std::uint32_t aSheet, C
         return;
     }
     const std::uint32_t list = slot & ~kListBit;
-    auto& formulas = mLists[list];
-    const auto found = std::ranges::find(formulas, aFormula);
-    if (found != formulas.end()) {
-        *found = formulas.back();
-        formulas.pop_back();
-    }
-    if (formulas.size() == 1) {
-        slot = formulas.front();
-        formulas.clear();
-        formulas.shrink_to_fit();
-        mFreeLists.push_back(list);
+    if (list >= mListMarked.size())
+        mListMarked.resize(mLists.size(), false);
+    if (!mListMarked[list]) {
+        mListMarked[list] = true;
+        mMarkedLists.push_back(MarkedList{list, aSheet, aCell});
     }
 }
 

@@ -27,20 +27,16 @@ void RangeIndex::Add(std::uint32_t aFormula, const CellArea& anArea)
     ++mCount;
 }
 
-void RangeIndex::Remove(std::uint32_t aFormula, const CellArea& anArea)
+void RangeIndex::Remove(const CellArea& anArea)
 {
     if (mNodes.empty())
         return;
+    if (mMarked.empty())
+        mMarked.resize(mNodes.size(), false);
     ForEachCoveringNode(anArea, [&](std::uint32_t aNode) {
-        auto& entries = mNodes[aNode];
-        const auto found = std::ranges::find_if(entries, [&](const Entry& anEntry) {
-            return anEntry.formula == aFormula && anEntry.area.firstRow == anArea.firstRow &&
-                   anEntry.area.lastRow == anArea.lastRow && anEntry.area.firstColumn == anArea.firstColumn &&
-                   anEntry.area.lastColumn == anArea.lastColumn;
-        });
-        if (found != entries.end()) {
-            *found = entries.back();
-            entries.pop_back();
+        if (!mMarked[aNode]) {
+            mMarked[aNode] = true;
+            mMarkedNodes.push_back(aNode);
         }
     });
     --mCount;

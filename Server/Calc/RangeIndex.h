@@ -14,7 +14,11 @@ namespace wbs::calc {
 class RangeIndex {
 public:
     void Add(std::uint32_t aFormula, const CellArea& anArea);
-    void Remove(std::uint32_t aFormula, const CellArea& anArea);
+    // Marks the nodes that hold the area; its formula's entries go at the next Purge.
+    void Remove(const CellArea& anArea);
+    // Drops the entries of every formula aRemoved names from the marked nodes, each node once.
+    template <class Removed>
+    void Purge(Removed aRemoved);
     // Appends every formula with an area holding the cell (once per such area).
     void Find(CellAddress aCell, std::vector<std::uint32_t>& aFormulas) const;
     bool Empty() const { return mCount == 0; }
@@ -31,7 +35,23 @@ private:
     static void ForEachCoveringNode(const CellArea& anArea, Visit aVisit);
 
     std::vector<std::vector<Entry>> mNodes; // 2 * kLeaves, made at the first area
+    std::vector<bool> mMarked;              // by node: holds an entry to purge
+    std::vector<std::uint32_t> mMarkedNodes;
     std::size_t mCount = 0;
 };
+
+template <class Removed>
+void RangeIndex::Purge(Removed aRemoved)
+{
+    for (const std::uint32_t node : mMarkedNodes) {
+        mMarked[node] = false;
+        auto& entries = mNodes[node];
+        const std::size_t before = entries.size();
+        std::erase_if(entries, [&](const Entry& anEntry) { return aRemoved(anEntry.formula); });
+        if (entries.empty() && before > 0)
+            std::vector<Entry>().swap(entries);
+    }
+    mMarkedNodes.clear();
+}
 
 } // namespace wbs::calc

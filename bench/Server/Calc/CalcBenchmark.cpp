@@ -159,6 +159,43 @@ void SumFanIn(benchmark::State& aState)
 }
 BENCHMARK(SumFanIn)->Unit(benchmark::kMicrosecond);
 
+std::map<long, double> gRewriteNanosecondsPerFormula;
+
+// N formulas down column C that all read one range and one cell, written again as a script run
+// twice writes them, and recalculated: replacing a formula must not cost more the more formulas
+// share its references.
+void RewriteSharedReferences(benchmark::State& aState)
+{
+    const auto count = static_cast<std::uint32_t>(aState.range(0));
+    Book book;
+    for (std::uint32_t row = 0; row < 10; ++row)
+        book.SetConstant({row, 0}, 1.0);
+    book.SetConstant({0, 1}, 2.0);
+    const std::string text = "=SUM($A$1:$A$10)+$B$1";
+    const formula::SyntaxTree tree = formula::ParseFormula(text);
+    const auto write = [&] {
+        for (std::uint32_t row = 0; row < count; ++row) {
+            book.data.SetFormula(0, {row, 2}, text);
+            book.engine->SetFormula(0, {row, 2}, tree);
+        }
+        book.engine->Calculate();
+    };
+    write();
+    std::chrono::nanoseconds total{};
+    for (auto _ : aState) {
+        const auto start = std::chrono::steady_clock::now();
+        write();
+        total += std::chrono::steady_clock::now() - start;
+    }
+    if (std::get<double>(book.data.ValueAt(0, {count - 1, 2})) != 12.0)
+        aState.SkipWithError("a rewritten formula is wrong");
+    const double perFormula = static_cast<double>(total.count()) / static_cast<double>(aState.iterations()) / count;
+    gRewriteNanosecondsPerFormula[aState.range(0)] = perFormula;
+    aState.counters["ns_per_formula"] = perFormula;
+    aState.SetItemsProcessed(aState.iterations() * count);
+}
+BENCHMARK(RewriteSharedReferences)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,5 +215,9 @@ int main(int argc, char** argv)
     if (flat.count(1000) && flat.count(1000000))
         std::printf("chain on a flat store (the engine alone): per-cell cost at 1,000,000 / at 1,000 = %.2f\n",
                     flat.at(1000000) / flat.at(1000));
+    const auto& rewrite = gRewriteNanosecondsPerFormula;
+    if (rewrite.count(1000) && rewrite.count(60000))
+        std::printf("rewriting formulas that share references: per-formula cost at 60,000 / at 1,000 = %.2f\n",
+                    rewrite.at(60000) / rewrite.at(1000));
     return 0;
 }

@@ -101,6 +101,42 @@ TEST(CalcEngine, AFormulaWrittenAgainBeforeAReadIsCalculatedOnceAsLastWritten)
     EXPECT_FALSE(book.engine.HasPendingChanges());
 }
 
+TEST(CalcEngine, FormulasReplacedInBulkLeaveTheOthersListening)
+{
+    // C1:C3000 all read A1 and B1:B5; the graph purges replaced ones in bulk (at the next
+    // calculation, or once many were replaced with no calculation between).
+    Workbook book;
+    book.Set("A1", 1.0);
+    book.Set("B2", 10.0);
+    const auto enterColumn = [&](std::uint32_t aFrom, std::uint32_t aTo, std::string_view aFormula) {
+        for (std::uint32_t row = aFrom; row < aTo; ++row)
+            book.Enter(A1(row, 2), aFormula);
+    };
+    enterColumn(0, 3000, "=A1+SUM(B1:B5)");
+    enterColumn(0, 3000, "=A1+SUM(B1:B5)"); // all replaced before any calculation
+    EXPECT_EQ(book.engine.Calculate(), 3000u);
+    EXPECT_EQ(book.cells.Get(0, At("C3000")), CellValue{11.0});
+
+    for (std::uint32_t row = 0; row < 3000; row += 2)
+        book.Set(A1(row, 2), 0.0);  // C1, C3 ... C2999 become constants
+    enterColumn(1, 1001, "=A2*2"); // C2:C1001 read A2 instead (half of them held constants)
+    book.engine.Calculate();
+    book.Set("A1", 2.0);
+    EXPECT_EQ(book.engine.Calculate(), 1000u); // C1002, C1004 ... C3000 still read A1
+    EXPECT_EQ(book.cells.Get(0, At("C3000")), CellValue{12.0});
+    book.Set("B3", 5.0);
+    EXPECT_EQ(book.engine.Calculate(), 1000u);
+    EXPECT_EQ(book.cells.Get(0, At("C3000")), CellValue{17.0});
+    book.Set("A2", 4.0);
+    EXPECT_EQ(book.engine.Calculate(), 1000u); // C2:C1001
+    EXPECT_EQ(book.cells.Get(0, At("C2")), CellValue{8.0});
+    EXPECT_EQ(book.cells.Get(0, At("C1")), CellValue{0.0});
+
+    book.Set("C3000", 1.0);
+    enterColumn(2999, 3000, "=A1+A1"); // the cell's list of A1 readers grows again after the purges
+    EXPECT_EQ(book.Get("C3000"), CellValue{4.0});
+}
+
 TEST(CalcEngine, CircularReferencesGiveZero)
 {
     Workbook book;
