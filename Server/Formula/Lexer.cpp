@@ -450,6 +450,7 @@ bool Lexer::ReferenceBody(Reference& aReference)
             aReference.last.column = kMaxColumns - 1;
             break;
         }
+        NormaliseReference(aReference);
         mAt = last->end;
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace wbs::formula {
 namespace {
@@ -122,6 +123,35 @@ void AppendSheetPrefix(std::string& aText, const Reference& aReference)
     if (quoted)
         aText += '\'';
     aText += '!';
+}
+
+void NormaliseReference(Reference& aReference)
+{
+    if (aReference.shape == ReferenceShape::Cell)
+        return;
+    CellCorner& first = aReference.first;
+    CellCorner& last = aReference.last;
+    if (first.row > last.row) {
+        std::swap(first.row, last.row);
+        std::swap(first.rowAbsolute, last.rowAbsolute);
+    }
+    if (first.column > last.column) {
+        std::swap(first.column, last.column);
+        std::swap(first.columnAbsolute, last.columnAbsolute);
+    }
+    const bool allRows = first.row == 0 && last.row == kMaxRows - 1;
+    const bool allColumns = first.column == 0 && last.column == kMaxColumns - 1;
+    if (aReference.shape == ReferenceShape::Rows || allColumns) {
+        aReference.shape = ReferenceShape::Rows;
+        first.column = 0;
+        last.column = kMaxColumns - 1;
+        first.columnAbsolute = last.columnAbsolute = false;
+    } else if (aReference.shape == ReferenceShape::Columns || allRows) {
+        aReference.shape = ReferenceShape::Columns;
+        first.row = 0;
+        last.row = kMaxRows - 1;
+        first.rowAbsolute = last.rowAbsolute = false;
+    }
 }
 
 void AppendReference(std::string& aText, const Reference& aReference)

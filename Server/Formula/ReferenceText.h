@@ -33,6 +33,11 @@ bool SameSheetName(std::string_view aLeft, std::string_view aRight);
 // Appends "Sheet2!", "'My Sheet'!" or "'First:Last'!" for the sheets of a reference (nothing for none).
 void AppendSheetPrefix(std::string& aText, const Reference& aReference);
 
+// A reference as the application keeps it: corners in order (B3:A1 is A1:B3, each row and column
+// keeping its own $), an area over every row whole columns (A1:A65536 is A:A), one over every
+// column whole rows (A1:IV1 is 1:1).
+void NormaliseReference(Reference& aReference);
+
 // Appends the whole reference, its sheets first.
 void AppendReference(std::string& aText, const Reference& aReference);
 

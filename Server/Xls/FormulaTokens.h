@@ -1,9 +1,16 @@
 #pragma once
-// Formulas as the file stores them: BIFF8 parsed-expression tokens in reverse Polish order,
-// converted from and to the typed text form "=SUM(A1:B2)*2" (English function names, A1 style).
+// Formulas as the file stores them: BIFF8 parsed-expression tokens in postfix order, written from
+// and read into the syntax tree every part of the server shares.
+//
+// What a formula points to by position lives in the workbook globals: 3-D references name an
+// EXTERNSHEET entry (a range of this workbook's sheets); the Analysis ToolPak functions are names
+// in an add-in SUPBOOK (EXTERNNAME, called through tNameX); functions newer than the format, other
+// functions not in the built-in table and names without a definition are NAME records (called
+// through tName).
+
+#include "Server/Formula/SyntaxTree.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,60 +20,89 @@
 
 namespace wbs::xls {
 
-// Why a formula text cannot be encoded; the caller adds the cell.
+// Why a formula cannot be stored; the caller adds the cell.
 class FormulaError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// What 3-D references and add-in function names point to by position; the writer stores it in
-// the SUPBOOK, EXTERNNAME and EXTERNSHEET records. Sheet ranges (first sheet, last sheet) refer
-// to this workbook; add-in names stand for functions the built-in table does not know.
-class ExternSheets {
+// The workbook-wide tables a writer fills as it writes formulas, for the globals to hold.
+class FormulaLinks {
 public:
     static constexpr std::uint16_t kAddInSheets = 0xFFFE; // the sheet range of the add-in entry
 
-    // The EXTERNSHEET index of a range of this workbook's sheets.
-    std::uint16_t IndexOf(std::uint16_t aFirst, std::uint16_t aLast);
-    // The EXTERNSHEET index of the add-in entry and the 1-based number of the name in it.
-    std::pair<std::uint16_t, std::uint16_t> AddInName(const std::string& aName);
+    struct DefinedName {
+        std::string name;      // as the file stores it: "_xlfn.IFERROR", "myFunc", "rate"
+        bool isFunction = false;
+    };
 
-    const std::vector<std::pair<std::uint16_t, std::uint16_t>>& Entries() const { return FEntries; }
-    const std::vector<std::string>& AddInNames() const { return FAddInNames; }
-    bool Empty() const { return FEntries.empty(); }
+    // The EXTERNSHEET index of a range of this workbook's sheets.
+    std::uint16_t SheetRange(std::uint16_t aFirst, std::uint16_t aLast);
+    // The EXTERNSHEET index of the add-in entry and the 1-based number of an add-in name in it.
+    std::pair<std::uint16_t, std::uint16_t> AddInName(std::string_view aName);
+    // The 1-based number of a NAME record; one record per name, whatever its case.
+    std::uint16_t Name(std::string_view aName, bool anIsFunction);
+
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>>& SheetRanges() const { return mSheetRanges; }
+    const std::vector<std::string>& AddInNames() const { return mAddInNames; }
+    const std::vector<DefinedName>& Names() const { return mNames; }
 
 private:
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> FEntries;
-    std::vector<std::string> FAddInNames;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> mSheetRanges;
+    std::vector<std::string> mAddInNames;
+    std::vector<DefinedName> mNames;
 };
 
-// Functions outside the built-in table are stored as add-in calls under this prefix, the way
-// Excel stores functions newer than the format; reading takes it off again.
-constexpr std::string_view kAddInPrefix = "_xlfn.";
-
-struct EncodeContext {
-    const std::vector<std::string>* sheetNames = nullptr; // for 3-D references, matched case-insensitively
-    ExternSheets* externSheets = nullptr;
+struct WrittenFormula {
+    std::string tokens;  // rgce
+    std::string extra;   // rgcb: the array constants' values, stored after the tokens
+    bool isVolatile = false;
 };
 
-// The token array for a formula text ("=" first). Raises FormulaError.
-std::string EncodeFormula(std::string_view aText, const EncodeContext& aContext);
+struct WriteContext {
+    const std::vector<std::string>* sheetNames = nullptr; // the workbook's sheets, for 3-D references
+    FormulaLinks* links = nullptr;
+};
 
-struct DecodeContext {
-    // The sheet part of a 3-D reference, "Sheet2" or "Sheet1:Sheet3", by EXTERNSHEET index.
-    std::function<std::optional<std::string>(std::uint16_t)> sheetOf;
-    // The add-in function name by EXTERNSHEET index and 1-based name number.
-    std::function<std::optional<std::string>(std::uint16_t, std::uint16_t)> addInNameOf;
-    // The cell whose shared formula is decoded: relative tokens (RefN, AreaN) count from it.
+// The tokens of a cell's formula, with the classes the application gives each operand. Raises
+// FormulaError for what the format cannot hold (a sheet not in the workbook, more than 127
+// arguments, tokens beyond 1800 bytes).
+WrittenFormula WriteFormulaTokens(const formula::SyntaxTree& aTree, const WriteContext& aContext);
+
+// What the workbook globals say about what formulas point to by position, gathered once.
+struct FileName {
+    std::string name;
+    bool isFunction = false;  // a function's name, called through tFuncVar 255
+    bool isUndefined = false; // a name without a definition (or defined as #NAME?)
+};
+
+struct FileLinks {
+    // This workbook's sheets an EXTERNSHEET entry names (one, or the first and last of a 3-D
+    // range); empty for entries naming other workbooks, deleted sheets or sheets the model skips.
+    std::vector<std::vector<std::string>> sheetRanges;
+    // The add-in names of the SUPBOOK an EXTERNSHEET entry names; none for other entries.
+    std::vector<std::vector<std::string>> addInNames;
+    std::vector<FileName> names; // by NAME number - 1
+};
+
+struct ReadContext {
+    const FileLinks* links = nullptr;
+    // Relative positions count from this cell: those of tRefN and tAreaN always, those of every
+    // reference when the tokens are a shared formula's.
     std::uint32_t baseRow = 0;
     std::uint32_t baseColumn = 0;
+    bool sharedFormula = false;
 };
 
-// The text ("=" first) of a token array, or nothing for tokens this layer does not decode
-// (names, external references, array constants, a reference to a shared formula).
-std::optional<std::string> DecodeFormula(std::string_view aTokens, const DecodeContext& aContext);
+// The tree of a token array, or nothing for tokens this layer does not decode (defined names with
+// a definition, external references, tables, array formulas' references, macro commands) or that
+// break the rules a typed formula obeys. Never throws for any bytes.
+std::optional<formula::SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra,
+                                                     const ReadContext& aContext);
 
-// A1-style column letters for a 0-based column ("A", "IV").
-std::string ColumnLetters(std::uint32_t aColumn);
+// A shared formula's tree, read with base (0, 0), made the tree of the cell at aRow, aColumn: the
+// relative parts of its references move by the cell's distance, wrapping around the grid's edges
+// as the format's offsets do.
+void MoveRelativeReferences(formula::SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn);
 
 } // namespace wbs::xls

@@ -8,6 +8,7 @@ namespace wbs::xls::rec {
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kExternSheet = 0x0017;
+constexpr std::uint16_t kName = 0x0018;
 constexpr std::uint16_t kExternName = 0x0023;
 constexpr std::uint16_t kDateMode = 0x0022;
 constexpr std::uint16_t kFont = 0x0031;

@@ -9,7 +9,7 @@
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FileError.h"
-#include "Server/Xls/FormulaTokens.h"
+#include "Server/Xls/SheetFormulas.h"
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/RecordReader.h"
 
@@ -38,17 +38,11 @@ double RkValue(std::uint32_t aRk) {
     return (aRk & 0x01) ? value / 100.0 : value;
 }
 
-struct SharedFormula {
-    std::uint16_t firstRow, lastRow;
-    std::uint8_t firstColumn, lastColumn;
-    std::string tokens;
-};
-
 class SheetReader {
 public:
     SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet, FormatMapping& aFormats)
         : FStream(aStream), FGlobals(aGlobals), FWorkbook(aWorkbook), FSheetIndex(aSheet), FSheet(aWorkbook.sheets.at(aSheet)),
-          FFormats(aFormats) {}
+          FFormats(aFormats), FFormulas(aGlobals.links) {}
 
     void Read(std::uint32_t aOffset) {
         if (aOffset >= FStream.size()) Damaged("the sheet " + FSheet.name + " begins beyond the end of the workbook stream");
@@ -90,7 +84,7 @@ private:
     FormatMapping& FFormats;
     std::optional<CellAddress> FPendingString;       // a formula whose text result follows in STRING
     std::vector<Undecided> FUndecided;               // in file order
-    std::map<CellAddress, SharedFormula> FShared;    // by the first cell of the range
+    SheetFormulas FFormulas;
 
     // Embedded substreams (charts on the sheet) have their own BOF ... EOF.
     void SkipSubstream(RecordStream& aRecords, Record& aRecord) {
@@ -225,43 +219,6 @@ private:
         }
     }
 
-    DecodeContext Context(CellAddress aBase) const {
-        DecodeContext context;
-        context.baseRow = aBase.row;
-        context.baseColumn = aBase.column;
-        context.addInNameOf = [this](std::uint16_t aIndex, std::uint16_t aNumber) -> std::optional<std::string> {
-            if (aIndex >= FGlobals.externSheets.size()) return std::nullopt;
-            const std::uint16_t supbook = FGlobals.externSheets[aIndex].supbook;
-            if (supbook >= FGlobals.externNames.size() || !FGlobals.supbookIsAddIn[supbook]) return std::nullopt;
-            const auto& names = FGlobals.externNames[supbook];
-            if (aNumber == 0 || aNumber > names.size()) return std::nullopt;
-            return names[aNumber - 1];
-        };
-        context.sheetOf = [this](std::uint16_t aIndex) -> std::optional<std::string> {
-            if (aIndex >= FGlobals.externSheets.size()) return std::nullopt;
-            const auto& xti = FGlobals.externSheets[aIndex];
-            if (xti.supbook >= FGlobals.supbookIsLocal.size() || !FGlobals.supbookIsLocal[xti.supbook]) return std::nullopt;
-            if (xti.first >= FGlobals.sheets.size() || xti.last >= FGlobals.sheets.size()) return std::nullopt;
-            std::string text = QuotedSheetName(FGlobals.sheets[xti.first].name);
-            if (xti.last != xti.first) {
-                // A sheet range is quoted as a whole when either name needs quotes.
-                const std::string last = QuotedSheetName(FGlobals.sheets[xti.last].name);
-                if (text.front() == '\'' || last.front() == '\'') {
-                    const std::string both = FGlobals.sheets[xti.first].name + ":" + FGlobals.sheets[xti.last].name;
-                    std::string quoted = "'";
-                    for (const char c : both) {
-                        if (c == '\'') quoted += '\'';
-                        quoted += c;
-                    }
-                    return quoted + "'";
-                }
-                text += ":" + last;
-            }
-            return text;
-        };
-        return context;
-    }
-
     // The formula goes into the table with its cached result at once; its text follows from its
     // tokens, or from a shared formula once the sheet is read.
     void ReadFormula(RecordCursor& aCursor) {
@@ -271,6 +228,7 @@ private:
         const std::string_view result = aCursor.Bytes(8);
         FPendingString.reset();
         CellValue cached;
+        bool noResult = false;
         if (GetU16(result, 6) != 0xFFFF) {
             cached = GetF64(result, 0);
         } else {
@@ -281,7 +239,10 @@ private:
                 break;
             case 1: cached = GetU8(result, 2) != 0; break;
             case 2: cached = ErrorValue(GetU8(result, 2), aCursor); break;
-            case 3: cached = std::string(); break;
+            case 3: // an empty text, or no result at all (as python3-xlwt writes every formula)
+                cached = std::string();
+                noResult = true;
+                break;
             default: aCursor.Fail("holds a formula result of unknown type");
             }
         }
@@ -289,14 +250,22 @@ private:
         const std::uint16_t length = aCursor.U16();
         const std::string_view tokens = aCursor.Bytes(std::min<std::size_t>(length, aCursor.Remaining()));
         if (tokens.size() < length) aCursor.Fail("is shorter than its formula");
-        const FormulaId formula = FWorkbook.PutFormula(FSheetIndex, address, StoredFormula{0, {}, {}, nullptr, std::move(cached)}, format);
+        const std::string_view extra = aCursor.Bytes(aCursor.Remaining()); // the array constants' values
+        StoredFormula stored{0, {}, {}, nullptr, std::move(cached)};
+        stored.needsCalculation = noResult;
+        const FormulaId formula = FWorkbook.PutFormula(FSheetIndex, address, std::move(stored), format);
         if (!tokens.empty() && tokens[0] == kExpToken && tokens.size() >= 5) {
             // Part of a shared formula (or an array formula) stored once for a range of cells.
             FUndecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
             return;
         }
-        if (auto text = DecodeFormula(tokens, Context(address))) FWorkbook.formulas[formula].text = std::move(*text);
+        if (auto read = FFormulas.CellFormula(address, tokens, extra)) SetFormula(FWorkbook.formulas[formula], std::move(*read));
         else FUndecided.push_back(Undecided{address, std::nullopt});
+    }
+
+    static void SetFormula(StoredFormula& aFormula, FileFormula aRead) {
+        aFormula.text = std::move(aRead.text);
+        aFormula.tree = std::move(aRead.tree);
     }
 
     // The formula at the address while its text is still to be decided, if any.
@@ -313,19 +282,18 @@ private:
     }
 
     void ReadSharedFormula(RecordCursor& aCursor) {
-        SharedFormula shared;
-        shared.firstRow = aCursor.U16();
-        shared.lastRow = aCursor.U16();
-        shared.firstColumn = aCursor.U8();
-        shared.lastColumn = aCursor.U8();
+        const std::uint16_t firstRow = aCursor.U16();
+        const std::uint16_t lastRow = aCursor.U16();
+        const std::uint8_t firstColumn = aCursor.U8();
+        const std::uint8_t lastColumn = aCursor.U8();
         aCursor.Skip(2);
         const std::uint16_t length = aCursor.U16();
         if (aCursor.Remaining() < length) aCursor.Fail("is shorter than its formula");
-        shared.tokens = std::string(aCursor.Bytes(length));
-        FShared[CellAddress{shared.firstRow, shared.firstColumn}] = std::move(shared);
+        const std::string_view tokens = aCursor.Bytes(length);
+        FFormulas.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens, aCursor.Bytes(aCursor.Remaining()));
     }
 
-    // Cells of a shared formula decode its tokens relative to themselves; array formulas, tables
+    // Cells of a shared formula take its tree moved to themselves; array formulas, tables
     // and tokens not decoded here keep only their values. Latest first: when a file repeats a
     // cell, its last record counts, and an earlier one finds the cell decided already.
     void ResolveSharedFormulas() {
@@ -333,16 +301,10 @@ private:
             StoredFormula* formula = UndecidedFormula(undecided->cell);
             if (!formula) continue;
             if (undecided->owner) {
-                const auto shared = FShared.find(*undecided->owner);
-                const CellAddress address = undecided->cell;
-                if (shared != FShared.end()) {
-                    const SharedFormula& f = shared->second;
-                    if (address.row >= f.firstRow && address.row <= f.lastRow && address.column >= f.firstColumn && address.column <= f.lastColumn) {
-                        if (auto text = DecodeFormula(f.tokens, Context(address))) {
-                            formula->text = std::move(*text);
-                            continue;
-                        }
-                    }
+                // The shared formula is read once, then moved to each of its cells.
+                if (auto read = FFormulas.SharedFormulaAt(*undecided->owner, undecided->cell)) {
+                    SetFormula(*formula, std::move(*read));
+                    continue;
                 }
             }
             const StoredCell* stored = FSheet.cells.Find(undecided->cell);

@@ -5,6 +5,9 @@
 
 #include "Server/Xls/SheetWriter.h"
 
+#include "Server/Formula/Parser.h"
+#include "Server/Formula/SyntaxTree.h"
+
 #include "Server/Xls/Dimensions.h"
 
 #include <bit>
@@ -37,7 +40,7 @@ std::optional<std::uint32_t> RkOf(double aValue) {
 class SheetWriter {
 public:
     SheetWriter(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                const EncodeContext& aContext, bool aSelected)
+                const WriteContext& aContext, bool aSelected)
         : FWriter(aWriter), FWorkbook(aWorkbook), FSheet(aSheet), FStrings(aStrings), FContext(aContext), FSelected(aSelected) {}
 
     void Write() {
@@ -62,7 +65,7 @@ private:
     const WorkbookData& FWorkbook;
     const SheetData& FSheet;
     SharedStrings& FStrings;
-    const EncodeContext& FContext;
+    const WriteContext& FContext;
     bool FSelected;
     std::map<std::uint32_t, double>::const_iterator FHeight; // the next row height not written yet
 
@@ -76,7 +79,7 @@ private:
     void WriteColumns() {
         for (const auto& [column, width] : FSheet.columnWidths) {
             if (column >= kMaxColumns) Refuse("the column " + std::to_string(column + 1) + " of sheet " + FSheet.name + " lies beyond 256 columns");
-            if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
+            if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + formula::ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
             std::string body;
             PutU16(body, static_cast<std::uint16_t>(column));
             PutU16(body, static_cast<std::uint16_t>(column));
@@ -221,10 +224,13 @@ private:
     }
 
     void WriteFormula(CellAddress aAddress, const StoredFormula& aFormula, std::uint32_t aFormat) {
-        std::string tokens;
+        WrittenFormula formula;
         try {
-            tokens = EncodeFormula(aFormula.text, FContext);
-        } catch (const FormulaError& e) {
+            // The tree the front end attached, or the one the text reads as.
+            const formula::ParseContext sheets{FContext.sheetNames};
+            formula = aFormula.tree ? WriteFormulaTokens(*aFormula.tree, FContext)
+                                    : WriteFormulaTokens(formula::ParseFormula(aFormula.text, sheets), FContext);
+        } catch (const std::runtime_error& e) { // the formula's text, or what the format holds
             Refuse("the formula " + aFormula.text + " of cell " + CellName(aAddress) + " cannot be stored: " + e.what());
         }
         std::optional<std::u16string> text;
@@ -250,10 +256,13 @@ private:
             for (const std::uint8_t byte : {type, std::uint8_t{0}, value, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}}) PutU8(body, byte);
             PutU16(body, 0xFFFF);
         }
-        PutU16(body, 0x0002); // recalculate on load: the cached result is only a hint to readers
+        // Recalculated on load (the cached result is only a hint to readers), and at every change
+        // when the formula calls a volatile function.
+        PutU16(body, static_cast<std::uint16_t>(0x0002 | (formula.isVolatile ? 0x0001 : 0)));
         PutU32(body, 0);
-        PutU16(body, static_cast<std::uint16_t>(tokens.size()));
-        body.append(tokens);
+        PutU16(body, static_cast<std::uint16_t>(formula.tokens.size()));
+        body.append(formula.tokens);
+        body.append(formula.extra);
         FWriter.Record(rec::kFormula, body);
         if (text && !text->empty()) {
             ContinuedRecord record;
@@ -278,7 +287,7 @@ private:
 } // namespace
 
 void WriteSheet(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                const EncodeContext& aContext, bool aSelected) {
+                const WriteContext& aContext, bool aSelected) {
     SheetWriter(aWriter, aWorkbook, aSheet, aStrings, aContext, aSelected).Write();
 }
 

@@ -8,9 +8,10 @@
 
 namespace wbs::xls {
 
-// Appends the sheet's records (BOF to EOF); its texts go to aStrings, its 3-D references and
-// add-in names to aContext. Raises FileError for content the format cannot hold, naming the cell.
+// Appends the sheet's records (BOF to EOF); its texts go to aStrings, what its formulas point to
+// (sheet ranges, add-in functions, names) to aFormulas.links. Raises FileError for content the
+// format cannot hold, naming the cell.
 void WriteSheet(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                const EncodeContext& aContext, bool aSelected);
+                const WriteContext& aFormulas, bool aSelected);
 
 } // namespace wbs::xls

@@ -18,14 +18,7 @@ void Damaged(const std::string& aDetail) { throw FileError("the file is damaged:
 namespace {
 
 constexpr std::uint16_t kFilePass = 0x002F;
-
-bool IsCellRefLike(std::string_view aName) {
-    std::size_t i = 0;
-    while (i < aName.size() && std::isalpha(static_cast<unsigned char>(aName[i]))) ++i;
-    const std::size_t letters = i;
-    while (i < aName.size() && std::isdigit(static_cast<unsigned char>(aName[i]))) ++i;
-    return letters > 0 && letters <= 3 && i > letters && i == aName.size();
-}
+constexpr std::size_t kFuturePrefixLength = 6; // "_xlfn."
 
 void ReadFont(const Record& aRecord, Globals& aGlobals) {
     RecordCursor cursor(aRecord);
@@ -96,21 +89,35 @@ void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {
     }
 }
 
-} // namespace
-
-std::string QuotedSheetName(const std::string& aName) {
-    bool plain = !aName.empty() && !std::isdigit(static_cast<unsigned char>(aName[0])) && !IsCellRefLike(aName);
-    for (const char c : aName)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80)) plain = false;
-    if (plain) return aName;
-    std::string quoted = "'";
-    for (const char c : aName) {
-        if (c == '\'') quoted += '\'';
-        quoted += c;
+// A NAME record: a function's name (newer functions under "_xlfn.", other programs' add-in
+// functions), a name without a definition, or a defined name the model does not keep.
+void ReadName(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    const std::uint16_t flags = cursor.U16();
+    cursor.U8(); // keyboard shortcut
+    const std::uint8_t length = cursor.U8();
+    const std::uint16_t definitionLength = cursor.U16();
+    cursor.Skip(2 + 2 + 4); // sheet index (unused), sheet, and the lengths of four texts
+    FileName name;
+    constexpr std::uint16_t kFunction = 0x0002;
+    constexpr std::uint16_t kBuiltIn = 0x0020;
+    if (flags & kBuiltIn) {
+        cursor.Skip(std::min<std::size_t>(cursor.Remaining(), 2)); // Print_Area and the like, by code
+    } else {
+        const std::uint8_t options = cursor.U8();
+        name.name = cursor.Characters(length, options);
     }
-    return quoted + "'";
+    const std::string_view definition = cursor.Bytes(std::min<std::size_t>(definitionLength, cursor.Remaining()));
+    const bool futureFunction = name.name.size() > kFuturePrefixLength &&
+                                std::equal(name.name.begin(), name.name.begin() + kFuturePrefixLength, "_xlfn.",
+                                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    name.isFunction = !(flags & kBuiltIn) && ((flags & kFunction) || futureFunction);
+    // Defined as nothing or as #NAME?: a name no one defined, as when it is typed in a formula.
+    name.isUndefined = !(flags & kBuiltIn) && !name.isFunction && (definition.empty() || definition == std::string_view("\x1C\x1D", 2));
+    aGlobals.links.names.push_back(std::move(name));
 }
 
+} // namespace
 
 void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat) {
     if (aRecord.id == rec::kBofBiff2 || aRecord.id == rec::kBofBiff3 || aRecord.id == rec::kBofBiff4)
@@ -124,6 +131,22 @@ void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aW
     if (version != rec::kBiff8Version)
         throw FileError("the workbook has the unknown BIFF version " + std::to_string(version) + ", not Excel 97-2003 (BIFF8)");
     if (type != aExpectedType) Damaged(std::string(aWhat) + " has the wrong substream type " + std::to_string(type));
+}
+
+void ResolveFormulaLinks(Globals& aGlobals) {
+    FileLinks& links = aGlobals.links;
+    for (const Globals::Xti& xti : aGlobals.externSheets) {
+        std::vector<std::string> sheets;
+        const bool local = xti.supbook < aGlobals.supbookIsLocal.size() && aGlobals.supbookIsLocal[xti.supbook];
+        const auto worksheet = [&](std::uint16_t aSheet) { return aSheet < aGlobals.sheets.size() && aGlobals.sheets[aSheet].isWorksheet; };
+        if (local && worksheet(xti.first) && worksheet(xti.last)) {
+            sheets.push_back(aGlobals.sheets[std::min(xti.first, xti.last)].name);
+            if (xti.first != xti.last) sheets.push_back(aGlobals.sheets[std::max(xti.first, xti.last)].name);
+        }
+        links.sheetRanges.push_back(std::move(sheets));
+        const bool addIn = xti.supbook < aGlobals.supbookIsAddIn.size() && aGlobals.supbookIsAddIn[xti.supbook];
+        links.addInNames.push_back(addIn ? aGlobals.externNames[xti.supbook] : std::vector<std::string>());
+    }
 }
 
 Globals ReadGlobals(std::string_view aStream) {
@@ -160,6 +183,7 @@ Globals ReadGlobals(std::string_view aStream) {
             break;
         }
         case rec::kExternSheet: ReadExternSheet(record, globals); break;
+        case rec::kName: ReadName(record, globals); break;
         default: break; // records that carry nothing the model keeps
         }
     }

@@ -3,6 +3,7 @@
 // palette, sheet list, shared strings, and what 3-D references and add-in names point to.
 
 #include "Server/Workbook/WorkbookData.h"
+#include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/Palette.h"
 #include "Server/Xls/RecordReader.h"
 
@@ -44,6 +45,8 @@ struct Globals {
     std::vector<std::vector<std::string>> externNames; // per SUPBOOK, in order
     struct Xti { std::uint16_t supbook, first, last; };
     std::vector<Xti> externSheets;
+    // What formulas point to by position, resolved from the tables above and the NAME records.
+    FileLinks links;
 };
 
 
@@ -52,10 +55,11 @@ struct Globals {
 [[noreturn]] void Damaged(const std::string& aDetail);
 void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat);
 
+// Fills aGlobals.links: the sheets and add-in names each EXTERNSHEET entry stands for, by the
+// sheets' names as the model keeps them (so once the names are repaired).
+void ResolveFormulaLinks(Globals& aGlobals);
+
 // The globals at the start of the workbook stream; string views point into aStream.
 Globals ReadGlobals(std::string_view aStream);
-
-// A sheet name as a formula writes it: in quotes unless it is a plain word.
-std::string QuotedSheetName(const std::string& aName);
 
 } // namespace wbs::xls

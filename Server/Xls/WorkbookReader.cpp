@@ -44,6 +44,7 @@ void KeepToTheWritersLimits(Globals& aGlobals) {
 WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
     Globals globals = ReadGlobals(aStream);
     KeepToTheWritersLimits(globals);
+    ResolveFormulaLinks(globals);
     CheckSheetsFitTheBudget(aStream, globals, aFileSize);
     WorkbookData workbook;
     FormatMapping formats(globals, workbook);

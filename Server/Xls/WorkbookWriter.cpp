@@ -117,15 +117,17 @@ void WritePalette(RecordWriter& aWriter, const WorkbookPalette& aPalette) {
     aWriter.Record(rec::kPalette, body);
 }
 
-void WriteExternSheets(RecordWriter& aWriter, const ExternSheets& aSheets, std::size_t aSheetCount) {
-    if (aSheets.Empty()) return;
+// What formulas point to: this workbook's sheets and the add-in functions (SUPBOOK, with the
+// add-in names in EXTERNNAME), the sheet ranges (EXTERNSHEET), then the names (NAME).
+void WriteFormulaLinks(RecordWriter& aWriter, const FormulaLinks& aLinks, std::size_t aSheetCount) {
+    if (aLinks.SheetRanges().empty() && aLinks.Names().empty()) return;
     std::string local;
     PutU16(local, static_cast<std::uint16_t>(aSheetCount));
     PutU16(local, 0x0401); // this workbook's own sheets
     aWriter.Record(rec::kSupBook, local);
-    if (!aSheets.AddInNames().empty()) {
+    if (!aLinks.AddInNames().empty()) {
         aWriter.Record(rec::kSupBook, std::string("\x01\x00\x01\x3A", 4)); // the add-in functions
-        for (const std::string& name : aSheets.AddInNames()) {
+        for (const std::string& name : aLinks.AddInNames()) {
             std::string body;
             PutU16(body, 0); // an add-in function name
             PutU32(body, 0);
@@ -136,13 +138,32 @@ void WriteExternSheets(RecordWriter& aWriter, const ExternSheets& aSheets, std::
         }
     }
     std::string body;
-    PutU16(body, static_cast<std::uint16_t>(aSheets.Entries().size()));
-    for (const auto& [first, last] : aSheets.Entries()) {
-        PutU16(body, first == ExternSheets::kAddInSheets ? 1 : 0); // which SUPBOOK above
+    PutU16(body, static_cast<std::uint16_t>(aLinks.SheetRanges().size()));
+    for (const auto& [first, last] : aLinks.SheetRanges()) {
+        PutU16(body, first == FormulaLinks::kAddInSheets ? 1 : 0); // which SUPBOOK above
         PutU16(body, first);
         PutU16(body, last);
     }
     aWriter.Record(rec::kExternSheet, body);
+    for (const FormulaLinks::DefinedName& name : aLinks.Names()) {
+        const std::u16string units = Utf16OrRefuse(name.name, "the name " + name.name);
+        if (units.empty() || units.size() > 255) Refuse("the name " + name.name + " must have 1 to 255 characters");
+        std::string record;
+        // A function's name is hidden and stands for a function, as the application writes the
+        // names of functions newer than the format; any other name is one without a definition.
+        PutU16(record, name.isFunction ? 0x000B : 0x0000);
+        PutU8(record, 0);   // no keyboard shortcut
+        PutU8(record, static_cast<std::uint8_t>(units.size()));
+        PutU16(record, 2);  // the definition: #NAME?
+        PutU16(record, 0);
+        PutU16(record, 0);  // global, not of one sheet
+        PutU32(record, 0);  // no menu, description, help or status texts
+        std::string text;
+        PutFileString(text, MakeFileString(units), 1);
+        record.append(text, 1); // the characters with their flags; the count stands above
+        record.append("\x1C\x1D", 2);
+        aWriter.Record(rec::kName, record);
+    }
 }
 
 } // namespace
@@ -157,8 +178,8 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         sheetNames.push_back(sheet.name);
         cellCount += sheet.cells.Count();
     }
-    ExternSheets externSheets;
-    const EncodeContext context{&sheetNames, &externSheets};
+    FormulaLinks links;
+    const WriteContext context{&sheetNames, &links};
     SharedStrings strings(aWorkbook.texts);
 
     // The sheets first, into their own buffer: writing them fills the shared strings and the
@@ -193,7 +214,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         sheetOffsetFields.push_back(globals.Position() + 4);
         globals.Record(rec::kBoundSheet, body);
     }
-    WriteExternSheets(globals, externSheets, aWorkbook.sheets.size());
+    WriteFormulaLinks(globals, links, aWorkbook.sheets.size());
     strings.Write(globals);
     globals.Record(rec::kEof, {});
 

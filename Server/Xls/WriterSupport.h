@@ -1,11 +1,11 @@
 #pragma once
 // What the parts of the .xls writer share: limits, the refusal, names for messages, BOF bodies.
 
+#include "Server/Formula/ReferenceText.h"
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/FileError.h"
 #include "Server/Xls/FormatLimits.h"
-#include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/Utf16.h"
 
@@ -17,7 +17,7 @@ namespace wbs::xls {
 constexpr std::uint16_t kStyleXfCount = 15;   // the style formats every workbook starts with
 
 inline std::string CellName(const SheetData& aSheet, CellAddress aAddress) {
-    return aSheet.name + "!" + ColumnLetters(aAddress.column) + std::to_string(aAddress.row + 1);
+    return aSheet.name + "!" + formula::ColumnLetters(aAddress.column) + std::to_string(aAddress.row + 1);
 }
 
 [[noreturn]] inline void Refuse(const std::string& aReason) { throw FileError(aReason); }

@@ -75,7 +75,7 @@ TEST_F(XlsFile, AFailedSaveLeavesTheEarlierFileAsItWas) {
     const std::string earlier = Content(path);
 
     const std::string refused = MessageOf([&] { SaveXlsFile(path, OneSheet({{{4, 2}, Formula("=Nowhere!A1", 0.0)}}), "c:\\test.xls"); });
-    EXPECT_EQ(refused, "Cannot save \"c:\\test.xls\": the formula =Nowhere!A1 of cell Sheet1!C5 cannot be stored: the sheet 'Nowhere' does not exist") << refused;
+    EXPECT_EQ(refused, "Cannot save \"c:\\test.xls\": the formula =Nowhere!A1 of cell Sheet1!C5 cannot be stored: the sheet Nowhere does not exist") << refused;
     EXPECT_EQ(Content(path), earlier);
 
     // A failure of the file system itself: the name is taken by a folder.

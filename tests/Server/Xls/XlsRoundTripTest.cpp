@@ -77,9 +77,12 @@ TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
         {"=\"caf\xC3\xA9 \xE6\x97\xA5\"", std::string("caf\xC3\xA9 \xE6\x97\xA5")},
         {"=NOW()", 44000.5},
         {"=VLOOKUP(A1,B1:C9,2,FALSE)", std::string("found")},
-        // Functions outside the built-in table travel as add-in calls.
+        // Functions outside the built-in table travel as calls of their names; names without a
+        // definition (a cell beyond the grid reads as one) as names.
         {"=IFERROR(1/0,SUMIFS(A1:A9,B1:B9,\">1\"))+IFERROR(2,3)", 5.0},
         {"=MYFUNCTION()", CellError::Name},
+        {"=EDATE(A1,1)+RANDBETWEEN(1,2)", 40000.0},
+        {"=somename+IV65537", CellError::Name},
     };
     WorkbookData workbook;
     test::SheetSpec main;
@@ -116,16 +119,17 @@ TEST(XlsRoundTrip, FormulaTextIsNormalisedTheWayExcelShowsIt) {
 TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"=SUM(1,)+", "ends where a value is expected"},
-        {"=F(" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1") + ")", "more than 29 arguments"}, // 30
         {"=SUM(1", "closing parenthesis"},
         {"=ROUND(1)", "takes 2 arguments, not 1"},
-        {"=Nowhere!A1", "the sheet 'Nowhere' does not exist"},
+        {"=Nowhere!A1", "the sheet Nowhere does not exist"},
         {"=A1+", "ends where a value is expected"},
-        {"=somename", "somename"},
         {"=\"" + std::string(256, 'x') + "\"", "at most 255 characters"},
-        {"=IV65537", "IV65537"},
-        {"=1+@", "'@'"},
-        {"=" + std::string(300, '(') + "1" + std::string(300, ')'), "nested too deeply"},
+        {"=1+@", "the character @"},
+        {"=" + std::string(300, '(') + "1" + std::string(300, ')'), "64 levels"},
+        // Accepted formulas beyond what the format stores.
+        {"=SUM(1" + [] { std::string more; for (int i = 0; i < 127; ++i) more += ",1"; return more; }() + ")",
+         "more arguments than the format stores"},
+        {"=1" + [] { std::string more; for (int i = 0; i < 700; ++i) more += "+A1"; return more; }(), "too long for the Excel 97-2003 format"},
     };
     for (const auto& [text, reason] : cases) {
         const WorkbookData workbook = OneSheet({{{2, 1}, Formula(text, 0.0)}});

@@ -1,0 +1,480 @@
+// Tokens to tree: one pass over the token array, each token appending its node to the tree
+// builder, so the time is linear in the tokens however deep the formula nests. The name of an
+// add-in or newer function comes before its arguments; it waits on a stack of its own, with the
+// number of operands that were pending below it, until its call takes it.
+
+#include "Server/Xls/FormulaTokens.h"
+
+#include "Server/Formula/FunctionTable.h"
+#include "Server/Formula/ReferenceText.h"
+#include "Server/Formula/TreeBuilder.h"
+#include "Server/Formula/TreeRules.h"
+#include "Server/Workbook/CellErrors.h"
+#include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/Utf16.h"
+
+#include <cmath>
+
+namespace wbs::xls {
+
+using namespace formula;
+
+namespace {
+
+constexpr std::uint16_t kAddInCall = 0x00FF;
+constexpr std::uint16_t kSumNumber = 4;
+
+// A byte cursor that never reads past its end: a read beyond it marks the cursor failed.
+class Bytes {
+public:
+    explicit Bytes(std::string_view aBytes) : mBytes(aBytes) {}
+
+    bool AtEnd() const { return mAt >= mBytes.size(); }
+    bool Failed() const { return mFailed; }
+    bool Has(std::size_t aCount) const { return !mFailed && mBytes.size() - mAt >= aCount; }
+
+    std::uint8_t U8() { return Has(1) ? GetU8(mBytes, mAt++) : Fail(); }
+    std::uint16_t U16()
+    {
+        if (!Has(2))
+            return Fail();
+        mAt += 2;
+        return GetU16(mBytes, mAt - 2);
+    }
+    double F64()
+    {
+        if (!Has(8))
+            return Fail();
+        mAt += 8;
+        return GetF64(mBytes, mAt - 8);
+    }
+    void Skip(std::size_t aCount)
+    {
+        if (Has(aCount))
+            mAt += aCount;
+        else
+            Fail();
+    }
+    std::string_view Take(std::size_t aCount)
+    {
+        if (!Has(aCount)) {
+            Fail();
+            return {};
+        }
+        mAt += aCount;
+        return mBytes.substr(mAt - aCount, aCount);
+    }
+
+private:
+    std::string_view mBytes;
+    std::size_t mAt = 0;
+    bool mFailed = false;
+
+    std::uint8_t Fail()
+    {
+        mFailed = true;
+        mAt = mBytes.size();
+        return 0;
+    }
+};
+
+std::optional<CellError> KnownError(std::uint8_t aCode)
+{
+    const auto error = static_cast<CellError>(aCode);
+    if (CellErrorText(error).empty())
+        return std::nullopt;
+    return error;
+}
+
+// A string of the format: characters of one byte (Latin-1) or two (UTF-16), as the flags say.
+std::optional<std::string> Characters(Bytes& aBytes, std::size_t aCount)
+{
+    const std::uint8_t flags = aBytes.U8();
+    if (flags & ~0x01)
+        return std::nullopt; // rich text or phonetics do not belong in a formula
+    if (flags & 0x01) {
+        std::u16string units;
+        units.reserve(aCount);
+        for (std::size_t i = 0; i < aCount && !aBytes.Failed(); ++i)
+            units.push_back(static_cast<char16_t>(aBytes.U16()));
+        if (aBytes.Failed())
+            return std::nullopt;
+        return Utf16ToUtf8(units);
+    }
+    const std::string_view bytes = aBytes.Take(aCount);
+    if (aBytes.Failed())
+        return std::nullopt;
+    return Latin1ToUtf8(bytes);
+}
+
+class TokenReader {
+public:
+    TokenReader(std::string_view aTokens, std::string_view anExtra, const ReadContext& aContext)
+        : mTokens(aTokens), mExtra(anExtra), mContext(aContext), mTokenCount(aTokens.size())
+    {
+    }
+
+    std::optional<SyntaxTree> Run()
+    {
+        mBuilder.Reserve(mTokenCount / 2 + 1);
+        while (!mTokens.AtEnd()) {
+            if (!Step() || mTokens.Failed())
+                return std::nullopt;
+        }
+        if (mBuilder.PendingOperands() != 1 || !mCallNames.empty())
+            return std::nullopt;
+        SyntaxTree tree = mBuilder.Take();
+        if (!FollowsTypedRules(tree))
+            return std::nullopt;
+        return tree;
+    }
+
+private:
+    struct CallName {
+        std::string name;
+        std::size_t operandsBelow; // operands pending when the name came
+    };
+
+    Bytes mTokens;
+    Bytes mExtra;
+    const ReadContext& mContext;
+    std::size_t mTokenCount;
+    TreeBuilder mBuilder;
+    std::vector<CallName> mCallNames;
+
+    // Operands an operator or call may take: those above the latest function name.
+    std::size_t Available() const
+    {
+        const std::size_t below = mCallNames.empty() ? 0 : mCallNames.back().operandsBelow;
+        return mBuilder.PendingOperands() - below;
+    }
+
+    bool Leaf(NodeKind aKind, decltype(Node::payload) aPayload)
+    {
+        Node node;
+        node.kind = aKind;
+        node.payload = std::move(aPayload);
+        mBuilder.Leaf(std::move(node));
+        return true;
+    }
+
+    bool Apply(NodeKind aKind, Operator anOperator, std::size_t anOperands)
+    {
+        if (Available() < anOperands)
+            return false;
+        Node node;
+        node.kind = aKind;
+        node.op = anOperator;
+        return mBuilder.Apply(std::move(node), anOperands);
+    }
+
+    bool Call(std::string aName, std::uint16_t aNumber, std::size_t anArguments)
+    {
+        if (Available() < anArguments)
+            return false;
+        Node node;
+        node.kind = NodeKind::Function;
+        node.payload = FunctionCall{std::move(aName), aNumber};
+        return mBuilder.Apply(std::move(node), anArguments);
+    }
+
+    bool BuiltInCall(std::uint16_t aNumber, std::optional<std::size_t> anArguments)
+    {
+        const FunctionInfo* function = FindBuiltInFunction(aNumber);
+        if (!function || (!anArguments && !function->FixedArgCount()))
+            return false;
+        return Call(std::string(function->name), function->number, anArguments.value_or(function->minArgs));
+    }
+
+    // Function 255 calls the function whose name stands before its arguments.
+    bool NamedCall(std::size_t anArguments)
+    {
+        if (anArguments == 0 || mCallNames.empty())
+            return false;
+        CallName callName = std::move(mCallNames.back());
+        if (mBuilder.PendingOperands() != callName.operandsBelow + anArguments - 1)
+            return false;
+        mCallNames.pop_back();
+        // A newer or add-in function by the name the file stores; any other keeps its own name.
+        std::string name = std::move(callName.name);
+        const FunctionInfo* function = FindStoredFunction(name);
+        if (!function)
+            function = FindFunction(name);
+        std::uint16_t number = FunctionCall::kNotBuiltIn;
+        if (function) {
+            name = std::string(function->name);
+            number = function->number;
+        }
+        return Call(std::move(name), number, anArguments - 1);
+    }
+
+    bool PushCallName(std::string aName)
+    {
+        mCallNames.push_back(CallName{std::move(aName), mBuilder.PendingOperands()});
+        return true;
+    }
+
+    CellCorner Corner(std::uint16_t aRow, std::uint16_t aColumnField, bool anOffsets) const
+    {
+        CellCorner corner;
+        corner.rowAbsolute = (aColumnField & 0x8000) == 0;
+        corner.columnAbsolute = (aColumnField & 0x4000) == 0;
+        corner.row = aRow;
+        corner.column = aColumnField & 0xFF;
+        if (anOffsets) {
+            // Relative parts are signed distances from the base cell, wrapping at the grid's edges.
+            if (!corner.rowAbsolute)
+                corner.row = static_cast<std::uint32_t>((std::int64_t{mContext.baseRow} + static_cast<std::int16_t>(aRow)) & (kMaxRows - 1));
+            if (!corner.columnAbsolute)
+                corner.column = static_cast<std::uint32_t>((std::int64_t{mContext.baseColumn} + static_cast<std::int8_t>(aColumnField & 0xFF)) &
+                                                           (kMaxColumns - 1));
+        }
+        return corner;
+    }
+
+    bool CellReference(std::vector<std::string> aSheets, bool anOffsets)
+    {
+        const std::uint16_t row = mTokens.U16();
+        const std::uint16_t column = mTokens.U16();
+        Reference reference;
+        reference.first = reference.last = Corner(row, column, anOffsets);
+        reference.sheets = std::move(aSheets);
+        return Leaf(NodeKind::Reference, std::move(reference));
+    }
+
+    bool AreaReference(std::vector<std::string> aSheets, bool anOffsets)
+    {
+        const std::uint16_t firstRow = mTokens.U16();
+        const std::uint16_t lastRow = mTokens.U16();
+        const std::uint16_t firstColumn = mTokens.U16();
+        const std::uint16_t lastColumn = mTokens.U16();
+        Reference reference;
+        reference.shape = ReferenceShape::Area;
+        reference.first = Corner(firstRow, firstColumn, anOffsets);
+        reference.last = Corner(lastRow, lastColumn, anOffsets);
+        reference.sheets = std::move(aSheets);
+        // A shared formula's corners are distances yet: they are put in order once moved to a cell.
+        if (!mContext.sharedFormula)
+            NormaliseReference(reference);
+        return Leaf(NodeKind::Reference, std::move(reference));
+    }
+
+    std::optional<std::vector<std::string>> SheetsOf(std::uint16_t anIndex) const
+    {
+        if (!mContext.links || anIndex >= mContext.links->sheetRanges.size() || mContext.links->sheetRanges[anIndex].empty())
+            return std::nullopt;
+        return mContext.links->sheetRanges[anIndex];
+    }
+
+    bool ThreeD(std::uint8_t aBase)
+    {
+        const std::optional<std::vector<std::string>> sheets = SheetsOf(mTokens.U16());
+        if (!sheets)
+            return false;
+        switch (aBase) {
+        case 0x3A: return CellReference(*sheets, mContext.sharedFormula);
+        case 0x3B: return AreaReference(*sheets, mContext.sharedFormula);
+        default: {
+            mTokens.Skip(aBase == 0x3C ? 4 : 8);
+            Reference reference;
+            reference.shape = aBase == 0x3C ? ReferenceShape::Cell : ReferenceShape::Area;
+            reference.sheets = *sheets;
+            reference.deleted = true;
+            return Leaf(NodeKind::Reference, std::move(reference));
+        }
+        }
+    }
+
+    bool ExternalName()
+    {
+        const std::uint16_t entry = mTokens.U16();
+        const std::uint16_t number = mTokens.U16();
+        mTokens.Skip(2);
+        if (!mContext.links || entry >= mContext.links->addInNames.size())
+            return false;
+        const std::vector<std::string>& names = mContext.links->addInNames[entry]; // none for another workbook's names
+        if (number == 0 || number > names.size())
+            return false;
+        return PushCallName(names[number - 1]);
+    }
+
+    bool DefinedName()
+    {
+        const std::uint16_t number = mTokens.U16();
+        mTokens.Skip(2);
+        if (!mContext.links || number == 0 || number > mContext.links->names.size())
+            return false;
+        const FileName& name = mContext.links->names[number - 1];
+        if (name.isFunction)
+            return PushCallName(name.name);
+        if (name.isUndefined)
+            return Leaf(NodeKind::Name, name.name);
+        return false; // a name with a definition: the model keeps none
+    }
+
+    bool Attribute()
+    {
+        const std::uint8_t options = mTokens.U8();
+        const std::uint16_t data = mTokens.U16();
+        if (options & 0x04)
+            mTokens.Skip((std::size_t{data} + 1) * 2); // CHOOSE's jump table
+        if (options & 0x10)
+            return Call("SUM", kSumNumber, 1); // SUM of one argument in its short form
+        return true; // volatile marks, jumps and spaces leave the tree as it is
+    }
+
+    bool ArrayConstant()
+    {
+        mTokens.Skip(7);
+        formula::ArrayConstant array;
+        array.columns = mExtra.U8() + 1u;
+        array.rows = mExtra.U16() + 1u;
+        const std::size_t count = std::size_t{array.rows} * array.columns;
+        if (mExtra.Failed() || !mExtra.Has(count)) // each element takes a byte at least
+            return false;
+        array.elements.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            switch (mExtra.U8()) {
+            case 0x01: array.elements.emplace_back(mExtra.F64()); break;
+            case 0x02: {
+                const std::uint16_t length = mExtra.U16();
+                std::optional<std::string> text = Characters(mExtra, length);
+                if (!text)
+                    return false;
+                array.elements.emplace_back(std::move(*text));
+                break;
+            }
+            case 0x04:
+                array.elements.emplace_back(mExtra.U8() != 0);
+                mExtra.Skip(7);
+                break;
+            case 0x10: {
+                const std::optional<CellError> error = KnownError(mExtra.U8());
+                mExtra.Skip(7);
+                if (!error)
+                    return false;
+                array.elements.emplace_back(*error);
+                break;
+            }
+            default: return false; // an empty element, which a typed array cannot hold
+            }
+            if (mExtra.Failed())
+                return false;
+        }
+        return Leaf(NodeKind::Array, std::move(array));
+    }
+
+    bool Text()
+    {
+        const std::uint8_t length = mTokens.U8();
+        std::optional<std::string> text = Characters(mTokens, length);
+        return text && Leaf(NodeKind::Text, std::move(*text));
+    }
+
+    bool Step()
+    {
+        const std::uint8_t code = mTokens.U8();
+        // Operand tokens come in three classes (0x20, 0x40, 0x60 added); the tree needs none.
+        const std::uint8_t base = code >= 0x20 ? static_cast<std::uint8_t>((code & 0x1F) | 0x20) : code;
+        switch (base) {
+        case 0x03: return Apply(NodeKind::Binary, Operator::Add, 2);
+        case 0x04: return Apply(NodeKind::Binary, Operator::Subtract, 2);
+        case 0x05: return Apply(NodeKind::Binary, Operator::Multiply, 2);
+        case 0x06: return Apply(NodeKind::Binary, Operator::Divide, 2);
+        case 0x07: return Apply(NodeKind::Binary, Operator::Power, 2);
+        case 0x08: return Apply(NodeKind::Binary, Operator::Concatenate, 2);
+        case 0x09: return Apply(NodeKind::Binary, Operator::Less, 2);
+        case 0x0A: return Apply(NodeKind::Binary, Operator::LessEqual, 2);
+        case 0x0B: return Apply(NodeKind::Binary, Operator::Equal, 2);
+        case 0x0C: return Apply(NodeKind::Binary, Operator::GreaterEqual, 2);
+        case 0x0D: return Apply(NodeKind::Binary, Operator::Greater, 2);
+        case 0x0E: return Apply(NodeKind::Binary, Operator::NotEqual, 2);
+        case 0x0F: return Apply(NodeKind::Binary, Operator::Intersect, 2);
+        case 0x10: return Apply(NodeKind::Binary, Operator::Union, 2);
+        case 0x11: return Apply(NodeKind::Binary, Operator::Range, 2);
+        case 0x12: return Apply(NodeKind::Unary, Operator::Plus, 1);
+        case 0x13: return Apply(NodeKind::Unary, Operator::Negate, 1);
+        case 0x14: return Apply(NodeKind::Unary, Operator::Percent, 1);
+        case 0x15: return Apply(NodeKind::Parentheses, Operator::Plus, 1);
+        case 0x16: return Leaf(NodeKind::Missing, std::monostate{});
+        case 0x17: return Text();
+        case 0x19: return Attribute();
+        case 0x1C: {
+            const std::optional<CellError> error = KnownError(mTokens.U8());
+            return error && Leaf(NodeKind::Error, *error);
+        }
+        case 0x1D: return Leaf(NodeKind::Boolean, mTokens.U8() != 0);
+        case 0x1E: return Leaf(NodeKind::Number, static_cast<double>(mTokens.U16()));
+        case 0x1F: {
+            const double number = mTokens.F64();
+            return std::isfinite(number) && Leaf(NodeKind::Number, number);
+        }
+        case 0x20: return ArrayConstant();
+        case 0x21: return BuiltInCall(mTokens.U16(), std::nullopt);
+        case 0x22: {
+            const std::size_t arguments = mTokens.U8() & 0x7F;
+            const std::uint16_t number = mTokens.U16();
+            if (number & 0x8000)
+                return false; // a command of macro sheets
+            return number == kAddInCall ? NamedCall(arguments) : BuiltInCall(number, arguments);
+        }
+        case 0x23: return DefinedName();
+        case 0x24: return CellReference({}, mContext.sharedFormula);
+        case 0x25: return AreaReference({}, mContext.sharedFormula);
+        case 0x26: // tMemArea: the subexpression follows inline; its cached rectangles are extra data
+            mTokens.Skip(6);
+            mExtra.Skip(std::size_t{mExtra.U16()} * 8);
+            return true;
+        case 0x27: // tMemErr, tMemNoMem: the subexpression follows inline
+        case 0x28: mTokens.Skip(6); return true;
+        case 0x29: // tMemFunc, tMemAreaN, tMemNoMemN
+        case 0x2E:
+        case 0x2F: mTokens.Skip(2); return true;
+        case 0x2A:
+            mTokens.Skip(4);
+            return Leaf(NodeKind::Error, CellError::Ref);
+        case 0x2B:
+            mTokens.Skip(8);
+            return Leaf(NodeKind::Error, CellError::Ref);
+        case 0x2C: return CellReference({}, true);
+        case 0x2D: return AreaReference({}, true);
+        case 0x39: return ExternalName();
+        case 0x3A:
+        case 0x3B:
+        case 0x3C:
+        case 0x3D: return ThreeD(base);
+        default: return false; // tExp, tTbl, extended tokens and codes the format does not define
+        }
+    }
+};
+
+} // namespace
+
+std::optional<SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra, const ReadContext& aContext)
+{
+    if (aTokens.empty())
+        return std::nullopt;
+    return TokenReader(aTokens, anExtra, aContext).Run();
+}
+
+void MoveRelativeReferences(SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn)
+{
+    for (Node& node : aTree.nodes) {
+        if (node.kind != NodeKind::Reference)
+            continue;
+        Reference& reference = std::get<Reference>(node.payload);
+        if (reference.deleted)
+            continue;
+        const bool rows = reference.shape != ReferenceShape::Columns;
+        const bool columns = reference.shape != ReferenceShape::Rows;
+        for (CellCorner* corner : {&reference.first, &reference.last}) {
+            if (rows && !corner->rowAbsolute)
+                corner->row = (corner->row + aRow) & (kMaxRows - 1);
+            if (columns && !corner->columnAbsolute)
+                corner->column = (corner->column + aColumn) & (kMaxColumns - 1);
+        }
+        NormaliseReference(reference);
+    }
+}
+
+} // namespace wbs::xls
