@@ -6,14 +6,25 @@
 // an older BIFF version, a password-protected workbook) is refused as a whole.
 //
 // What the format changes on the way:
-// - Formulas are stored as tokens and read back in Excel's normalised text ("= a1 + 10" becomes
-//   "=A1+10"). A function outside the built-in table is stored as an add-in call under its name
-//   and read back as written; any other formula that cannot be encoded (a syntax error, a sheet
-//   that does not exist, a name) refuses the save, naming the cell.
-// - A formula cell read from another program's file whose tokens are not decoded here (defined
-//   names, external references, array constants, array formulas, tables) keeps its cached value
-//   and no formula.
-// - A formula whose cached result is empty is stored with an empty text as its result.
+// - Formulas are stored as tokens and read back in their canonical text, as the formula front
+//   end writes it ("= a1 + 10" becomes "=A1+10"; the spaces a user typed are not kept), with the
+//   tree it reads as. Built-in functions are stored by number; functions newer than the format
+//   under their "_xlfn." names and other functions outside the built-in table as hidden function
+//   names (NAME), Analysis ToolPak functions as add-in names (EXTERNNAME), so that other programs
+//   compute them; a name without a definition ("=rate", "=IV1") as a NAME defined as #NAME?.
+//   A formula the format cannot hold (more than 127 arguments to one call, tokens beyond 1800
+//   bytes) or whose text does not parse refuses the save, naming the cell.
+// - A shared formula (SHRFMLA) is read once and moved to each of its cells, every relative part
+//   of its references (those to other sheets included) counted from the cell.
+// - What a round trip cannot keep is never turned into a different formula: a formula cell read
+//   from another program's file whose tokens are not decoded here keeps its cached value and no
+//   formula. These are names with a definition, references to other workbooks or to deleted
+//   sheets, array formulas (ARRAY), tables (TABLE), macro commands, and tokens that break the
+//   rules of a typed formula (a wrong argument count, nesting deeper than 64 levels, a canonical
+//   text beyond 8192 characters).
+// - A formula whose cached result is empty is stored with an empty text as its result. Read
+//   from a file, an empty result (which is also how python3-xlwt stores every formula, without
+//   a result) marks the formula needsCalculation, for the model to calculate on load.
 // - Colours go through a 56-entry palette: up to 56 distinct colours survive exactly, further
 //   ones show as the nearest palette colour. Widths and heights: see Dimensions.h. Font sizes
 //   are kept to 1/20 point.

@@ -104,6 +104,9 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     first.cells[{3, 1}] = Formula("=CONCATENATE(\"a\",\"b\")", std::string("ab"));
     first.cells[{3, 2}] = Formula("=A1>5", true);
     first.cells[{3, 3}] = Formula("=1/0", CellError::Div0);
+    // Names and add-in names in the globals (newer and Analysis ToolPak functions, a name).
+    first.cells[{3, 4}] = Formula("=IFERROR(1/0,5)", 5.0);
+    first.cells[{3, 5}] = Formula("=EDATE(A1,1)+rate", 41.0);
     first.columnWidths[0] = 200.0;
     first.columnWidths[3] = 59.0 / 7.0; // Excel's standard 8.43
     first.rowHeights[1] = 60.0;
@@ -119,6 +122,7 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     expect << "text\t0\t1\t0\t" << Hex("h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC") << "\ntext\t0\t1\t1\t" << Hex(std::string(10000, 'L')) << "\n";
     expect << "bool\t0\t2\t0\t1\nerror\t0\t2\t1\t7\nempty\t0\t2\t2\n";
     expect << "number\t0\t3\t0\t" << HexFloat(20.0) << "\ntext\t0\t3\t1\t" << Hex("ab") << "\nbool\t0\t3\t2\t1\nerror\t0\t3\t3\t7\n";
+    expect << "number\t0\t3\t4\t" << HexFloat(5.0) << "\nnumber\t0\t3\t5\t" << HexFloat(41.0) << "\n";
     expect << "number\t1\t5\t5\t" << HexFloat(20.0) << "\n";
     expect << "font\t0\t0\t0\t" << Hex("Arial") << "\t200\t0\t0\t000000\nnofill\t0\t0\t0\n";
     expect << "font\t0\t0\t1\t" << Hex("Courier New") << "\t280\t1\t0\tFF0000\nfill\t0\t0\t1\t0000FF\n";
@@ -153,9 +157,34 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
         {"=COUNT(A1:A3)+AVERAGE(1,2,3)+MAX(A1,A2)+MIN(4,5)+ABS(-2)+SQRT(16)+MOD(7,3)", "36"},
         {"=(1+2)*3-4/2", "7"},
         {"=$A$1*B$20", "50"},
-        {"=IFERROR(1/0,5)", "5"}, // outside the built-in table: an add-in call
+        // Functions newer than the format, stored under their "_xlfn." names, and Analysis
+        // ToolPak functions, stored as add-in names: other programs compute them.
+        {"=IFERROR(1/0,5)", "5"},
+        {"=IFNA(NA(),7)", "7"},
+        {"=SUMIFS(C1:C3,C1:C3,\">1\")", "5"},
+        {"=COUNTIFS(C1:C3,\">=2\")", "2"},
+        {"=AVERAGEIF(C1:C3,\">1\")", "2.5"},
+        {"=AVERAGEIFS(C1:C3,C1:C3,\"<3\")", "1.5"},
+        {"=EDATE(DATE(2020,1,31),1)", "43890"},
+        {"=EOMONTH(DATE(2020,1,15),0)", "43861"},
+        // Built-in functions stored by their numbers.
+        {"=CORREL(C1:C3,C1:C3)", "1"},
+        {"=ACOSH(1)+ASINH(0)+STDEVA(C1:C3)", "1"},
+        {"=DATEDIF(DATE(2020,1,1),DATE(2021,1,1),\"d\")", "366"},
+        {"=ROUND(NORMDIST(0,0,1,FALSE),4)", "0.3989"},
+        {"=MMULT({1,2},{3;4})", "11"},
+        {"=IPMT(0.1,1,2,100)", "-10"},
+        // Operand classes, jumps and arrays as the application writes them.
+        {"=SUMPRODUCT(ABS(C1:C3))", "6"},
+        {"=CHOOSE(2,\"a\",\"b\",\"c\")", "b"},
+        {"=IF(C2>1,\"yes\",\"no\")&IF(C2>5,\"!\",\"?\")", "yes?"},
+        {"=IF(C2>5,1)+2", "2"},
+        {"=SUM({1,2;3,4})", "10"},
+        {"=SUM(INDEX(C1:C3,2):C3)", "5"},
+        {"=SUM(Other!A1:A2)+SUM(Other!A:A)", "14"},
     };
-    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)}});
+    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)},
+                                            {{0, 2}, Constant(1.0)}, {{1, 2}, Constant(2.0)}, {{2, 2}, Constant(3.0)}});
     for (std::uint32_t i = 0; i < formulas.size(); ++i) workbook.SetCell(0, {i + 1, 0}, Formula(formulas[i].first, -1.0));
     test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
     const fs::path file = FFolder / "recalc.xls";
@@ -172,11 +201,38 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
     for (std::size_t i = 0; i < formulas.size(); ++i) EXPECT_EQ(firstColumn[i + 1], formulas[i].second) << formulas[i].first;
 }
 
+TEST_F(XlsExternalCheck, ReadsEveryFunctionPython3XlwtWrites) {
+    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlwt'").status != 0) GTEST_SKIP() << "python3-xlwt is not installed";
+    const fs::path file = FFolder / "functions.xls";
+    const fs::path written = FFolder / "functions.tsv";
+    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlwt_functions.py") + " " + Quoted(file) + " " +
+                                       Quoted(written));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const WorkbookData workbook = LoadXlsFile(file);
+    std::istringstream list(ReadAll(written));
+    std::size_t functions = 0;
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::uint32_t row = static_cast<std::uint32_t>(std::stoul(line.substr(0, tab)));
+        const std::string name = line.substr(tab + 1);
+        const Cell cell = workbook.CellAt(0, {row, 0});
+        EXPECT_EQ(cell.formula.rfind("=" + name + "(", 0), 0u) << name << " read as '" << cell.formula << "'";
+        // xlwt stores no results: each formula is to be calculated when the workbook opens.
+        const StoredCell* stored = workbook.sheets[0].cells.Find({row, 0});
+        ASSERT_TRUE(stored && stored->kind == CellKind::Formula) << name;
+        EXPECT_TRUE(workbook.formulas[stored->FormulaIndex()].needsCalculation) << name;
+        ++functions;
+    }
+    EXPECT_GE(functions, 240u) << "xlwt wrote fewer functions than it knows: " << outcome.output;
+}
+
 TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
     if (!fs::exists(kOffice)) GTEST_SKIP() << "LibreOffice is not installed";
     // A flat OpenDocument spreadsheet: numbers in runs (written as MULRK), text, a Boolean,
     // formulas copied down a column (a shared formula), a 3-D reference, formatted blanks
-    // (MULBLANK), a bold coloured font on a filled cell, a column width and a row height.
+    // (MULBLANK), a bold coloured font on a filled cell, a column width and a row height; a newer
+    // function (a NAME), an add-in one (an EXTERNNAME), an array constant, IF's and CHOOSE's jumps.
     const std::string fods = R"fods(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:automatic-styles>
@@ -192,6 +248,7 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
 <table:table-row><table:table-cell office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=[.A3]*2" office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=SUM([.A1:.A5])" office:value-type="float" office:value="20"/><table:table-cell table:formula="of:=1/0" office:value-type="float" office:value="0"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="float" office:value="3"/><table:table-cell table:formula="of:=[.A4]*2" office:value-type="float" office:value="6"/><table:table-cell table:style-name="ce1"/><table:table-cell table:style-name="ce1"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=[.A5]*2" office:value-type="float" office:value="8"/><table:table-cell table:formula="of:=[$Other.A1]+1" office:value-type="float" office:value="8"/><table:table-cell office:value-type="float" office:value="123456789.125"/></table:table-row>
+<table:table-row><table:table-cell table:formula="of:=IFERROR(1/0;5)" office:value-type="float" office:value="5"/><table:table-cell table:formula="of:=EDATE(1;1)" office:value-type="float" office:value="32"/><table:table-cell table:formula="of:=SUM({1;2|3;4})" office:value-type="float" office:value="10"/><table:table-cell table:formula="of:=IF([.A1]&gt;5;CHOOSE(2;1;2);3)" office:value-type="float" office:value="2"/></table:table-row>
 </table:table>
 <table:table table:name="Other"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
 </office:spreadsheet></office:body></office:document>
@@ -220,6 +277,10 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
         {{4, 1}, Formula("=A5*2", 8.0)},
         {{4, 2}, Formula("=Other!A1+1", 8.0)},
         {{4, 3}, Constant(123456789.125)},
+        {{5, 0}, Formula("=IFERROR(1/0,5)", 5.0)},
+        {{5, 1}, Formula("=EDATE(1,1)", 32.0)},
+        {{5, 2}, Formula("=SUM({1,2;3,4})", 10.0)},
+        {{5, 3}, Formula("=IF(A1>5,CHOOSE(2,1,2),3)", 2.0)},
     };
     for (const auto& [address, cell] : expected) {
         ASSERT_TRUE(cells.count(address)) << address.row << "," << address.column;

@@ -1,0 +1,151 @@
+// Formulas in files other programs write: shared formulas over ranges (their 3-D references
+// included), newer and add-in functions as names, names the model keeps or does not, formulas
+// without a cached result, and tokens nested deeper than any typed formula.
+
+#include "Server/Xls/XlsFile.h"
+#include "tests/Server/Xls/BiffBuilder.h"
+#include "tests/Server/Xls/XlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace wbs {
+namespace {
+
+using test::BiffBytes;
+using test::BiffSheet;
+using test::BiffWorkbook;
+using test::FormulaRecord;
+using test::LinkRecords;
+using test::SharedFormulaRecord;
+using test::SharedPart;
+
+const StoredFormula* FormulaAt(const WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell)
+{
+    const StoredCell* stored = aWorkbook.sheets.at(aSheet).cells.Find(aCell);
+    return stored && stored->kind == CellKind::Formula ? &aWorkbook.formulas[stored->FormulaIndex()] : nullptr;
+}
+
+std::string FormulaText(const WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell)
+{
+    return aWorkbook.CellAt(aSheet, aCell).formula;
+}
+
+TEST(XlsFormulaFiles, SharedFormulasMoveEveryRelativeReferenceToTheirCell)
+{
+    // =Other!A1*10 filled down A1:A3, =Other!A1 filled right C1:D1, =B1+1 filled down E1:E3: the
+    // 3-D references' relative parts are distances, as those of the sheet's own references.
+    const std::string otherTimesTen = BiffBytes({0x5A, 0, 0, 0, 0, 0, 0xC0, 0x1E, 10, 0, 0x05});
+    const std::string other = BiffBytes({0x5A, 0, 0, 0, 0, 0, 0xC0});
+    const std::string leftPlusOne = BiffBytes({0x4C, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03}); // column -1
+    std::string records;
+    for (std::uint16_t row = 0; row < 3; ++row) {
+        records += FormulaRecord(row, 0, SharedPart(0, 0), 10.0 * (row + 1));
+        if (row == 0) {
+            records += SharedFormulaRecord(0, 2, 0, 0, otherTimesTen);
+            records += FormulaRecord(0, 2, SharedPart(0, 2), 1.0);
+            records += SharedFormulaRecord(0, 0, 2, 3, other);
+            records += FormulaRecord(0, 3, SharedPart(0, 2), 4.0);
+        }
+        records += FormulaRecord(row, 4, SharedPart(0, 4), 0.0);
+        if (row == 0)
+            records += SharedFormulaRecord(0, 2, 4, 4, leftPlusOne);
+    }
+    const std::string file = BiffWorkbook({{"Sheet1", records}, {"Other", ""}}, LinkRecords(2, {}, {{0, 1, 1}}));
+    const WorkbookData workbook = ReadXls(file);
+    const struct {
+        CellAddress cell;
+        const char* formula;
+    } expected[] = {
+        {{0, 0}, "=Other!A1*10"}, {{1, 0}, "=Other!A2*10"}, {{2, 0}, "=Other!A3*10"}, {{0, 2}, "=Other!C1"},
+        {{0, 3}, "=Other!D1"},    {{0, 4}, "=D1+1"},        {{1, 4}, "=D2+1"},        {{2, 4}, "=D3+1"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(FormulaText(workbook, 0, e.cell), e.formula) << e.cell.row << "," << e.cell.column;
+    EXPECT_EQ(workbook.CellAt(0, {2, 0}).value, CellValue(30.0));
+
+    // Written back, every cell has its own formula, which reads back the same.
+    const WorkbookData again = ReadXls(WriteXls(workbook));
+    for (const auto& e : expected)
+        EXPECT_EQ(FormulaText(again, 0, e.cell), e.formula) << e.cell.row << "," << e.cell.column;
+}
+
+TEST(XlsFormulaFiles, ALargeSharedFormulaGivesEachCellItsFormula)
+{
+    // A1:A20000 = B1+1 ... B20000+1, one SHRFMLA for the whole column.
+    constexpr std::uint16_t kRows = 20000;
+    std::string records = FormulaRecord(0, 0, SharedPart(0, 0), 1.0);
+    records += SharedFormulaRecord(0, kRows - 1, 0, 0, BiffBytes({0x4C, 0, 0, 0x01, 0xC0, 0x1E, 1, 0, 0x03}));
+    for (std::uint16_t row = 1; row < kRows; ++row)
+        records += FormulaRecord(row, 0, SharedPart(0, 0), 1.0);
+    const WorkbookData workbook = ReadXls(BiffWorkbook({{"Sheet1", records}}));
+    EXPECT_EQ(workbook.formulas.Count(), kRows);
+    for (std::uint32_t row = 0; row < kRows; row += 997)
+        EXPECT_EQ(FormulaText(workbook, 0, {row, 0}), "=B" + std::to_string(row + 1) + "+1");
+    EXPECT_EQ(FormulaText(workbook, 0, {kRows - 1, 0}), "=B20000+1");
+}
+
+TEST(XlsFormulaFiles, NewerAndAddInFunctionsReadAsOtherProgramsStoreThem)
+{
+    // NAME 1: IFERROR's name, as Excel and LibreOffice store functions newer than the format;
+    // NAME 2: a name defined as a cell; NAME 3: a name defined as #NAME?, that is no one's.
+    std::string globals = LinkRecords(1, {"_xlfn.SUMIFS", "EDATE"}, {{0, 0, 0}, {1, 0xFFFE, 0xFFFE}});
+    globals += test::NameRecord("_xlfn.IFERROR", true, BiffBytes({0x1C, 0x1D}));
+    globals += test::NameRecord("Rate", false, BiffBytes({0x3A, 0, 0, 0, 0, 0, 0}));
+    globals += test::NameRecord("Nobody", false, BiffBytes({0x1C, 0x1D}));
+    const std::string calls[] = {
+        BiffBytes({0x23, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 0, 0, 0x06, 0x1E, 5, 0, 0x42, 3, 0xFF, 0}),
+        BiffBytes({0x39, 1, 0, 1, 0, 0, 0, 0x25, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0, 0x25, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0, 0x17, 2, 0,
+                   '>', '0', 0x42, 4, 0xFF, 0}),
+        BiffBytes({0x39, 1, 0, 2, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}),
+        BiffBytes({0x43, 2, 0, 0, 0, 0x1E, 1, 0, 0x03}),
+        BiffBytes({0x43, 3, 0, 0, 0, 0x1E, 1, 0, 0x03}),
+    };
+    std::string records;
+    for (std::uint16_t row = 0; row < 5; ++row)
+        records += FormulaRecord(row, 0, calls[row], 7.0);
+    const WorkbookData workbook = ReadXls(BiffWorkbook({{"Sheet1", records}}, globals));
+    EXPECT_EQ(FormulaText(workbook, 0, {0, 0}), "=IFERROR(1/0,5)");
+    EXPECT_EQ(FormulaText(workbook, 0, {1, 0}), "=SUMIFS(B1:B3,B1:B3,\">0\")");
+    EXPECT_EQ(FormulaText(workbook, 0, {2, 0}), "=EDATE(1,1)");
+    // A defined name the model cannot keep: the cell keeps its value and no formula, rather than
+    // a formula that would compute something else.
+    EXPECT_EQ(workbook.CellAt(0, {3, 0}), test::Constant(7.0));
+    EXPECT_EQ(FormulaText(workbook, 0, {4, 0}), "=Nobody+1");
+
+    // Saved again, the newer and add-in functions keep their names for other programs.
+    const WorkbookData again = ReadXls(WriteXls(workbook));
+    for (std::uint32_t row : {0u, 1u, 2u, 4u})
+        EXPECT_EQ(FormulaText(again, 0, {row, 0}), FormulaText(workbook, 0, {row, 0}));
+}
+
+TEST(XlsFormulaFiles, AFormulaWithoutACachedResultIsMarkedForCalculation)
+{
+    std::string records = FormulaRecord(0, 0, BiffBytes({0x1E, 1, 0, 0x1E, 2, 0, 0x03}), std::nullopt);
+    records += FormulaRecord(1, 0, BiffBytes({0x1E, 1, 0, 0x1E, 2, 0, 0x03}), 3.0);
+    const WorkbookData workbook = ReadXls(BiffWorkbook({{"Sheet1", records}}));
+    ASSERT_NE(FormulaAt(workbook, 0, {0, 0}), nullptr);
+    EXPECT_TRUE(FormulaAt(workbook, 0, {0, 0})->needsCalculation);
+    EXPECT_EQ(FormulaAt(workbook, 0, {0, 0})->result, CellValue(std::string()));
+    ASSERT_NE(FormulaAt(workbook, 0, {1, 0}), nullptr);
+    EXPECT_FALSE(FormulaAt(workbook, 0, {1, 0})->needsCalculation);
+    // The reader gives the model each formula's tree with its text.
+    ASSERT_NE(FormulaAt(workbook, 0, {1, 0})->tree, nullptr);
+}
+
+TEST(XlsFormulaFiles, TokensNestedBeyondTypedFormulasKeepTheCachedValue)
+{
+    // 8,000 nested parentheses, and 2,000 nested ABS calls: read in one pass, and refused as no
+    // typed formula nests that deep.
+    std::string parentheses = BiffBytes({0x1E, 1, 0});
+    parentheses.append(8000, '\x15');
+    std::string calls = BiffBytes({0x1E, 1, 0});
+    for (int i = 0; i < 2000; ++i)
+        calls += BiffBytes({0x41, 24, 0});
+    std::string records = FormulaRecord(0, 0, parentheses, 1.0) + FormulaRecord(1, 0, calls, 1.0);
+    const WorkbookData workbook = ReadXls(BiffWorkbook({{"Sheet1", records}}));
+    EXPECT_EQ(workbook.CellAt(0, {0, 0}), test::Constant(1.0));
+    EXPECT_EQ(workbook.CellAt(0, {1, 0}), test::Constant(1.0));
+}
+
+} // namespace
+} // namespace wbs
