@@ -148,21 +148,14 @@ std::optional<std::string> PlainPieceText(const SyntaxTree& aTree, std::size_t a
 
 // Whether "left:right" would read back as one token reaching over the colon: "A" and "B" become the
 // columns A:B, "Sheet2!A1" and "B2" the area Sheet2!A1:B2 on Sheet2 alone, "Sheet1" and
-// "Sheet2!A1" a 3-D reference. The right side then keeps to itself in parentheses.
+// "Sheet2!A1" a 3-D reference. The right side then keeps to itself in parentheses, even where the
+// joined reference would cover the same cells: a chain of colons pairs its references from the
+// left, so one join would regroup the rest.
 bool WouldJoin(const SyntaxTree& aTree, std::size_t aLeft, std::size_t aRight)
 {
-    const std::size_t leftPiece = LastPiece(aTree, aLeft);
-    const std::size_t rightPiece = FirstPiece(aTree, aRight);
-    const std::optional<std::string> left = PlainPieceText(aTree, leftPiece);
-    const std::optional<std::string> right = PlainPieceText(aTree, rightPiece);
+    const std::optional<std::string> left = PlainPieceText(aTree, LastPiece(aTree, aLeft));
+    const std::optional<std::string> right = PlainPieceText(aTree, FirstPiece(aTree, aRight));
     if (!left || !right)
-        return false;
-    // Two references of the formula's own sheet may join: A1:B2 covers what A1 ranged with B2 does.
-    const auto ownSheet = [&](std::size_t aNode) {
-        const Node& node = aTree.nodes[aNode];
-        return node.kind == NodeKind::Reference && std::get<Reference>(node.payload).sheets.empty();
-    };
-    if (ownSheet(leftPiece) && ownSheet(rightPiece))
         return false;
     const std::string joined = *left + ":" + *right;
     const ParseContext anySheet;

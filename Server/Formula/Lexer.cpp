@@ -487,6 +487,8 @@ void Lexer::WordToken(Token& aToken)
     while (mAt < mText.size() && IsWordCharacter(mText[mAt]))
         ++mAt;
     const std::string_view word = mText.substr(start, mAt - start);
+    if (Utf16Length(word) > kMaxNameLength)
+        throw FormulaError("a name may hold at most 255 characters");
     if (At(0) == '(') {
         ++mAt;
         aToken.kind = TokenKind::Function;

@@ -8,6 +8,7 @@
 
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/XlsFile.h"
+#include "tests/Server/Xls/BiffBuilder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +36,10 @@ std::vector<WorkbookData> SeedWorkbooks() {
     formulas.SetCell(0, {3, 1}, Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0});
     formulas.SetCell(0, {4, 0}, Cell{5.0, "=SUM(A1:B2)*-2^2%", 0});
     formulas.SetCell(0, {4, 1}, Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0});
-    formulas.SetCell(0, {5, 0}, Cell{5.0, "=IFERROR(1/0,5)", 0}); // an add-in call
+    formulas.SetCell(0, {5, 0}, Cell{5.0, "=IFERROR(1/0,5)", 0}); // a newer function, by its NAME
+    formulas.SetCell(0, {5, 1}, Cell{5.0, "=EDATE(A1,1)+SUM({1,2;3,\"a\"})", 0}); // an add-in; an array's values
+    formulas.SetCell(0, {6, 0}, Cell{5.0, "=CHOOSE(2,A1,(A1:B2,B3) B1,rate)", 0});
+    formulas.SetCell(0, {6, 1}, Cell{5.0, "=SUM(Sheet1:Other!A:A,Other!3:3)+myFunc()", 0});
     formulas.SetCell(formulas.AddSheet("Other"), {0, 0}, Cell{1.0, "", 0});
     seeds.push_back(formulas);
 
@@ -49,11 +53,23 @@ std::vector<WorkbookData> SeedWorkbooks() {
     return seeds;
 }
 
+// A shared formula, which the writer never makes: =Other!A1*10+B1 filled down A1:A3.
+std::string SharedFormulaFile() {
+    using namespace wbs::test;
+    std::string records;
+    for (std::uint16_t row = 0; row < 3; ++row) {
+        records += FormulaRecord(row, 0, SharedPart(0, 0), 1.0);
+        if (row == 0) records += SharedFormulaRecord(0, 2, 0, 0, BiffBytes({0x5A, 0, 0, 0, 0, 0, 0xC0, 0x1E, 10, 0, 0x05, 0x4C, 0, 0, 1, 0xC0, 0x03}));
+    }
+    return BiffWorkbook({{"Sheet1", records}, {"Other", ""}}, LinkRecords(2, {"EDATE"}, {{0, 1, 1}, {1, 0xFFFE, 0xFFFE}}));
+}
+
 void WriteSeeds(const std::filesystem::path& aFolder) {
     int number = 0;
     for (const WorkbookData& workbook : SeedWorkbooks()) {
         std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << WriteXls(workbook);
     }
+    std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << SharedFormulaFile();
 }
 
 } // namespace

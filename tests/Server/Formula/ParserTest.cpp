@@ -72,7 +72,8 @@ TEST(Parser, PrecedenceAndAssociativityAreTheApplications)
         {"two names that would read as columns", "=A :B", "(: name:A name:B)", "=A:(B)"},
         {"a name that would read as a sheet", "=Sheet1 :Sheet2!A1", "(: name:Sheet1 Sheet2!A1)", "=Sheet1:(Sheet2!A1)"},
         {"a cell on another sheet and one on this", "=Sheet2!A1 :B2", "(: Sheet2!A1 B2)", "=Sheet2!A1:(B2)"},
-        {"two cells of this sheet join", "=A1 :B2", "(: A1 B2)", "=A1:B2"},
+        {"two cells of this sheet", "=A1 :B2", "(: A1 B2)", "=A1:(B2)"},
+        {"a cell and an area", "=AA1 :AC1:$AC101 :A1", "(: (: AA1 AC1:$AC101) A1)", "=AA1:(AC1:$AC101):A1"},
     };
     for (const Parsed& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +253,9 @@ TEST(Parser, LimitsAreTheApplications)
         {"256 arguments", SumOf(256), false},
         {"a text of 255 characters", "=\"" + std::string(255, 'x') + "\"", true},
         {"a text of 256 characters", "=\"" + std::string(256, 'x') + "\"", false},
+        {"a name of 255 characters", "=" + std::string(255, 'n'), true},
+        {"a name of 256 characters", "=" + std::string(256, 'n'), false},
+        {"a function's name of 256 characters", "=" + std::string(256, 'f') + "()", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
