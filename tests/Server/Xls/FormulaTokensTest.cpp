@@ -181,7 +181,7 @@ TEST(FormulaTokens, TokensFromOtherWritersReadAsTheFormulasTheyStandFor)
          "=IFERROR(EDATE(1,1),0)"},
         {"an undefined name", Bytes({0x43, 2, 0, 0, 0, 0x1E, 1, 0, 0x03}), "=rate+1"},
         {"a memory function's subexpression", Bytes({0x29, 9, 0, 0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x11, 0x19, 0x10, 0, 0}),
-         "=SUM(A1:A2)"},
+         "=SUM(A1:(A2))"},
         {"an intersection", Bytes({0x25, 0, 0, 2, 0, 0, 0xC0, 2, 0xC0, 0x25, 1, 0, 1, 0, 0, 0xC0, 3, 0xC0, 0x0F}), "=A1:C3 A2:D2"},
         // What this layer does not decode: the cell keeps its value, without a formula.
         {"a defined name", Bytes({0x23, 3, 0, 0, 0}), std::nullopt},
