@@ -2,7 +2,8 @@
 """Saves and loads the same 100,000 cells with this project's .xls code and with python3-xlwt and
 python3-xlrd, and opens the file through the server (Workbooks.Open over IDispatch) beside xlrd
 reading it, side by side in one run; prints the ratios (goal: at least 20 each) and the peak
-memory an open takes per cell.
+memory an open takes per cell. Then the same for a file of 100,000 formulas, which the server
+reads with their trees and texts and xlrd with their cached values (goal: faster than xlrd).
 
 usage: bench-xls-vs-python.py XLSBENCHMARK SERVERINVOKEBENCHMARK [CELLS]
 
@@ -96,11 +97,11 @@ print("xlrd peak bytes: %d" % (status("VmHWM:") - before))
 """
 
 
-def line(what, our_times, their_times, them):
+def line(what, our_times, their_times, them, goal=20):
     (our_cpu, our_wall), (their_cpu, their_wall) = our_times, their_times
     ratio = their_cpu / our_cpu
-    print("%s: ours %.2f ms, %s %.1f ms, ratio %.1fx (goal 20x); wall clock %.2f ms and %.1f ms"
-          % (what, our_cpu * 1e3, them, their_cpu * 1e3, ratio, our_wall * 1e3, their_wall * 1e3))
+    print("%s: ours %.2f ms, %s %.1f ms, ratio %.1fx (goal %dx); wall clock %.2f ms and %.1f ms"
+          % (what, our_cpu * 1e3, them, their_cpu * 1e3, ratio, goal, our_wall * 1e3, their_wall * 1e3))
     return ratio
 
 
@@ -125,6 +126,13 @@ def main():
         subprocess.run([xls_benchmark, "--write-shared-sample=" + shared_file, str(cells)], check=True)
         shared_peak = peak_bytes([server_benchmark, "--open-peak=" + shared_file])
         shared_size = os.path.getsize(shared_file)
+        # A file of as many formulas, ten a row, each reading the row above.
+        formula_file = os.path.join(folder, "formulas.xls")
+        subprocess.run([xls_benchmark, "--write-formula-sample=" + formula_file, str(cells)], check=True)
+        formula_reads = ours([xls_benchmark, "--benchmark_filter=BM_LoadXlsFileOfFormulas/%d$" % cells])
+        formula_opens = ours([server_benchmark, "--open-file=" + formula_file, "--benchmark_filter=^OpenFile$"])
+        assert xlrd_load(formula_file)[1] == cells
+        xlrd_formula_times = best_of(3, lambda: xlrd_load(formula_file))
     print("cells: %d" % cells)
     ratios = [line("save", files["BM_SaveXlsFile"], xlwt_times, "xlwt"),
               line("load", files["BM_LoadXlsFile"], xlrd_times, "xlrd"),
@@ -133,7 +141,10 @@ def main():
           % (our_peak / cells, xlrd_peak / cells, file_size / cells))
     print("peak memory of an open, every cell showing one 64 KiB shared string: %.1f MB for a file of %.1f MB"
           " (%.1f bytes a cell)" % (shared_peak / 1e6, shared_size / 1e6, shared_peak / cells))
-    return 0 if min(ratios) >= 20 else 1
+    print("formulas: %d" % cells)
+    formula_ratios = [line("load", formula_reads["BM_LoadXlsFileOfFormulas"], xlrd_formula_times, "xlrd", 1),
+                      line("open through the server", formula_opens["OpenFile"], xlrd_formula_times, "xlrd", 1)]
+    return 0 if min(ratios) >= 20 and min(formula_ratios) >= 1 else 1
 
 
 if __name__ == "__main__":

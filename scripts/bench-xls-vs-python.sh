@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # bench-xls-vs-python.sh [BUILD-DIR] [CELLS]: saving and loading 100,000 cells with this project's
 # .xls code against python3-xlwt and python3-xlrd, and opening the file through the server against
-# xlrd reading it, measured side by side in one run; prints the ratios and the peak memory of an
-# open per cell, and fails when a ratio is below 20.
+# xlrd reading it, measured side by side in one run, and the same for a file of as many formulas;
+# prints the ratios and the peak memory of an open per cell, and fails when a ratio is below its
+# goal (20 for constants, 1 for formulas).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$top/build/release}

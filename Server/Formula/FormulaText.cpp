@@ -180,7 +180,8 @@ struct Piece {
 
 class TextWriter {
 public:
-    explicit TextWriter(const SyntaxTree& aTree) : mTree(aTree) {}
+    // The pieces' stack is kept from one text to the next: writing a text allocates only the text.
+    TextWriter(const SyntaxTree& aTree, std::vector<Piece>& aPieces) : mTree(aTree), mPieces(aPieces) { mPieces.clear(); }
 
     std::string Run()
     {
@@ -188,7 +189,6 @@ public:
         if (mTree.nodes.empty())
             return text;
         text.reserve(mTree.nodes.size() * 4);
-        mPieces.reserve(16);
         const std::size_t root = mTree.nodes.size() - 1;
         mPieces.push_back(Piece{root, IsUnion(root), {}, false});
         while (!mPieces.empty()) {
@@ -206,8 +206,7 @@ public:
 
 private:
     const SyntaxTree& mTree;
-    std::vector<Piece> mPieces;
-    std::vector<std::size_t> mArguments;
+    std::vector<Piece>& mPieces;
 
     bool IsUnion(std::size_t aNode) const
     {
@@ -286,7 +285,8 @@ private:
 
 std::string WriteFormulaText(const SyntaxTree& aTree)
 {
-    return TextWriter(aTree).Run();
+    thread_local std::vector<Piece> pieces;
+    return TextWriter(aTree, pieces).Run();
 }
 
 std::string NumberText(double aNumber)

@@ -5,6 +5,7 @@
 #include "Server/Formula/FunctionTable.h"
 
 #include "Server/Formula/AsciiCharacters.h"
+#include "Server/Formula/SyntaxTree.h"
 
 #include <algorithm>
 #include <array>
@@ -595,6 +596,16 @@ const FunctionInfo* FindBuiltInFunction(std::uint16_t aNumber)
         return table;
     }();
     return aNumber < byNumber.size() ? byNumber[aNumber] : nullptr;
+}
+
+const FunctionInfo* FunctionOf(const FunctionCall& aCall)
+{
+    if (aCall.builtIn != FunctionCall::kNotBuiltIn) {
+        const FunctionInfo* function = FindBuiltInFunction(aCall.builtIn);
+        if (function && function->name == aCall.name)
+            return function;
+    }
+    return FindFunction(aCall.name);
 }
 
 } // namespace wbs::formula

@@ -52,4 +52,9 @@ const FunctionInfo* FindBuiltInFunction(std::uint16_t aNumber);
 // The add-in or newer function a file names this way ("_xlfn.IFERROR", "EDATE"), in any case.
 const FunctionInfo* FindStoredFunction(std::string_view aStoredName);
 
+struct FunctionCall;
+// The function a call of a syntax tree calls: by its number when it has one, else by its name;
+// nullptr for a function the table does not know.
+const FunctionInfo* FunctionOf(const FunctionCall& aCall);
+
 } // namespace wbs::formula

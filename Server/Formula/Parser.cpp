@@ -336,7 +336,7 @@ bool IsReferenceNode(const SyntaxTree& aTree, std::size_t aNode)
         case NodeKind::Function: {
             // Functions that may give a reference (INDEX, OFFSET, INDIRECT, IF, CHOOSE), and those
             // not known, whose result is not known either.
-            const FunctionInfo* function = FindFunction(std::get<FunctionCall>(node.payload).name);
+            const FunctionInfo* function = FunctionOf(std::get<FunctionCall>(node.payload));
             return !function || function->returnClass == 'R';
         }
         default: return false;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,23 @@ public:
     {
         mOperandSizes.clear();
         return std::move(mTree);
+    }
+
+    // The same in storage of its exact size; the builder keeps its own storage for the next tree,
+    // so a builder reused for many trees allocates each tree once.
+    SyntaxTree TakeExact()
+    {
+        SyntaxTree tree;
+        tree.nodes.reserve(mTree.nodes.size());
+        std::move(mTree.nodes.begin(), mTree.nodes.end(), std::back_inserter(tree.nodes));
+        Clear();
+        return tree;
+    }
+
+    void Clear()
+    {
+        mTree.nodes.clear();
+        mOperandSizes.clear();
     }
 
     void Reserve(std::size_t aNodes) { mTree.nodes.reserve(aNodes); }

@@ -90,7 +90,7 @@ bool FollowsCallRules(const Node& aNode)
     const auto& call = std::get<FunctionCall>(aNode.payload);
     if (aNode.operandCount > kMaxArguments)
         return false;
-    if (const FunctionInfo* function = FindFunction(call.name))
+    if (const FunctionInfo* function = FunctionOf(call))
         return call.name == function->name && aNode.operandCount >= function->minArgs && aNode.operandCount <= function->maxArgs;
     return IsValidFunctionName(call.name);
 }
@@ -112,9 +112,12 @@ bool FollowsTypedRules(const SyntaxTree& aTree)
     const std::size_t count = aTree.nodes.size();
     if (count == 0 || aTree.nodes.back().subtreeSize != count)
         return false;
-    // From the root down: each node's nesting and whether it stands as a call's argument.
-    std::vector<std::uint8_t> nesting(count, 0);
-    std::vector<bool> isArgument(count, false);
+    // From the root down: each node's nesting and whether it stands as a call's argument (in a
+    // thread's own storage, kept from one tree to the next).
+    thread_local std::vector<std::uint8_t> nesting;
+    thread_local std::vector<std::uint8_t> isArgument;
+    nesting.assign(count, 0);
+    isArgument.assign(count, 0);
     for (std::size_t i = count; i-- > 0;) {
         const Node& node = aTree.nodes[i];
         if (node.subtreeSize == 0 || node.subtreeSize > i + 1)
@@ -143,7 +146,7 @@ bool FollowsTypedRules(const SyntaxTree& aTree)
             if (aTree.nodes[operand].subtreeSize > operand + 1)
                 return false;
             nesting[operand] = static_cast<std::uint8_t>(nesting[i] + (nests ? 1 : 0));
-            isArgument[operand] = node.kind == NodeKind::Function;
+            isArgument[operand] = node.kind == NodeKind::Function ? 1 : 0;
             operandNodes += aTree.nodes[operand].subtreeSize;
             end = SubtreeStart(aTree, operand);
         }

@@ -107,40 +107,40 @@ std::optional<std::string> Characters(Bytes& aBytes, std::size_t aCount)
     return Latin1ToUtf8(bytes);
 }
 
+struct CallName {
+    std::string name;
+    std::size_t operandsBelow; // operands pending when the name came
+};
+
 class TokenReader {
 public:
-    TokenReader(std::string_view aTokens, std::string_view anExtra, const ReadContext& aContext)
-        : mTokens(aTokens), mExtra(anExtra), mContext(aContext), mTokenCount(aTokens.size())
+    // The builder and the stack of names are a thread's own, kept from one formula to the next:
+    // reading a formula allocates only the tree it gives.
+    TokenReader(std::string_view aTokens, std::string_view anExtra, const ReadContext& aContext, TreeBuilder& aBuilder,
+                std::vector<CallName>& aCallNames)
+        : mTokens(aTokens), mExtra(anExtra), mContext(aContext), mBuilder(aBuilder), mCallNames(aCallNames)
     {
+        mBuilder.Clear();
+        mCallNames.clear();
     }
 
     std::optional<SyntaxTree> Run()
     {
-        mBuilder.Reserve(mTokenCount / 2 + 1);
         while (!mTokens.AtEnd()) {
             if (!Step() || mTokens.Failed())
                 return std::nullopt;
         }
-        if (mBuilder.PendingOperands() != 1 || !mCallNames.empty())
+        if (mBuilder.PendingOperands() != 1 || !mCallNames.empty() || !FollowsTypedRules(mBuilder.Tree()))
             return std::nullopt;
-        SyntaxTree tree = mBuilder.Take();
-        if (!FollowsTypedRules(tree))
-            return std::nullopt;
-        return tree;
+        return mBuilder.TakeExact();
     }
 
 private:
-    struct CallName {
-        std::string name;
-        std::size_t operandsBelow; // operands pending when the name came
-    };
-
     Bytes mTokens;
     Bytes mExtra;
     const ReadContext& mContext;
-    std::size_t mTokenCount;
-    TreeBuilder mBuilder;
-    std::vector<CallName> mCallNames;
+    TreeBuilder& mBuilder;
+    std::vector<CallName>& mCallNames;
 
     // Operands an operator or call may take: those above the latest function name.
     std::size_t Available() const
@@ -454,7 +454,9 @@ std::optional<SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::strin
 {
     if (aTokens.empty())
         return std::nullopt;
-    return TokenReader(aTokens, anExtra, aContext).Run();
+    thread_local TreeBuilder builder;
+    thread_local std::vector<CallName> callNames;
+    return TokenReader(aTokens, anExtra, aContext, builder, callNames).Run();
 }
 
 void MoveRelativeReferences(SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn)

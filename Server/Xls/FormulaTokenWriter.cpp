@@ -173,7 +173,7 @@ private:
     std::string mExtra;
     bool mVolatile = false;
 
-    const FunctionInfo* FunctionOf(const Node& aNode) const { return FindFunction(std::get<FunctionCall>(aNode.payload).name); }
+    static const FunctionInfo* FunctionOf(const Node& aNode) { return formula::FunctionOf(std::get<FunctionCall>(aNode.payload)); }
 
     static bool IsBuiltIn(const FunctionInfo* aFunction) { return aFunction && aFunction->storage == FunctionStorage::BuiltIn; }
 
