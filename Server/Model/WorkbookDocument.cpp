@@ -34,10 +34,9 @@ std::string ConstantText(const CellValue& aValue)
     return DisplayText(aValue);
 }
 
-bool NeedsCalculation(const CellValue& aCached)
+bool NeedsCalculation(const StoredFormula& aFormula)
 {
-    const std::string* text = std::get_if<std::string>(&aCached);
-    return std::holds_alternative<std::monostate>(aCached) || (text && text->empty());
+    return aFormula.needsCalculation || std::holds_alternative<std::monostate>(aFormula.result);
 }
 
 // The length of a UTF-8 text in UTF-16 units, as the application counts a name's characters.
@@ -72,9 +71,9 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
         LoadIntoEngine();
 }
 
-// Formulas keep the results the file cached; those it stored none for are calculated now. Files
-// of other programs (python3-xlwt) mark "no result" with the empty-text result, so an empty text
-// is calculated too: a formula whose result really is "" gets it again. A formula the front end
+// Formulas keep the results the file cached; those it stored none for are calculated now. The
+// reader marks them (other programs, python3-xlwt among them, store "no result" as the empty-text
+// result, so a formula whose result really is "" gets it again). A formula the front end
 // refuses keeps its cached value as a constant would. The engine needs nothing of the constants:
 // it reads them from the store. With aCalculateAll (the sheets changed) every formula is
 // calculated anew.
@@ -85,10 +84,10 @@ void WorkbookDocument::LoadIntoEngine(bool aCalculateAll)
         try {
             if (aFormula.tree)
                 mEngine->LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree,
-                                     aCalculateAll || NeedsCalculation(aFormula.result));
+                                     aCalculateAll || NeedsCalculation(aFormula));
             else
                 mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
-                                     aCalculateAll || NeedsCalculation(aFormula.result));
+                                     aCalculateAll || NeedsCalculation(aFormula));
         } catch (const formula::FormulaError&) {
             // Kept as the file had it; saved back as it was read.
         }
