@@ -258,8 +258,15 @@ private:
             const bool rightParenthesized = Precedence(mTree.nodes[right]) <= precedence ||
                                             (node.op == Operator::Range && WouldJoin(mTree, left, right));
             PushNode(right, rightParenthesized);
+            const bool leftParenthesized = Precedence(mTree.nodes[left]) < precedence;
+            if (!leftParenthesized && mTree.nodes[left].operandCount == 0 && mTree.nodes[left].kind != NodeKind::Function) {
+                // A leaf on the left is written at once, with the operator: the common A1+10.
+                Expand(left, aText);
+                aText += OperatorText(node.op);
+                break;
+            }
             PushText(OperatorText(node.op));
-            PushNode(left, Precedence(mTree.nodes[left]) < precedence);
+            PushNode(left, leftParenthesized);
             break;
         }
         case NodeKind::Function: {

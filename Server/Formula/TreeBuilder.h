@@ -67,8 +67,7 @@ public:
     SyntaxTree TakeExact()
     {
         SyntaxTree tree;
-        tree.nodes.reserve(mTree.nodes.size());
-        std::move(mTree.nodes.begin(), mTree.nodes.end(), std::back_inserter(tree.nodes));
+        tree.nodes.assign(std::make_move_iterator(mTree.nodes.begin()), std::make_move_iterator(mTree.nodes.end()));
         Clear();
         return tree;
     }
