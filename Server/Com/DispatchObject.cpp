@@ -1,5 +1,6 @@
 #include "Server/Com/DispatchObject.h"
 
+#include "Server/Com/CreatingCall.h"
 #include "Server/Com/ExceptionInfo.h"
 #include "Server/Com/InvokeError.h"
 
@@ -35,7 +36,7 @@ bool IsWrite(WORD aFlags) noexcept
 } // namespace
 
 DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName)
-    : mMembers(aMembers), mClassName(aClassName)
+    : ModuleObject(aClassName), mMembers(aMembers), mClassName(aClassName)
 {
     const std::lock_guard<std::mutex> guard(Live().lock);
     Live().objects.insert(this);
@@ -95,6 +96,7 @@ HRESULT STDMETHODCALLTYPE DispatchObject::Invoke(DISPID aMember, REFIID anIid, L
     const Member* member = FindMember(mMembers, aMember);
     if (member == nullptr)
         return DISP_E_MEMBERNOTFOUND;
+    const CallUnderWay call(*member, aFlags, *aParams);
     try {
         return Answer(*member, aFlags, *aParams, aResult, anException, anArgumentError);
     } catch (...) {

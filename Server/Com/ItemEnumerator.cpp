@@ -1,5 +1,7 @@
 #include "Server/Com/ItemEnumerator.h"
 
+#include "Server/Com/CreatingCall.h"
+
 #include <new>
 
 namespace wbs::com {
@@ -18,6 +20,7 @@ HRESULT STDMETHODCALLTYPE ItemEnumerator::Next(ULONG aCount, VARIANT* anItems, U
     if (anItems == nullptr || (aCount > 1 && aFetched == nullptr))
         return E_INVALIDARG;
     ULONG fetched = 0;
+    const CallUnderWay call("For Each"); // the items a walk over a collection makes
     try {
         for (; fetched < aCount && mNext < mCount; ++fetched, ++mNext) {
             UniqueVariant item;

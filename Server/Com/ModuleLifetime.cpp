@@ -1,24 +1,15 @@
 #include "Server/Com/ModuleLifetime.h"
 
+#include "Server/Com/LiveObject.h"
+
 #include <atomic>
 
 namespace wbs::com {
 namespace {
 
-std::atomic<long> gLiveObjects{0};
 std::atomic<long> gLocks{0};
 
 } // namespace
-
-void ObjectCreated() noexcept
-{
-    gLiveObjects.fetch_add(1, std::memory_order_relaxed);
-}
-
-void ObjectDestroyed() noexcept
-{
-    gLiveObjects.fetch_sub(1, std::memory_order_acq_rel);
-}
 
 void LockServer(bool aLock) noexcept
 {
@@ -30,7 +21,7 @@ void LockServer(bool aLock) noexcept
 
 bool CanUnload() noexcept
 {
-    return gLiveObjects.load(std::memory_order_acquire) == 0 && gLocks.load(std::memory_order_acquire) == 0;
+    return NoObjectAlive() && gLocks.load(std::memory_order_acquire) == 0;
 }
 
 } // namespace wbs::com

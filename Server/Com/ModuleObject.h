@@ -1,12 +1,12 @@
 #pragma once
 // The IUnknown part every COM object of the server module shares: one interface besides
 // IUnknown, a thread-safe reference count starting at one (the creator's), and its place among
-// the live objects that DllCanUnloadNow counts.
+// the live objects that DllCanUnloadNow counts and WorkbookServerLiveObjects lists.
 
 #include "Platform/Ole/Ole.h"
-#include "Server/Com/ModuleLifetime.h"
+#include "Server/Com/LiveObject.h"
 
-#include <atomic>
+#include <string_view>
 
 namespace wbs::com {
 
@@ -15,8 +15,13 @@ inline bool IsInterfaceId(REFIID anIid, const IDispatch*) noexcept { return IsEq
 inline bool IsInterfaceId(REFIID anIid, const IClassFactory*) noexcept { return IsEqualIID(anIid, IID_IClassFactory); }
 inline bool IsInterfaceId(REFIID anIid, const IEnumVARIANT*) noexcept { return IsEqualIID(anIid, IID_IEnumVARIANT); }
 
+// The kind a listing gives an object that names none of its own, after its interface.
+inline constexpr std::string_view KindOf(const IDispatch*) noexcept { return "Dispatch"; }
+inline constexpr std::string_view KindOf(const IClassFactory*) noexcept { return "ClassFactory"; }
+inline constexpr std::string_view KindOf(const IEnumVARIANT*) noexcept { return "Enumerator"; }
+
 template <class Interface>
-class ModuleObject : public Interface {
+class ModuleObject : public Interface, private LiveObject {
 public:
     ModuleObject(const ModuleObject&) = delete;
     ModuleObject& operator=(const ModuleObject&) = delete;
@@ -48,11 +53,10 @@ public:
     }
 
 protected:
-    ModuleObject() noexcept { ObjectCreated(); }
-    virtual ~ModuleObject() { ObjectDestroyed(); }
-
-private:
-    std::atomic<ULONG> mReferences{1};
+    ModuleObject() noexcept : LiveObject(KindOf(static_cast<const Interface*>(nullptr))) {}
+    // aKind names the object's class in listings ("Range"); it must outlive the object.
+    explicit ModuleObject(std::string_view aKind) noexcept : LiveObject(aKind) {}
+    virtual ~ModuleObject() = default;
 };
 
 } // namespace wbs::com

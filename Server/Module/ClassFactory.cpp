@@ -1,5 +1,6 @@
 #include "Server/Module/ClassFactory.h"
 
+#include "Server/Com/CreatingCall.h"
 #include "Server/Com/DispatchObject.h"
 #include "Server/Model/ApplicationObject.h"
 #include "Server/Com/ModuleLifetime.h"
@@ -15,6 +16,7 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* anOuter, REFIID
     *anObject = nullptr;
     if (anOuter != nullptr)
         return CLASS_E_NOAGGREGATION;
+    const com::CallUnderWay call("CreateInstance");
     try {
         const quillmark::ole::ComPtr<IDispatch> application = com::MakeObject<ApplicationObject>();
         return application->QueryInterface(anIid, anObject);

@@ -1,9 +1,11 @@
-// The four entry points of the server module; the linker exports nothing else.
+// The four entry points of the server module; with WorkbookServerLiveObjects (in a file of its
+// own) the linker exports nothing else.
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
-#include "Server/Module/ClassFactory.h"
+#include "Server/Com/CreatingCall.h"
 #include "Server/Com/ModuleLifetime.h"
+#include "Server/Module/ClassFactory.h"
 #include "Server/Module/ServerIdentity.h"
 
 #include <dlfcn.h>
@@ -30,6 +32,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* an
     *anObject = nullptr;
     if (!IsEqualCLSID(aClassId, wbs::module::kApplicationClassId))
         return CLASS_E_CLASSNOTAVAILABLE;
+    const wbs::com::CallUnderWay call("DllGetClassObject");
     wbs::module::ClassFactory* factory = new (std::nothrow) wbs::module::ClassFactory();
     if (factory == nullptr)
         return E_OUTOFMEMORY;
