@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "Platform/Ole/ServerModules.h"
+
 namespace quillmark::ole::detail {
 
 namespace {
@@ -14,7 +16,8 @@ namespace {
 struct LoadedModule {
   void* handle;
   LPFNGETCLASSOBJECT getClassObject;
-  LPFNCANUNLOADNOW canUnloadNow;  // null when the module exports none
+  LPFNCANUNLOADNOW canUnloadNow;                // null when the module exports none
+  LPFNWORKBOOKSERVERLIVEOBJECTS listLiveObjects;  // null when the module exports none
 };
 
 // A module's entry points come from dlsym as object pointers.
@@ -49,10 +52,52 @@ class ModuleTable {
       dlclose(handle);
       return CO_E_ERRORINDLL;
     }
-    FModules.emplace(aPath, LoadedModule{handle, getClassObject,
-                                         EntryPoint<LPFNCANUNLOADNOW>(handle, "DllCanUnloadNow")});
+    const LoadedModule& loaded =
+        FModules
+            .emplace(aPath, LoadedModule{handle, getClassObject,
+                                         EntryPoint<LPFNCANUNLOADNOW>(handle, "DllCanUnloadNow"),
+                                         EntryPoint<LPFNWORKBOOKSERVERLIVEOBJECTS>(
+                                             handle, WBS_LIVE_OBJECTS_EXPORT_NAME)})
+            .first->second;
+    // Before its first object, so that every object the module makes records its call.
+    if (FRecordCreatingCalls && loaded.listLiveObjects != nullptr) {
+      loaded.listLiveObjects(WBS_LIVE_OBJECTS_START_RECORDING, nullptr, nullptr);
+    }
     aGetClassObject = getClassObject;
     return S_OK;
+  }
+
+  // Under the lock, so no module is unloaded while it is asked; the modules' answers may come
+  // back into COM on this thread (the lock is recursive).
+  std::vector<ServerModuleCensus> Census() {
+    std::lock_guard lock(FMutex);
+    std::vector<ServerModuleCensus> census;
+    for (const auto& [path, module] : FModules) {
+      ServerModuleCensus entry;
+      entry.path = path;
+      if (module.canUnloadNow != nullptr) {
+        entry.canUnloadNow = module.canUnloadNow();
+      }
+      if (module.listLiveObjects != nullptr) {
+        std::vector<LiveObjectEntry> objects;
+        if (SUCCEEDED(module.listLiveObjects(0, &CopyLiveObject, &objects))) {
+          entry.liveObjects = std::move(objects);
+        }
+      }
+      census.push_back(std::move(entry));
+    }
+    return census;
+  }
+
+  void RecordCreatingCalls(bool aRecord) {
+    std::lock_guard lock(FMutex);
+    FRecordCreatingCalls = aRecord;
+    const DWORD flag = aRecord ? WBS_LIVE_OBJECTS_START_RECORDING : WBS_LIVE_OBJECTS_STOP_RECORDING;
+    for (const auto& [path, module] : FModules) {
+      if (module.listLiveObjects != nullptr) {
+        module.listLiveObjects(flag, nullptr, nullptr);
+      }
+    }
   }
 
   void UnloadUnused() {
@@ -72,8 +117,14 @@ class ModuleTable {
   }
 
  private:
+  static void STDAPICALLTYPE CopyLiveObject(void* aContext, const WorkbookServerLiveObject* anObject) {
+    static_cast<std::vector<LiveObjectEntry>*>(aContext)->push_back(
+        {anObject->Serial, anObject->References, anObject->Kind, anObject->CreatedBy});
+  }
+
   std::recursive_mutex FMutex;
   std::map<std::string, LoadedModule> FModules;
+  bool FRecordCreatingCalls = false;
 };
 
 }  // namespace
@@ -92,3 +143,15 @@ HRESULT GetClassObjectFromModule(const std::filesystem::path& aModule, REFCLSID 
 void UnloadUnusedModules() { ModuleTable::Instance().UnloadUnused(); }
 
 }  // namespace quillmark::ole::detail
+
+namespace quillmark::ole {
+
+std::vector<ServerModuleCensus> TakeServerModuleCensus() {
+  return detail::ModuleTable::Instance().Census();
+}
+
+void SetCreatingCallsRecorded(bool aRecorded) {
+  detail::ModuleTable::Instance().RecordCreatingCalls(aRecorded);
+}
+
+}  // namespace quillmark::ole

@@ -140,7 +140,8 @@ std::shared_ptr<const std::string> CurrentCreatingCall() noexcept
         return {};
     if (!call->mText) {
         try {
-            call->mText = std::make_shared<const std::string>(CallText(call->mName, call->mMember, call->mFlags, call->mParams));
+            call->mText =
+                std::make_shared<const std::string>(CallText(call->mName, call->mMember, call->mFlags, call->mParams));
         } catch (...) {
             return {}; // the object is made all the same, without its creating call
         }

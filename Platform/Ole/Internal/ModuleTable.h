@@ -1,6 +1,7 @@
-// The server modules loaded by activation. A module stays loaded until the last
-// CoUninitialize of the process (or CoFreeUnusedLibraries) finds it unused; one that
-// exports no DllCanUnloadNow never says so and stays loaded for the life of the process.
+// The server modules loaded by activation (ServerModules.h asks them what they still hold). A
+// module stays loaded until the last CoUninitialize of the process (or CoFreeUnusedLibraries)
+// finds it unused; one that exports no DllCanUnloadNow never says so and stays loaded for the
+// life of the process.
 #pragma once
 
 #include <filesystem>
