@@ -5,8 +5,11 @@
 //     <testsuite name="TTestCaseExcel" tests= failures= errors= skipped="0" time=>
 //       <testcase name="TestHookUp" classname="TTestCaseExcel" time="0.002">
 //         <failure message= type="EAssertionFailedError">details</failure>   or <error ...>
+//         <failure message="leaked 1 object" type="Leak">the objects</failure>  (a leaked test)
 //       </testcase>
 //
+// A leaked test counts among the failures; a failure or error that also left objects alive
+// adds "also leaked N objects: ..." to its text.
 // Counts equal the children they count; times are seconds with a '.' whatever the locale;
 // text and attributes are escaped (invalid UTF-8 and characters XML forbids become U+FFFD).
 

@@ -9,11 +9,12 @@ std::vector<TSuiteRuns> GroupRunsBySuite(const TTestResult& aResult) {
       return aSuite.SuiteName == run.TestSuiteName;
     });
     if (suite == suites.end()) {
-      suite = suites.insert(suites.end(), TSuiteRuns{run.TestSuiteName, {}, 0, 0, 0.0});
+      suite = suites.insert(suites.end(), TSuiteRuns{run.TestSuiteName, {}, 0, 0, 0, 0.0});
     }
     suite->Runs.push_back(&run);
     suite->FailureCount += run.Outcome == TTestOutcome::Failed ? 1 : 0;
     suite->ErrorCount += run.Outcome == TTestOutcome::Error ? 1 : 0;
+    suite->LeakCount += run.Outcome == TTestOutcome::Leaked ? 1 : 0;
     suite->ElapsedSeconds += run.ElapsedSeconds;
   }
   return suites;

@@ -12,6 +12,7 @@ struct TSuiteRuns {
   std::vector<const TTestRun*> Runs;
   int FailureCount = 0;
   int ErrorCount = 0;
+  int LeakCount = 0;  // tests whose outcome is Leaked
   double ElapsedSeconds = 0.0;
 };
 

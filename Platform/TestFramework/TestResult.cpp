@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Platform/TestFramework/ActiveException.h"
+#include "Platform/TestFramework/LiveObjectProbe.h"
 #include "Platform/TestFramework/TestCase.h"
 #include "Platform/TestFramework/TestListener.h"
 
@@ -43,6 +44,18 @@ void RunTearDown(TTestCase& aTest, std::optional<TTestFailure>& aFailure) {
   }
 }
 
+// What the probe finds alive; nothing without a probe, or when it could not tell.
+std::optional<TLiveObjectCensus> TakeCensus(ILiveObjectProbe* aProbe) {
+  if (aProbe == nullptr) {
+    return std::nullopt;
+  }
+  try {
+    return aProbe->TakeCensus();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<TTestFailure> RunProtected(TTestCase& aTest) {
   std::optional<TTestFailure> failure = RunSetUp(aTest);
   if (failure) {
@@ -54,7 +67,8 @@ std::optional<TTestFailure> RunProtected(TTestCase& aTest) {
 }
 }  // namespace
 
-TTestResult::TTestResult() : FStartTime(std::chrono::system_clock::now()) {}
+TTestResult::TTestResult()
+    : FProbe(InstalledLiveObjectProbe()), FStartTime(std::chrono::system_clock::now()) {}
 
 void TTestResult::AddListener(ITestListener& aListener) {
   if (std::find(FListeners.begin(), FListeners.end(), &aListener) == FListeners.end()) {
@@ -73,11 +87,16 @@ void TTestResult::RunTestCase(TTestCase& aTest) {
   for (ITestListener* listener : std::vector<ITestListener*>(FListeners)) {
     listener->StartTest(aTest);
   }
+  const std::optional<TLiveObjectCensus> before = TakeCensus(FProbe.get());
   const auto start = std::chrono::steady_clock::now();
   std::optional<TTestFailure> failure = RunProtected(aTest);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const std::optional<TLiveObjectCensus> after = before ? TakeCensus(FProbe.get()) : std::nullopt;
 
   TTestRun run;
+  if (before && after) {
+    run.Leaks = FindLeaks(*before, *after);
+  }
   run.Test = &aTest;
   run.TestName = aTest.GetTestName();
   run.TestSuiteName = aTest.GetTestSuiteName();
@@ -94,6 +113,9 @@ void TTestResult::Record(TTestCase& aTest, TTestRun aRun, TTestFailure* aFailure
     aRun.FailureIndex = static_cast<int>(FFailures.size());
     ++(aFailure->IsFailure ? FFailureCount : FErrorCount);
     FFailures.push_back(std::move(*aFailure));
+  } else if (aRun.Leaks.Any()) {
+    aRun.Outcome = TTestOutcome::Leaked;
+    ++FLeakCount;
   }
   FRuns.push_back(std::move(aRun));
 

@@ -11,6 +11,7 @@ const char* ResultText(TTestOutcome anOutcome) {
     case TTestOutcome::Passed: return "Passed";
     case TTestOutcome::Failed: return "Failed";
     case TTestOutcome::Error: return "Error";
+    case TTestOutcome::Leaked: return "Leaked";
   }
   return "Error";
 }
@@ -39,16 +40,40 @@ void AppendFailureDetails(std::string& anOut, const TTestFailure& aFailure) {
   }
 }
 
+void AppendLeaks(std::string& anOut, const TTestLeaks& aLeaks) {
+  anOut += "        <Leaks Count=\"" + std::to_string(aLeaks.ObjectCount) + "\">\n";
+  for (const TLeakedObjects& group : aLeaks.Groups) {
+    anOut += "          <Leak";
+    if (group.Kind.empty()) {
+      anOut += " Owner=\"" + EscapeXml(group.Owner) + "\"";
+    } else {
+      anOut += " Kind=\"" + EscapeXml(group.Kind) + "\"";
+      if (!group.CreatedBy.empty()) {
+        anOut += " CreatedBy=\"" + EscapeXml(group.CreatedBy) + "\"";
+      }
+      anOut += " References=\"" + std::to_string(group.References) + "\"";
+    }
+    anOut += " Count=\"" + std::to_string(group.Count) + "\">" +
+             EscapeXml(LeakGroupText(group), TXmlContext::Text) + "</Leak>\n";
+  }
+  anOut += "        </Leaks>\n";
+}
+
 void AppendTest(std::string& anOut, const TTestResult& aResult, const TTestRun& aRun) {
   anOut += "      <Test Name=\"" + EscapeXml(aRun.TestName) + "\" Result=\"" +
            ResultText(aRun.Outcome) + "\" ElapsedTime=\"" + SecondsText(aRun.ElapsedSeconds) +
            "\"";
-  if (aRun.FailureIndex < 0) {
+  if (aRun.FailureIndex < 0 && !aRun.Leaks.Any()) {
     anOut += "/>\n";
     return;
   }
   anOut += ">\n";
-  AppendFailureDetails(anOut, aResult.GetFailures()[static_cast<std::size_t>(aRun.FailureIndex)]);
+  if (aRun.FailureIndex >= 0) {
+    AppendFailureDetails(anOut, aResult.GetFailures()[static_cast<std::size_t>(aRun.FailureIndex)]);
+  }
+  if (aRun.Leaks.Any()) {
+    AppendLeaks(anOut, aRun.Leaks);
+  }
   anOut += "      </Test>\n";
 }
 
@@ -56,8 +81,9 @@ void AppendSuite(std::string& anOut, const TTestResult& aResult, const TSuiteRun
   anOut += "    <TestSuite Name=\"" + EscapeXml(aSuite.SuiteName) + "\" NumberOfRunTests=\"" +
            std::to_string(aSuite.Runs.size()) + "\" NumberOfErrors=\"" +
            std::to_string(aSuite.ErrorCount) + "\" NumberOfFailures=\"" +
-           std::to_string(aSuite.FailureCount) + "\" ElapsedTime=\"" +
-           SecondsText(aSuite.ElapsedSeconds) + "\">\n";
+           std::to_string(aSuite.FailureCount) + "\"" +
+           (aSuite.LeakCount > 0 ? " NumberOfLeaks=\"" + std::to_string(aSuite.LeakCount) + "\"" : std::string()) +
+           " ElapsedTime=\"" + SecondsText(aSuite.ElapsedSeconds) + "\">\n";
   for (const TTestRun* run : aSuite.Runs) {
     AppendTest(anOut, aResult, *run);
   }
@@ -74,6 +100,9 @@ std::string WriteXmlReport(const TTestResult& aResult, const std::string& aTitle
   AppendElement(out, indent, "NumberOfRunTests", std::to_string(aResult.RunCount()));
   AppendElement(out, indent, "NumberOfErrors", std::to_string(aResult.ErrorCount()));
   AppendElement(out, indent, "NumberOfFailures", std::to_string(aResult.FailureCount()));
+  if (aResult.LeakCount() > 0) {
+    AppendElement(out, indent, "NumberOfLeaks", std::to_string(aResult.LeakCount()));
+  }
   if (aNotRunCount) {
     AppendElement(out, indent, "NumberOfNotRunTests", std::to_string(*aNotRunCount));
   }

@@ -7,15 +7,21 @@
 //     <DateTimeRan>2026-01-31 12:00:00</DateTimeRan>    (UTC)
 //     <NumberOfRunTests>5</NumberOfRunTests> <NumberOfErrors>0</NumberOfErrors>
 //     <NumberOfFailures>0</NumberOfFailures>
+//     <NumberOfLeaks>1</NumberOfLeaks>                    (only when a test leaked)
 //     <NumberOfNotRunTests>0</NumberOfNotRunTests>        (only when a count is given)
 //     <TotalElapsedTime>0.012</TotalElapsedTime>
 //     <TestListing>
 //       <TestSuite Name="TTestCaseExcel" NumberOfRunTests= NumberOfErrors= NumberOfFailures=
-//                  ElapsedTime=>
-//         <Test Name="TestHookUp" Result="Passed|Failed|Error" ElapsedTime="0.002">
-//           (not passed:) <ExceptionClass>, <ExceptionMessage>, <SourceUnitName>,
+//                  [NumberOfLeaks=] ElapsedTime=>
+//         <Test Name="TestHookUp" Result="Passed|Failed|Error|Leaked" ElapsedTime="0.002">
+//           (failed or in error:) <ExceptionClass>, <ExceptionMessage>, <SourceUnitName>,
 //                         <SourceMethodName>, <LineNumber> (when known),
 //                         <ExceptionDetail Label="server"> (one per detail), <TearDownNote>
+//           (objects left alive, whatever the result:)
+//           <Leaks Count="1">
+//             <Leak Kind="Range" CreatedBy="Cells(1, 1)" References="1" Count="1">Range from
+//               Cells(1, 1), 1 reference</Leak>    (or Owner= for a module that lists nothing)
+//           </Leaks>
 //         </Test>
 //       </TestSuite>
 //     </TestListing>

@@ -17,7 +17,9 @@
 #include "Platform/TestFramework/ActiveException.h"
 #include "Platform/TestFramework/TestRegistry.h"
 #include "Source/Diagnostics/Diagnostics.h"
+#include "Platform/TestFramework/LiveObjectProbe.h"
 #include "Source/TestCaseExcel/TestCaseExcel.h"
+#include "Source/TestQuillmark/ServerModuleProbe.h"
 #include "Source/TestQuillmark/VersionInfo.h"
 
 namespace {
@@ -66,6 +68,7 @@ bool StartProgram() {
   HoldClosedStandardDescriptors();
 #endif
   gComInitialized = SUCCEEDED(CoInitialize(nullptr));
+  InstallLiveObjectProbe(std::make_shared<TServerModuleProbe>());
   const std::optional<bool> active = DiagnosticsActiveFromEnvironment();
   InitializeDiagnostics(active.value_or(false));
   RegisterTestCaseExcel();
@@ -80,6 +83,7 @@ bool StartProgram() {
 
 int FinishProgram(int aRunnerStatus) {
   const bool logSaved = SaveDiagnosticsLog();
+  InstallLiveObjectProbe(nullptr);
   if (gComInitialized) {
     CoUninitialize();
     gComInitialized = false;

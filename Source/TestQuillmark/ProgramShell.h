@@ -5,13 +5,15 @@
 #include <functional>
 #include <string>
 
-// COM for the main thread (single-threaded apartment), then the diagnostics log (active when
+// COM for the main thread (single-threaded apartment) and the probe of the server modules' live
+// objects (every run reports what a test leaves alive), then the diagnostics log (active when
 // QUILLMARK_DIAGNOSTICS=1, true, yes or on), then the registration of TTestCaseExcel. Returns
 // false, after saying so on standard error, when QUILLMARK_DIAGNOSTICS holds a value it does not
 // understand; the log then stays inactive.
 bool StartProgram();
 
-// The log saved to "Diagnostics.txt" in the current directory first, then COM uninitialised,
+// The log saved to "Diagnostics.txt" in the current directory first, then the probe removed and
+// COM uninitialised,
 // then the test registry released. Returns aRunnerStatus, or kExitUnhandledError when the log
 // could not be saved: that error is reported on standard error and everything else is still finalised.
 int FinishProgram(int aRunnerStatus);

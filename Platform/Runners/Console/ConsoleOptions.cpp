@@ -35,6 +35,8 @@ void ParseOne(const std::string& anArg, TConsoleOptions& anOptions) {
     anOptions.Help = true;
   } else if (anArg == "--version") {
     anOptions.Version = true;
+  } else if (anArg == "--allow-leaks") {
+    anOptions.AllowLeaks = true;
   } else if (auto suite = ValueOf(anArg, "suite")) {
     anOptions.Suites.push_back(*suite);
   } else if (auto test = ValueOf(anArg, "test")) {
@@ -70,6 +72,8 @@ std::string ConsoleUsage(const std::string& aProgramName) {
          "  --test=NAME              select the test NAME or SUITE.NAME; repeatable\n"
          "  --format=plain|xml|junit report format (default plain)\n"
          "  --output=FILE            write the report to FILE instead of standard output\n"
+         "  --allow-leaks            a test that leaves automation objects alive is\n"
+         "                           reported as leaked but does not fail the run\n"
          "  --help                   print this help\n"
          "  --version                print the program's version\n"
          "  -n, --now                accepted as the first argument, for the window\n"
@@ -77,7 +81,8 @@ std::string ConsoleUsage(const std::string& aProgramName) {
          "                           the window shows; here the tests always run at once\n"
          "\n"
          "Progress lines go to standard error. Exit status: 0 when every selected test\n"
-         "passed, 1 when any failed or erred (or the report could not be written),\n"
+         "passed, 1 when any failed, erred or leaked (or the report could not be\n"
+         "written),\n"
          "2 on a usage error, 217 when the program ended on an unhandled error, such as\n"
          "a log it could not write at exit (the results are still reported).\n";
 }

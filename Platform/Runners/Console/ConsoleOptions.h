@@ -5,6 +5,7 @@
 //   --test=NAME            select the test NAME or SUITE.NAME (repeatable)
 //   --format=plain|xml|junit   the report written at the end (plain by default)
 //   --output=FILE          write the report to FILE instead of standard output
+//   --allow-leaks          tests that leave objects alive do not fail the run
 //   --help, --version
 // A first argument "--now" or "-n" (the window's immediate-run switch) is accepted and means
 // nothing more here, since the console always runs at once.
@@ -25,6 +26,7 @@ struct TConsoleOptions {
   std::vector<std::string> Tests;
   TReportFormat Format = TReportFormat::Plain;
   std::optional<std::string> OutputFile;
+  bool AllowLeaks = false;
 };
 
 // Raised for a command line the runner does not understand; the message says why.

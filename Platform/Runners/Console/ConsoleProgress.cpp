@@ -12,6 +12,7 @@ const char* OutcomeWord(TTestOutcome anOutcome) {
     case TTestOutcome::Passed: return "passed";
     case TTestOutcome::Failed: return "FAILED";
     case TTestOutcome::Error: return "ERROR";
+    case TTestOutcome::Leaked: return "LEAKED";
   }
   return "ERROR";
 }

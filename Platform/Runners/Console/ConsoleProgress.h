@@ -3,6 +3,7 @@
 //   TTestCaseExcel.TestHookUp ... passed (0.004 s)
 //   TTestCaseExcel.TestRowFormatting ... FAILED (0.003 s)
 //   TTestCaseExcel.TestFontFormatting ... ERROR (0.002 s)
+//   TLeakDemo.TestKeepsARange ... LEAKED (0.002 s)
 
 #include <iosfwd>
 

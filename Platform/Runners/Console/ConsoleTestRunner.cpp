@@ -68,6 +68,7 @@ bool DeliverReport(const std::string& aReport, const TConsoleOptions& anOptions,
 int RunSelection(const TConsoleOptions& anOptions, const TTestSelection& aSelection,
                  const TConsoleRunnerInfo& anInfo, std::ostream& anOut, std::ostream& anErr) {
   TTestResult result;
+  result.SetLeaksAllowed(anOptions.AllowLeaks);
   TConsoleProgress progress(anErr, result);
   result.AddListener(progress);
   int stoppedBy = 0;

@@ -3,7 +3,7 @@
 // line (see ConsoleOptions.h), lists or runs the selected tests with a progress line per test
 // on the error stream, and writes the chosen report to the output stream or the --output file.
 // Returns the exit status: 0 every selected test passed (or --list/--help/--version), 1 any
-// failed or erred, or the report (the list, the help) could not be written, 2 a usage error,
+// failed, erred or (without --allow-leaks) leaked, or the report (the list, the help) could not be written, 2 a usage error,
 // 128 + the signal when SIGINT or SIGTERM stopped the run (after the test running then; the
 // report of what ran is still written).
 

@@ -9,6 +9,7 @@ const char* OutcomeWord(TTestOutcome anOutcome) {
     case TTestOutcome::Passed: return "passed";
     case TTestOutcome::Failed: return "FAILED";
     case TTestOutcome::Error: return "ERROR";
+    case TTestOutcome::Leaked: return "LEAKED";
   }
   return "ERROR";
 }
@@ -42,13 +43,17 @@ std::string WritePlainReport(const TTestResult& aResult, const std::string& aTit
   for (const TTestRun& run : aResult.GetRuns()) {
     out += run.TestSuiteName + "." + run.TestName + ": " + OutcomeWord(run.Outcome) + " (" +
            DurationText(run.ElapsedSeconds) + ")\n";
+    if (run.Leaks.Any()) {
+      out += "   " + LeakText(run.Leaks) + "\n";
+    }
   }
   int number = 0;
   for (const TTestFailure& failure : aResult.GetFailures()) {
     out += "\n" + DescribeFailure(++number, failure);
   }
   out += "\n" + aTitle + ": " + std::to_string(aResult.RunCount()) + " run, " +
-         Counted(aResult.FailureCount(), "failure") + ", " + Counted(aResult.ErrorCount(), "error") + " (" +
+         Counted(aResult.FailureCount(), "failure") + ", " + Counted(aResult.ErrorCount(), "error") +
+         (aResult.LeakCount() > 0 ? ", " + Counted(aResult.LeakCount(), "leak") : std::string()) + " (" +
          DurationText(aResult.TotalElapsedSeconds()) + ")\n";
   return out;
 }

@@ -46,6 +46,22 @@ public:
 };
 QUILLMARK_PUBLISHED_TESTS(TBrokenTests, TestOne)
 
+// Keeps one object alive, as the probe below tells.
+class TKeepingTests : public TTestCase {
+public:
+  void TestKeeps();
+};
+QUILLMARK_PUBLISHED_TESTS(TKeepingTests, TestKeeps)
+
+class TKeptObjectProbe final : public ILiveObjectProbe {
+public:
+  TLiveObjectCensus TakeCensus() override { return Census; }
+  TLiveObjectCensus Census;
+};
+std::shared_ptr<TKeptObjectProbe> gKeptObjects;
+
+void TKeepingTests::TestKeeps() { gKeptObjects->Census.Objects.push_back({"module", 1, "Range", "Cells(1, 1)", 1}); }
+
 std::string ReadFile(const std::filesystem::path& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   std::ostringstream contents;
@@ -57,6 +73,7 @@ class ConsoleRunnerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gRan.clear();
+    gKeptObjects = std::make_shared<TKeptObjectProbe>();
     RegisterTest<TGreenTests>();
     RegisterTest<TRedTests>();
   }
@@ -181,6 +198,26 @@ TEST_F(ConsoleRunnerTest, ReportFormatsGoToTheOutputFileWhole) {
       << FErr.str();
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
+TEST_F(ConsoleRunnerTest, ALeakIsALineUnderItsTestAndFailsTheRunUnlessAllowed) {
+  RegisterTest<TKeepingTests>();
+  const std::shared_ptr<ILiveObjectProbe> previous = InstallLiveObjectProbe(gKeptObjects);
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "--allow-leaks" : "leaks not allowed");
+    gKeptObjects->Census = {};
+    std::vector<std::string> args{"--suite=TKeepingTests", "--suite=TGreenTests"};
+    if (allowed) {
+      args.push_back("--allow-leaks");
+    }
+    EXPECT_EQ(Run(args), allowed ? 0 : 1);
+    const std::string report = FOut.str();
+    EXPECT_NE(report.find("\nTKeepingTests.TestKeeps: LEAKED ("), std::string::npos) << report;
+    EXPECT_NE(report.find(" s)\n   leaked 1 object: Range from Cells(1, 1), 1 reference\n"), std::string::npos);
+    EXPECT_NE(report.find("Title of the run: 3 run, 0 failures, 0 errors, 1 leak ("), std::string::npos);
+    EXPECT_NE(FErr.str().find("TKeepingTests.TestKeeps ... LEAKED ("), std::string::npos) << FErr.str();
+  }
+  InstallLiveObjectProbe(previous);
+}
+
 TEST_F(ConsoleRunnerTest, PlainReportStartsWithThePrefixInUse) {
   EXPECT_EQ(Run({"--suite=TGreenTests"}), 0);
   EXPECT_EQ(FOut.str().rfind("Prefix: /test/prefix\n\nTGreenTests.TestOne: passed (", 0), 0u) << FOut.str();
