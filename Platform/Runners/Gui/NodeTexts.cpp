@@ -20,10 +20,13 @@ QString ResultWords(TNodeMark aMark, double aSeconds, bool aFromEarlierRun)
 
 QString CountsLine(const TNodeCounts& aCounts)
 {
-  return QStringLiteral("%1 passed, %2 failed, %3 in error, %4 not run")
+  const QString leaked =
+      aCounts.Leaked > 0 ? QStringLiteral("%1 leaked, ").arg(aCounts.Leaked) : QString();
+  return QStringLiteral("%1 passed, %2 failed, %3 in error, %4%5 not run")
       .arg(aCounts.Passed)
       .arg(aCounts.Failed)
       .arg(aCounts.Errors)
+      .arg(leaked)
       .arg(aCounts.NotRun);
 }
 
@@ -50,6 +53,8 @@ QString TestDetails(const TTestTreeWidget& aTree, const QTreeWidgetItem& aNode)
                    .arg(result->Failure->LineNumber);
     }
   }
+  if (result->Leaks.Any())
+    lines << LeakLine(result->Leaks);
   if (!result->Calls.isEmpty()) {
     lines << QString() << QStringLiteral("Calls (%1):").arg(result->Calls.size());
     for (const QString& call : result->Calls)
@@ -87,9 +92,12 @@ QString RowCopyText(const TTestTreeWidget& aTree, const QTreeWidgetItem& anItem)
     return aTree.QualifiedName(anItem) + QStringLiteral(": ") + CountsLine(aTree.CountsUnder(anItem));
   QStringList lines{aTree.QualifiedName(anItem) + QStringLiteral(": ") +
                     ResultWords(MarkOf(anItem), -1.0, IsFromEarlierRun(anItem))};
-  if (const TShownResult* result = aTree.ResultOf(*aTree.TestOf(&anItem));
-      result != nullptr && result->Failure)
-    lines << FailureLines(*result->Failure);
+  if (const TShownResult* result = aTree.ResultOf(*aTree.TestOf(&anItem)); result != nullptr) {
+    if (result->Failure)
+      lines << FailureLines(*result->Failure);
+    if (result->Leaks.Any())
+      lines << LeakLine(result->Leaks);
+  }
   return lines.join('\n');
 }
 

@@ -9,11 +9,13 @@ namespace {
 const QColor PassColor(0x2e, 0xa0, 0x43);
 const QColor TroubleColor(0xd0, 0x30, 0x30);
 
-QLabel* AddCount(QHBoxLayout& aLayout, QWidget& aParent, const QString& anObjectName)
+// aWidest: the text the label keeps room for, so that it does not move at every count.
+QLabel* AddCount(QHBoxLayout& aLayout, QWidget& aParent, const QString& anObjectName,
+                 const QString& aWidest)
 {
   auto* label = new QLabel(&aParent);
   label->setObjectName(anObjectName);
-  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Failures: 0000")));
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(aWidest));
   aLayout.addWidget(label);
   return label;
 }
@@ -24,10 +26,12 @@ TRunCountsBar::TRunCountsBar(QWidget* aParent) : QWidget(aParent)
 {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  FRuns = AddCount(*layout, *this, QStringLiteral("runsCount"));
-  FErrors = AddCount(*layout, *this, QStringLiteral("errorsCount"));
-  FFailures = AddCount(*layout, *this, QStringLiteral("failuresCount"));
-  FNotRun = AddCount(*layout, *this, QStringLiteral("notRunCount"));
+  FRuns = AddCount(*layout, *this, QStringLiteral("runsCount"), QStringLiteral("Runs: 00/00"));
+  FErrors = AddCount(*layout, *this, QStringLiteral("errorsCount"), QStringLiteral("Errors: 00"));
+  FFailures = AddCount(*layout, *this, QStringLiteral("failuresCount"), QStringLiteral("Failures: 00"));
+  FLeaks = AddCount(*layout, *this, QStringLiteral("leaksCount"), QStringLiteral("Leaks: 00"));
+  FLeaks->setToolTip(QStringLiteral("Tests that passed but left automation objects alive"));
+  FNotRun = AddCount(*layout, *this, QStringLiteral("notRunCount"), QStringLiteral("Not run: 00"));
   FNotRun->setToolTip(QStringLiteral("Tests of the tree the last run did not run"));
   FProgress = new QProgressBar(this);
   FProgress->setObjectName(QStringLiteral("runProgress"));
@@ -54,15 +58,30 @@ void TRunCountsBar::Start(int aTotal, int aTestsInTree)
   Show(0, 0, 0);
 }
 
-void TRunCountsBar::Show(int aRuns, int anErrors, int aFailures)
+void TRunCountsBar::Show(int aRuns, int anErrors, int aFailures, int aLeaks)
 {
+  FErrorCount = anErrors;
+  FFailureCount = aFailures;
+  FLeakCount = aLeaks;
   FRuns->setText(QStringLiteral("Runs: %1/%2").arg(aRuns).arg(FTotal));
   FErrors->setText(QStringLiteral("Errors: %1").arg(anErrors));
   FFailures->setText(QStringLiteral("Failures: %1").arg(aFailures));
+  FLeaks->setText(QStringLiteral("Leaks: %1").arg(aLeaks));
   FNotRun->setText(QStringLiteral("Not run: %1").arg(FTestsInTree - aRuns));
   FProgress->setValue(aRuns);
   FProgress->setFormat(QStringLiteral("%1 / %2").arg(aRuns).arg(FTotal));
-  const bool trouble = anErrors > 0 || aFailures > 0;
+  UpdateTrouble();
+}
+
+void TRunCountsBar::SetLeaksAllowed(bool anAllowed)
+{
+  FLeaksAllowed = anAllowed;
+  UpdateTrouble();
+}
+
+void TRunCountsBar::UpdateTrouble()
+{
+  const bool trouble = FErrorCount > 0 || FFailureCount > 0 || (FLeakCount > 0 && !FLeaksAllowed);
   if (trouble != FTrouble) {
     FTrouble = trouble;
     SetBarColor(trouble ? TroubleColor : PassColor);

@@ -13,6 +13,7 @@ const QString SortColumnKey = QStringLiteral("tree/sortColumn");
 const QString SortDescendingKey = QStringLiteral("tree/sortDescending");
 const QString FilterKey = QStringLiteral("filter/text");
 const QString OnlyFailuresKey = QStringLiteral("filter/onlyFailures");
+const QString AllowLeaksKey = QStringLiteral("run/allowLeaks");
 
 // An INI file on every system, so the file is the same wherever the runner runs.
 QSettings Store()
@@ -34,6 +35,7 @@ TRunnerState LoadRunnerState()
   state.UntickedTests = store.value(UntickedKey).toStringList();
   state.FilterText = store.value(FilterKey).toString();
   state.OnlyFailures = store.value(OnlyFailuresKey, false).toBool();
+  state.AllowLeaks = store.value(AllowLeaksKey, false).toBool();
   state.SortColumn = store.value(SortColumnKey, 0).toInt();
   state.SortDescending = store.value(SortDescendingKey, false).toBool();
   return state;
@@ -49,6 +51,7 @@ bool SaveRunnerState(const TRunnerState& aState)
   store.setValue(UntickedKey, aState.UntickedTests);
   store.setValue(FilterKey, aState.FilterText);
   store.setValue(OnlyFailuresKey, aState.OnlyFailures);
+  store.setValue(AllowLeaksKey, aState.AllowLeaks);
   store.setValue(SortColumnKey, aState.SortColumn);
   store.setValue(SortDescendingKey, aState.SortDescending);
   store.sync();

@@ -1,8 +1,8 @@
 #pragma once
 // What the window keeps between sessions, in the user's settings folder
 // (~/.config/Quillmark/TestRunner.ini, or under $XDG_CONFIG_HOME): the window's geometry and
-// splitters, the unticked tests, the filter, the "only failures and errors" toggle and the
-// sort. Nothing is kept of a run's results.
+// splitters, the unticked tests, the filter, the "only failures and errors" toggle, "allow
+// leaks" and the sort. Nothing is kept of a run's results.
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +17,7 @@ struct TRunnerState {
   QStringList UntickedTests;
   QString FilterText;
   bool OnlyFailures = false;
+  bool AllowLeaks = false;
   int SortColumn = 0;
   bool SortDescending = false;
 };

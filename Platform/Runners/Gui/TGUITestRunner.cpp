@@ -137,6 +137,16 @@ void TGUITestRunner::CreateActions()
       QStringLiteral("Show only the tests that show a failure or an error"), [] {});
   FOnlyFailuresAction->setCheckable(true);
   connect(FOnlyFailuresAction, &QAction::toggled, this, [this] { ApplyFilter(); });
+  FAllowLeaksAction = NewAction(
+      QStringLiteral("Allow &leaks"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+      QStringLiteral("Tests that leave automation objects alive are marked but do not make the run fail"),
+      [] {});
+  FAllowLeaksAction->setCheckable(true);
+  connect(FAllowLeaksAction, &QAction::toggled, this, [this](bool anAllowed) {
+    FCounts->SetLeaksAllowed(anAllowed);
+    if (FResult)
+      FResult->SetLeaksAllowed(anAllowed);
+  });
   FTickFailedAction = NewAction(QStringLiteral("&Tick failed"),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                                 QStringLiteral("Tick only the tests that show a failure or an error"),
@@ -222,6 +232,8 @@ void TGUITestRunner::CreateMenus()
   run->addAction(FRunHighlightedAction);
   run->addAction(FRunFailedAction);
   run->addAction(FStopAction);
+  run->addSeparator();
+  run->addAction(FAllowLeaksAction);
   QMenu* tests = menuBar()->addMenu(QStringLiteral("&Tests"));
   tests->addAction(FNextFailureAction);
   tests->addAction(FPreviousFailureAction);
@@ -366,6 +378,7 @@ void TGUITestRunner::RestoreState()
     FTree->sortByColumn(state.SortColumn,
                         state.SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
   FOnlyFailuresAction->setChecked(state.OnlyFailures);
+  FAllowLeaksAction->setChecked(state.AllowLeaks);
   FFilter->setText(state.FilterText);
   ApplyFilter();
 }
@@ -380,6 +393,7 @@ void TGUITestRunner::SaveState() const
   state.UntickedTests = FTree->UntickedTestNames();
   state.FilterText = FFilter->text();
   state.OnlyFailures = FOnlyFailuresAction->isChecked();
+  state.AllowLeaks = FAllowLeaksAction->isChecked();
   state.SortColumn = FTree->header()->sortIndicatorSection();
   state.SortDescending = FTree->header()->sortIndicatorOrder() == Qt::DescendingOrder;
   SaveRunnerState(state);
@@ -558,6 +572,7 @@ void TGUITestRunner::RunTestCases(const std::vector<TTestCase*>& aTests)
 
   const int total = static_cast<int>(aTests.size());
   FResult = std::make_unique<TTestResult>();
+  FResult->SetLeaksAllowed(FAllowLeaksAction->isChecked());
   FTree->BeginRun();
   FCounts->Start(total, FTree->TestCaseCount());
   FLog->clear();
@@ -589,13 +604,18 @@ void TGUITestRunner::ReportRunEnd(int aTotal, double anElapsedSeconds)
 {
   // The wall time of the run, and beside it the sum of the tests' own times (what the tree's
   // root and the reports give).
-  const QString summary = QStringLiteral("%1 of %2 executed in %3 (tests %4): %5, %6")
+  // Leaks only when there are some, so a run without any reads as it always did.
+  const QString leaks = FResult->LeakCount() > 0
+                            ? QStringLiteral(", ") + Plural(FResult->LeakCount(), "leak")
+                            : QString();
+  const QString summary = QStringLiteral("%1 of %2 executed in %3 (tests %4): %5, %6%7")
                               .arg(FResult->RunCount())
                               .arg(Plural(aTotal, "test"))
                               .arg(FormatSeconds(anElapsedSeconds))
                               .arg(FormatSeconds(FResult->TotalElapsedSeconds()))
                               .arg(Plural(FResult->FailureCount(), "failure"))
-                              .arg(Plural(FResult->ErrorCount(), "error"));
+                              .arg(Plural(FResult->ErrorCount(), "error"))
+                              .arg(leaks);
   const QString line =
       FResult->IsStopRequested() ? QStringLiteral("Stopped: ") + summary : summary;
   FLog->appendPlainText(line);

@@ -90,6 +90,8 @@ public:
   QAction& NextFailureAction() const { return *FNextFailureAction; }
   QAction& PreviousFailureAction() const { return *FPreviousFailureAction; }
   QAction& OnlyFailuresAction() const { return *FOnlyFailuresAction; }
+  // Checked: leaked tests leave the run green (kept between sessions).
+  QAction& AllowLeaksAction() const { return *FAllowLeaksAction; }
   QAction& TickFailedAction() const { return *FTickFailedAction; }
   QAction& TickAllAction() const { return *FTickAllAction; }
   QAction& UntickAllAction() const { return *FUntickAllAction; }
@@ -174,6 +176,7 @@ private:
   QAction* FNextFailureAction = nullptr;
   QAction* FPreviousFailureAction = nullptr;
   QAction* FOnlyFailuresAction = nullptr;
+  QAction* FAllowLeaksAction = nullptr;
   QAction* FTickFailedAction = nullptr;
   QAction* FTickAllAction = nullptr;
   QAction* FUntickAllAction = nullptr;

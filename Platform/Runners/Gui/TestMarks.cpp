@@ -6,6 +6,7 @@
 
 #include "Platform/Runners/Gui/TestTreeItem.h"
 #include "Platform/TestFramework/TestFailure.h"
+#include "Platform/TestFramework/TestLeaks.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ QColor MarkColor(TNodeMark aMark)
   case TNodeMark::Passed: return QColor(0x2e, 0xa0, 0x43);
   case TNodeMark::Failed: return QColor(0xd0, 0x30, 0x30);
   case TNodeMark::Error: return QColor(0xb0, 0x30, 0xb0);
+  case TNodeMark::Leaked: return QColor(0xe0, 0x80, 0x10);
   case TNodeMark::None: break;
   }
   return QColor(0xb0, 0xb0, 0xb0);
@@ -110,6 +112,7 @@ QString MarkWord(TNodeMark aMark)
   case TNodeMark::Passed: return QStringLiteral("passed");
   case TNodeMark::Failed: return QStringLiteral("failed");
   case TNodeMark::Error: return QStringLiteral("error");
+  case TNodeMark::Leaked: return QStringLiteral("leaked");
   case TNodeMark::None: break;
   }
   return {};
@@ -134,9 +137,10 @@ int Severity(TNodeMark aMark)
   switch (aMark) {
   case TNodeMark::None: return 0;
   case TNodeMark::Passed: return 1;
-  case TNodeMark::Failed: return 2;
-  case TNodeMark::Error: return 3;
-  case TNodeMark::Running: return 4;
+  case TNodeMark::Leaked: return 2;
+  case TNodeMark::Failed: return 3;
+  case TNodeMark::Error: return 4;
+  case TNodeMark::Running: return 5;
   }
   return 0;
 }
@@ -146,9 +150,9 @@ TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond)
   return Severity(aFirst) >= Severity(aSecond) ? aFirst : aSecond;
 }
 
-bool IsFailureOrError(TNodeMark aMark)
+bool IsFailureErrorOrLeak(TNodeMark aMark)
 {
-  return aMark == TNodeMark::Failed || aMark == TNodeMark::Error;
+  return aMark == TNodeMark::Failed || aMark == TNodeMark::Error || aMark == TNodeMark::Leaked;
 }
 
 QString FormatSeconds(double aSeconds)
@@ -228,6 +232,22 @@ void AddFailureRows(QTreeWidgetItem& anItem, const TTestFailure& aFailure)
 {
   for (const QString& line : FailureLines(aFailure))
     new TTestTreeItem(&anItem, line);
+}
+
+QString LeakLine(const TTestLeaks& aLeaks)
+{
+  QString line = QString::fromStdString(LeakText(aLeaks));
+  if (!line.isEmpty())
+    line[0] = line[0].toUpper();
+  return line;
+}
+
+void AddLeakRow(QTreeWidgetItem& anItem, const TTestLeaks& aLeaks)
+{
+  if (!aLeaks.Any())
+    return;
+  auto* row = new TTestTreeItem(&anItem, LeakLine(aLeaks));
+  row->setIcon(NameColumn, MarkIcon(TNodeMark::Leaked));
 }
 
 QTreeWidgetItem* AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines)

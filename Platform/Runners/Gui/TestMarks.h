@@ -1,7 +1,8 @@
 #pragma once
 // What a node of the test tree shows about a run: its mark (icon and word), the test's
 // duration, whether that is an earlier run's result, and, under a test that failed or erred,
-// the detail rows (message, exception class, location) and the automation calls it made.
+// the detail rows (message, exception class, location), under one that left objects alive a
+// row with the leak mark naming them, and the automation calls it made.
 
 #include <QIcon>
 #include <QString>
@@ -9,8 +10,10 @@
 
 class QTreeWidgetItem;
 struct TTestFailure;
+struct TTestLeaks;
 
-enum class TNodeMark { None, Running, Passed, Failed, Error };
+// Leaked: the test passed but left objects alive.
+enum class TNodeMark { None, Running, Passed, Failed, Error, Leaked };
 
 // The tree's columns.
 enum TTreeColumn { NameColumn = 0, MarkColumn = 1, DurationColumn = 2, TreeColumnCount = 3 };
@@ -29,11 +32,13 @@ double SecondsOf(const QTreeWidgetItem& anItem);
 QString MarkWord(TNodeMark aMark);
 QIcon MarkIcon(TNodeMark aMark, bool aFromEarlierRun = false);
 // How much a mark weighs when a parent rolls its children up: running over error over failure
-// over pass over nothing.
+// over leak over pass over nothing.
 int Severity(TNodeMark aMark);
 // The mark a parent shows for children marked aFirst and aSecond (the heavier one).
 TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond);
-bool IsFailureOrError(TNodeMark aMark);
+// What the failure commands (Run failed, next failure, only failures, tick failed) take: a
+// failure, an error, or a leak.
+bool IsFailureErrorOrLeak(TNodeMark aMark);
 
 // "0.012 s": seconds with three decimals and a '.' whatever the locale.
 QString FormatSeconds(double aSeconds);
@@ -54,6 +59,11 @@ void RemoveDetailRows(QTreeWidgetItem& anItem);
 QStringList FailureLines(const TTestFailure& aFailure);
 // Adds one detail row per line of FailureLines under anItem.
 void AddFailureRows(QTreeWidgetItem& anItem, const TTestFailure& aFailure);
+// "Leaked 1 object: Range from Cells(1, 1), 1 reference": what a test left alive.
+QString LeakLine(const TTestLeaks& aLeaks);
+// Adds the LeakLine row under anItem, with the leak mark as its icon; nothing when aLeaks
+// holds no object.
+void AddLeakRow(QTreeWidgetItem& anItem, const TTestLeaks& aLeaks);
 // Adds a "Calls (N)" row under anItem holding one row per line and returns it; nothing (null)
 // when aLines is empty.
 QTreeWidgetItem* AddCallRows(QTreeWidgetItem& anItem, const QStringList& aLines);

@@ -155,6 +155,7 @@ TNodeCounts TTestTreeWidget::CountsUnder(const QTreeWidgetItem& anItem) const
     case TNodeMark::Passed: ++counts.Passed; break;
     case TNodeMark::Failed: ++counts.Failed; break;
     case TNodeMark::Error: ++counts.Errors; break;
+    case TNodeMark::Leaked: ++counts.Leaked; break;
     case TNodeMark::None:
     case TNodeMark::Running: ++counts.NotRun; break;
     }
@@ -222,7 +223,7 @@ std::vector<TTestCase*> TTestTreeWidget::HighlightedTestCases() const
 std::vector<TTestCase*> TTestTreeWidget::FailedTestCases() const
 {
   return TestCasesWhere([this](QTreeWidgetItem& anItem) {
-    return IsFailureOrError(MarkOf(anItem)) && IsInView(anItem);
+    return IsFailureErrorOrLeak(MarkOf(anItem)) && IsInView(anItem);
   });
 }
 
@@ -236,12 +237,12 @@ int TTestTreeWidget::HiddenTickedCount() const
 
 bool TTestTreeWidget::TickFailed()
 {
-  if (TestCasesWhere([](QTreeWidgetItem& anItem) { return IsFailureOrError(MarkOf(anItem)); })
+  if (TestCasesWhere([](QTreeWidgetItem& anItem) { return IsFailureErrorOrLeak(MarkOf(anItem)); })
           .empty())
     return false;
   ForEachTestCaseItem([](QTreeWidgetItem& anItem, TTestCase&) {
     anItem.setCheckState(NameColumn,
-                         IsFailureOrError(MarkOf(anItem)) ? Qt::Checked : Qt::Unchecked);
+                         IsFailureErrorOrLeak(MarkOf(anItem)) ? Qt::Checked : Qt::Unchecked);
   });
   return true;
 }
@@ -298,7 +299,7 @@ int TTestTreeWidget::ApplyFilter(const QString& aText, bool anOnlyFailures)
   if (topLevelItemCount() == 0)
     return 0;
   const auto shows = [this](QTreeWidgetItem& aTestItem, bool aNameMatches) {
-    return aNameMatches && (!FOnlyFailures || IsFailureOrError(MarkOf(aTestItem)));
+    return aNameMatches && (!FOnlyFailures || IsFailureErrorOrLeak(MarkOf(aTestItem)));
   };
   FilterNode(*topLevelItem(0), shows, FFilterText, false);
   return VisibleTestCaseCount();
@@ -357,6 +358,7 @@ void TTestTreeWidget::ShowResult(TTest& aTest, const TShownResult& aResult)
   SetSeconds(*item, aResult.Seconds);
   if (aResult.Failure)
     AddFailureRows(*item, *aResult.Failure);
+  AddLeakRow(*item, aResult.Leaks);
   // A test's details show at once. Its calls stay folded under "Calls (N)" when it passed;
   // when it failed or erred they open too, so the failing call and its HRESULT are in view.
   item->setExpanded(true);
@@ -424,7 +426,7 @@ QTreeWidgetItem* TTestTreeWidget::FirstFailureOfLastRun() const
 {
   for (QTreeWidgetItem* item : TestItemsInView()) {
     const TShownResult* result = ResultOf(*TestOf(item));
-    if (result != nullptr && !result->FromEarlierRun && IsFailureOrError(result->Mark))
+    if (result != nullptr && !result->FromEarlierRun && IsFailureErrorOrLeak(result->Mark))
       return item;
   }
   return nullptr;
@@ -434,7 +436,7 @@ bool TTestTreeWidget::SelectNextFailure(bool aForward)
 {
   std::vector<QTreeWidgetItem*> failures;
   for (QTreeWidgetItem* item : TestItemsInView()) {
-    if (IsFailureOrError(MarkOf(*item)))
+    if (IsFailureErrorOrLeak(MarkOf(*item)))
       failures.push_back(item);
   }
   if (failures.empty())

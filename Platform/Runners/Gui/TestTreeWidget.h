@@ -26,6 +26,7 @@ struct TNodeCounts {
   int Passed = 0;
   int Failed = 0;
   int Errors = 0;
+  int Leaked = 0;
   int NotRun = 0;
   int FromEarlierRuns = 0;
 };
@@ -54,7 +55,8 @@ public:
   std::vector<TTestCase*> TickedTestCases() const;
   // The test cases in view at and below the highlighted node (empty when none is).
   std::vector<TTestCase*> HighlightedTestCases() const;
-  // The test cases in view that show a failure or an error, from the last run or an earlier one.
+  // The test cases in view that show a failure, an error or a leak, from the last run or an
+  // earlier one.
   std::vector<TTestCase*> FailedTestCases() const;
   // Ticked test cases the filter hides.
   int HiddenTickedCount() const;

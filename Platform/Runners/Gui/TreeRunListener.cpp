@@ -24,6 +24,7 @@ TNodeMark MarkFor(TTestOutcome anOutcome)
   case TTestOutcome::Passed: return TNodeMark::Passed;
   case TTestOutcome::Failed: return TNodeMark::Failed;
   case TTestOutcome::Error: return TNodeMark::Error;
+  case TTestOutcome::Leaked: return TNodeMark::Leaked;
   }
   return TNodeMark::None;
 }
@@ -79,8 +80,9 @@ void TTreeRunListener::EndTest(TTest& aTest)
     shown.Mark = MarkFor(run->Outcome);
     shown.Seconds = run->ElapsedSeconds;
     shown.Failure = FFailure;
+    shown.Leaks = run->Leaks;
     FTree.ShowResult(aTest, shown);
   }
-  FCounts.Show(FResult.RunCount(), FResult.ErrorCount(), FResult.FailureCount());
+  FCounts.Show(FResult.RunCount(), FResult.ErrorCount(), FResult.FailureCount(), FResult.LeakCount());
   QCoreApplication::processEvents();
 }
