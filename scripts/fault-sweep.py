@@ -20,6 +20,12 @@ except after `disconnected`, where every later test legitimately ends in a [SETU
 HResult = 80010108 (the server is gone for the rest of the process). A test that takes the
 other workbook path because a failed first SaveAs left no file still has to pass.
 
+No test may leave an object alive (the runner's check after each test, in both reports), except
+under `keep`: the module keeps one reference on the object the broken call answered (or the
+one it was made on), and the broken test must then be reported as leaking exactly that one
+object, named by its kind, while the others pass; the object is still alive when the process
+ends, and only it.
+
   fault-sweep.py                        every kind, build/release; then the short form in
                                         build/sanitize when that build exists
   fault-sweep.py --kinds exception --runs first
@@ -38,7 +44,7 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-KINDS = ["hresult", "exception", "wrongkind-bstr", "null", "empty", "disconnected"]
+KINDS = ["hresult", "exception", "wrongkind-bstr", "null", "empty", "disconnected", "keep"]
 SHORT_KIND = "exception"
 
 # DISPIDs whose results the client uses (the others' results are discarded or absent).
@@ -55,7 +61,7 @@ INVALID_CAST = "Invalid variant type cast"
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer")
 OUTCOMES = ["survived", "crash", "hang", "sanitizer", "bad-report", "no-unload-report", "not-injected", "wrong-broken-test",
-            "wrong-other-test", "exit-status", "diagnostics", "wrong-log-line", "damaged-file",
+            "wrong-other-test", "leaked", "exit-status", "diagnostics", "wrong-log-line", "damaged-file",
             "objects-left"]
 FAULT_HRESULTS = {"hresult": 0x80004005, "exception": 0x80020009, "disconnected": 0x80010108}
 HRESULT_FIELD = re.compile(r"HResult =(-?[0-9A-F]+)")
@@ -76,8 +82,9 @@ class Programs:
 
 @dataclasses.dataclass
 class Expected:
-    """One test's expected end: status "pass", or "error"/"failure" with class and message
-    (message None: any message; prefixes [SETUP] and [TEARDOWN] are accepted)."""
+    """One test's expected end: status "pass", "leak" (of one object named by its kind), or
+    "error"/"failure" with class and message (message None: any message; prefixes [SETUP] and
+    [TEARDOWN] are accepted)."""
     status: str
     kind: str = ""
     message: str | None = None
@@ -85,6 +92,11 @@ class Expected:
     def matches(self, result):
         if self.status == "pass" or result["status"] == "pass":
             return result["status"] == self.status
+        if self.status == "leak":
+            # One object, named by its kind (so the listing reached the runner through the
+            # fault module), not a module that could only say it is in use.
+            return (result["status"] == "leak" and result["message"] == self.message and
+                    bool(re.fullmatch(r"[A-Za-z]+( from .+)?, [0-9]+ references?", result["leak"])))
         if result["status"] != self.status or result["type"] != self.kind:
             return False
         if self.message is None:
@@ -114,27 +126,43 @@ def parse_report(text):
     return {key: value if key == "instance" else value[-1] for key, value in values.items()}, calls
 
 
+LEAK_NOTE = re.compile(r"also leaked [0-9]+ objects?: (.*)$", re.M)
+
+
 def parse_junit(path):
+    """Records of name, status (pass, failure, error or leak), type, message, and "leak": what
+    the test left alive ("" for nothing)."""
     results = []
     for case in ElementTree.parse(path).getroot().iter("testcase"):
-        result = {"name": case.get("name"), "status": "pass", "type": "", "message": ""}
+        result = {"name": case.get("name"), "status": "pass", "type": "", "message": "", "leak": ""}
         for status in ("failure", "error"):
             element = case.find(status)
-            if element is not None:
-                result.update(status=status, type=element.get("type", ""),
-                              message=element.get("message", ""))
+            if element is None:
+                continue
+            result.update(status=status, type=element.get("type", ""), message=element.get("message", ""))
+            text = element.text or ""
+            if status == "failure" and result["type"] == "Leak":
+                result.update(status="leak", leak="; ".join(line.strip() for line in text.splitlines()[1:]))
+            elif LEAK_NOTE.search(text):
+                result["leak"] = LEAK_NOTE.search(text).group(1)
         results.append(result)
     return results
 
 
 def parse_xml_report(path):
     """The framework's own XML report, read into the same records as the JUnit one."""
-    statuses = {"Passed": "pass", "Failed": "failure", "Error": "error"}
+    statuses = {"Passed": "pass", "Failed": "failure", "Error": "error", "Leaked": "leak"}
     results = []
     for test in ElementTree.parse(path).getroot().iter("Test"):
-        results.append({"name": test.get("Name"), "status": statuses.get(test.get("Result"), "?"),
-                        "type": test.findtext("ExceptionClass", ""),
-                        "message": test.findtext("ExceptionMessage", "")})
+        leaks = test.find("Leaks")
+        result = {"name": test.get("Name"), "status": statuses.get(test.get("Result"), "?"),
+                  "type": test.findtext("ExceptionClass", ""),
+                  "message": test.findtext("ExceptionMessage", ""),
+                  "leak": "; ".join(leak.text or "" for leak in leaks) if leaks is not None else ""}
+        if result["status"] == "leak":
+            count = int(leaks.get("Count")) if leaks is not None else 0
+            result.update(type="Leak", message=f"leaked {count} object" + ("" if count == 1 else "s"))
+        results.append(result)
     return results
 
 
@@ -278,6 +306,8 @@ def expected_for_broken_test(clean, kind, call):
     record = clean.calls[call - 1]
     line = clean.lines[call - 1]
     dispid = int(record["dispid"])
+    if kind == "keep":
+        return Expected("leak", "Leak", "leaked 1 object")
     if kind == "hresult":
         return Expected("error", "Exception", "HResult = 80004005")
     if kind == "disconnected":
@@ -350,10 +380,12 @@ def check(clean, run):
     if [result["name"] for result in results] != clean.tests:
         return "wrong-other-test", f"tests run: {[result['name'] for result in results]}"
     for index, (want, got) in enumerate(zip(expected, results)):
+        if want.status != "leak" and got["leak"]:
+            return "leaked", f"{got['name']} ({got['status']}) left alive: {got['leak']}"
         if not want.matches(got):
             outcome = "wrong-broken-test" if index == broken else "wrong-other-test"
             return outcome, (f"{got['name']}: expected {want}, got {got['status']} {got['type']} "
-                             f"{got['message']}")
+                             f"{got['message']} {got['leak']}")
     want_status = 0 if all(want.status == "pass" for want in expected) else 1
     if run["returncode"] != want_status:
         return "exit-status", f"exit status {run['returncode']}, expected {want_status}"
@@ -362,7 +394,8 @@ def check(clean, run):
     report = run["report"]
     if report is None:
         return "no-unload-report", "the fault module was not asked whether it may unload"
-    deliverable = run["kind"] in FAULT_HRESULTS or clean.calls[run["call"] - 1]["result"] == "1"
+    deliverable = (run["kind"] in FAULT_HRESULTS or run["kind"] == "keep" or
+                   clean.calls[run["call"] - 1]["result"] == "1")
     if report.get("fault-delivered") != ("1" if deliverable else "0"):
         return "not-injected", f"fault-delivered={report.get('fault-delivered')}"
     lines = diagnostics_lines(run["diagnostics"])
@@ -376,7 +409,12 @@ def check(clean, run):
     if run["seed"] is not None and run["workbook"] != run["seed"]:
         return "damaged-file", "test.xls of the earlier run did not come out as it went in"
     left = objects_left(report)
-    if left:
+    if run["kind"] == "keep":
+        # The kept object, and nothing of the module's own.
+        kept = "asked=1 live-wrappers=0 live-factories=0 server-locks=0 inner-can-unload=S_FALSE answer=S_FALSE"
+        if left != kept:
+            return "objects-left", left or "the kept object is gone"
+    elif left:
         return "objects-left", left
     return "survived", ""
 

@@ -1,6 +1,7 @@
 // The fault-injecting module in front of a small probe server: pass-through and wrapping,
 // each fault kind at a chosen call, the unload question and its report, registration.
 #include "Platform/Ole/ClassRegistry.h"
+#include "Platform/Ole/LiveObjectsExport.h"
 #include "Platform/Ole/Ole.h"
 #include "tests/Faults/Module/WrapperClsid.h"
 #include "tests/Support/PrefixSetting.h"
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -35,19 +37,29 @@ constexpr DISPID kUnknownChild = 7;
 constexpr DISPID kKeptVariant = 8;
 
 // Calls a function the module exports, the module staying as loaded as it was.
-template <class Result>
-Result CallExport(const char* aModule, const char* aName) {
+template <class Result, class... Arguments>
+Result CallExport(const char* aModule, const char* aName, Arguments... someArguments) {
     void* handle = dlopen(aModule, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         ADD_FAILURE() << "cannot load " << aModule << ": " << dlerror();
-        return Result{};
+        return Result();
     }
-    Result (*function)() = nullptr;
+    Result (*function)(Arguments...) = nullptr;
     void* symbol = dlsym(handle, aName);
     std::memcpy(&function, &symbol, sizeof function);
-    const Result result = function == nullptr ? Result{} : function();
-    dlclose(handle);
-    return result;
+    if (function == nullptr) {
+        ADD_FAILURE() << aModule << " exports no " << aName;
+        dlclose(handle);
+        return Result();
+    }
+    if constexpr (std::is_void_v<Result>) {
+        function(someArguments...);
+        dlclose(handle);
+    } else {
+        const Result result = function(someArguments...);
+        dlclose(handle);
+        return result;
+    }
 }
 
 std::string ReadFile(const fs::path& aPath) {
@@ -144,6 +156,7 @@ ComPtr<IDispatch> TakeObject(quillmark::ole::UniqueVariant& aResult) {
 }
 
 long ProbeActions() { return CallExport<long>(PROBE_SERVER_MODULE, "ProbeServerActions"); }
+long ProbeLiveObjects() { return CallExport<long>(PROBE_SERVER_MODULE, "ProbeServerLiveObjects"); }
 
 TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut) {
     FaultPrefix prefix;
@@ -302,6 +315,36 @@ TEST(FaultInjectingServer, ReleasesTheObjectAnswerItReplaced) {
         ASSERT_EQ(report.Calls.size(), 1U);
         EXPECT_EQ(report.Calls[0].at("vt"), std::to_string(VT_DISPATCH)); // the inner object did answer one
     }
+}
+
+TEST(FaultInjectingServer, KeepHoldsAReferenceOnTheAnsweredObjectSoNeitherModuleMayUnload) {
+    FaultPrefix prefix;
+    prefix.Plan("keep", 1);
+    {
+        Apartment apartment;
+        ComPtr<IDispatch> application = CreateApplication();
+        ASSERT_TRUE(application);
+        quillmark::ole::UniqueVariant result;
+        ASSERT_EQ(Call(*application.Get(), kChild, DISPATCH_PROPERTYGET, result.Get()), S_OK);
+        ComPtr<IDispatch> child = TakeObject(result);
+        ASSERT_TRUE(child);
+        ASSERT_EQ(Call(*child.Get(), kNumber, DISPATCH_PROPERTYGET, result.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(result->lVal, 42) << "the call itself answered as the server did";
+    }
+    EXPECT_EQ(ProbeLiveObjects(), 1) << "the child the first call answered";
+    const UnloadReport report = prefix.Report();
+    EXPECT_EQ(report.Values.at("live-wrappers"), "0");
+    EXPECT_EQ(report.Values.at("inner-can-unload"), "S_FALSE");
+    EXPECT_EQ(report.Values.at("answer"), "S_FALSE");
+    EXPECT_EQ(report.Values.at("fault-delivered"), "1");
+    // The probe lists nothing, so neither does the module in front of it.
+    EXPECT_EQ(CallExport<HRESULT>(FAULT_INJECTING_MODULE, "WorkbookServerLiveObjects", DWORD{0},
+                                  WorkbookServerLiveObjectVisitor{}, static_cast<void*>(nullptr)),
+              E_NOTIMPL);
+
+    CallExport<void>(FAULT_INJECTING_MODULE, "FaultInjectingReleaseKept");
+    EXPECT_EQ(ProbeLiveObjects(), 0);
+    EXPECT_EQ(CallExport<HRESULT>(FAULT_INJECTING_MODULE, "DllCanUnloadNow"), S_OK);
 }
 
 TEST(FaultInjectingServer, MayUnloadOnlyWhenNoObjectOfEitherModuleLives) {

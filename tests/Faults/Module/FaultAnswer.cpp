@@ -45,6 +45,8 @@ HRESULT AnswerFault(FaultKind aKind, unsigned long aCall, HRESULT anInnerAnswer,
         return E_FAIL;
     case FaultKind::Disconnected:
         return RPC_E_DISCONNECTED;
+    case FaultKind::Keep:
+        return anInnerAnswer; // the reference kept is the fault (FaultingDispatch keeps it)
     case FaultKind::Exception:
         DropResult(aResult);
         if (anExceptInfo != nullptr) {

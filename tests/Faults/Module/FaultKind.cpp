@@ -6,7 +6,7 @@
 namespace quillmark::faults {
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 7> kNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
     {FaultKind::None, "none"},
     {FaultKind::HResult, "hresult"},
     {FaultKind::Exception, "exception"},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 7> kNames{{
     {FaultKind::Null, "null"},
     {FaultKind::Empty, "empty"},
     {FaultKind::Disconnected, "disconnected"},
+    {FaultKind::Keep, "keep"},
 }};
 
 } // namespace

@@ -14,6 +14,9 @@ enum class FaultKind {
     Null,          // success, but the result replaced by VT_NULL
     Empty,         // success, but the result replaced by VT_EMPTY
     Disconnected,  // RPC_E_DISCONNECTED from this call on, for every call; nothing reaches the inner object
+    Keep,          // the call answers as the server did, but the module keeps a reference of its own on the
+                   // object the answer carries (the called object when it carries none) and never gives it
+                   // back while the module is loaded: the leak a forgotten Release makes
 };
 
 std::optional<FaultKind> ParseFaultKind(std::string_view aName);

@@ -28,6 +28,18 @@ void FaultLedger::WrapperDestroyed(FaultingDispatch& aWrapper) noexcept {
     FWrappers.erase(static_cast<IDispatch*>(&aWrapper));
 }
 
+void FaultLedger::Keep(IDispatch& anObject) {
+    FKept.push_back(&anObject);
+    anObject.AddRef();
+}
+
+void FaultLedger::ReleaseKept() noexcept {
+    for (IDispatch* object : FKept) {
+        object->Release();
+    }
+    FKept.clear();
+}
+
 FaultingDispatch* FaultLedger::FindWrapper(const void* anInterface) const noexcept {
     const auto found = FWrappers.find(anInterface);
     return found == FWrappers.end() ? nullptr : found->second;

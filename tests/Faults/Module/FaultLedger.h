@@ -1,5 +1,6 @@
 // What the fault-injecting module keeps for the whole process: the plan in force, the
-// Invoke counter, the live objects it handed out, and one record per call for the report.
+// Invoke counter, the live objects it handed out, the references a Keep fault holds, and one
+// record per call for the report.
 // Everything runs on the apartment's one thread, so nothing here locks.
 #pragma once
 
@@ -65,6 +66,11 @@ public:
     void InstanceCreated() { FInstancesAt.push_back(FCalls); }
     const std::vector<unsigned long>& InstancesAt() const noexcept { return FInstancesAt; }
 
+    // One more reference on anObject, given back only by ReleaseKept.
+    void Keep(IDispatch& anObject);
+    // Gives the kept references back (before the inner module is unloaded).
+    void ReleaseKept() noexcept;
+
     void Record(const CallRecord& aRecord) { FRecords.push_back(aRecord); }
     const std::vector<CallRecord>& Records() const noexcept { return FRecords; }
 
@@ -78,6 +84,7 @@ private:
     long FLiveFactories = 0;
     long FLocks = 0;
     std::vector<unsigned long> FInstancesAt;
+    std::vector<IDispatch*> FKept;
     std::vector<CallRecord> FRecords;
 };
 

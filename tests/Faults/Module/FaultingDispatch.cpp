@@ -78,6 +78,9 @@ HRESULT FaultingDispatch::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WO
         if (ledger.Kind() == FaultKind::Disconnected) {
             ledger.Disconnect();
         }
+        if (ledger.Kind() == FaultKind::Keep) {
+            KeepAnswerOrSelf(pVarResult);
+        }
         answer = AnswerFault(ledger.Kind(), record.Number, answer, pVarResult, pExcepInfo, record.Delivered);
     }
     record.Faulted = chosen || disconnectedBefore;
@@ -85,6 +88,15 @@ HRESULT FaultingDispatch::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WO
     record.Answer = answer;
     ledger.Record(record);
     return answer;
+}
+
+void FaultingDispatch::KeepAnswerOrSelf(const VARIANT* pVarResult) const {
+    FaultLedger& ledger = FaultLedger::Instance();
+    const FaultingDispatch* answered = nullptr;
+    if (pVarResult != nullptr && pVarResult->vt == VT_DISPATCH) {
+        answered = ledger.FindWrapper(pVarResult->pdispVal);
+    }
+    ledger.Keep(*(answered != nullptr ? answered : this)->Inner());
 }
 
 HRESULT FaultingDispatch::CallInner(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,

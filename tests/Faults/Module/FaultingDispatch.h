@@ -33,6 +33,9 @@ private:
     explicit FaultingDispatch(IDispatch& anInner);
     ~FaultingDispatch() override;
 
+    // A Keep fault: a reference on the server's object the answer carries, or on this wrapper's
+    // own when it carries none.
+    void KeepAnswerOrSelf(const VARIANT* pVarResult) const;
     // The inner call with the caller's arguments, unwrapped, and its objects wrapped.
     HRESULT CallInner(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                       VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);

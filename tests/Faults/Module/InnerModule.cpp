@@ -32,6 +32,10 @@ HRESULT InnerModule::Load(const std::filesystem::path& aModule) {
     FHandle = handle;
     FGetClassObject = getClassObject;
     FCanUnloadNow = canUnloadNow;
+    FListLiveObjects = reinterpret_cast<LPFNWORKBOOKSERVERLIVEOBJECTS>(dlsym(handle, WBS_LIVE_OBJECTS_EXPORT_NAME));
+    if (FListLiveObjects != nullptr && FRecordingBeforeLoad != 0) {
+        FListLiveObjects(FRecordingBeforeLoad, nullptr, nullptr);
+    }
     return S_OK;
 }
 
@@ -40,5 +44,19 @@ HRESULT InnerModule::GetClassObject(REFCLSID aClsid, REFIID anIid, void** anObje
 }
 
 HRESULT InnerModule::CanUnloadNow() const { return FCanUnloadNow == nullptr ? S_OK : FCanUnloadNow(); }
+
+HRESULT InnerModule::ListLiveObjects(DWORD aFlags, WorkbookServerLiveObjectVisitor aVisitor, void* aContext) {
+    if (FHandle == nullptr) {
+        constexpr DWORD recording = WBS_LIVE_OBJECTS_START_RECORDING | WBS_LIVE_OBJECTS_STOP_RECORDING;
+        if ((aFlags & ~recording) != 0 || aFlags == recording) {
+            return E_INVALIDARG;
+        }
+        if (aFlags != 0) {
+            FRecordingBeforeLoad = aFlags;
+        }
+        return S_OK;
+    }
+    return FListLiveObjects == nullptr ? E_NOTIMPL : FListLiveObjects(aFlags, aVisitor, aContext);
+}
 
 } // namespace quillmark::faults

@@ -2,6 +2,7 @@
 // unloaded when the wrapper is.
 #pragma once
 
+#include "Platform/Ole/LiveObjectsExport.h"
 #include "Platform/Ole/Ole.h"
 
 #include <filesystem>
@@ -19,6 +20,10 @@ public:
     HRESULT GetClassObject(REFCLSID aClsid, REFIID anIid, void** anObject) const;
     // The inner module's own DllCanUnloadNow; S_OK when it was never loaded.
     HRESULT CanUnloadNow() const;
+    // The inner module's listing of its live objects, with the recording flags given before it
+    // was loaded passed on at its load; nothing listed while it is not loaded, E_NOTIMPL when
+    // it exports no listing.
+    HRESULT ListLiveObjects(DWORD aFlags, WorkbookServerLiveObjectVisitor aVisitor, void* aContext);
 
     InnerModule(const InnerModule&) = delete;
     InnerModule& operator=(const InnerModule&) = delete;
@@ -30,6 +35,8 @@ private:
     void* FHandle = nullptr;
     LPFNGETCLASSOBJECT FGetClassObject = nullptr;
     LPFNCANUNLOADNOW FCanUnloadNow = nullptr;
+    LPFNWORKBOOKSERVERLIVEOBJECTS FListLiveObjects = nullptr;
+    DWORD FRecordingBeforeLoad = 0;
 };
 
 } // namespace quillmark::faults

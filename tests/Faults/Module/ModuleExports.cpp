@@ -1,6 +1,7 @@
-// The four entry points of the fault-injecting module. Registration puts it in front of
-// whatever class answers "Excel.Application" in the prefix and remembers that class in the
-// plan; activation loads the real module from there and wraps its class factory.
+// The four entry points of the fault-injecting module, and the listing of live objects it
+// passes on to the module it wraps. Registration puts it in front of whatever class answers
+// "Excel.Application" in the prefix and remembers that class in the plan; activation loads the
+// real module from there and wraps its class factory.
 #include "Platform/Rtl/SafeFile.h"
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
@@ -58,6 +59,8 @@ private:
         if (FPlan && !FAsked) {
             WriteUnloadReport(FormatUnloadReport(FaultLedger::Instance(), false, InnerModule::Instance().CanUnloadNow(), S_FALSE));
         }
+        // While the inner module is still loaded: it goes with the InnerModule, after this.
+        FaultLedger::Instance().ReleaseKept();
     }
 
     std::optional<FaultPlan> FPlan;
@@ -138,6 +141,18 @@ extern "C" FAULTS_EXPORT HRESULT DllCanUnloadNow() {
     }
     return answer;
 }
+
+// The objects are the wrapped module's: a wrapper holds no object of its own that a client could
+// forget, only the server's (a Keep fault's reference among them).
+extern "C" FAULTS_EXPORT HRESULT STDAPICALLTYPE WorkbookServerLiveObjects(DWORD aFlags,
+                                                                         WorkbookServerLiveObjectVisitor aVisitor,
+                                                                         void* aContext) {
+    return InnerModule::Instance().ListLiveObjects(aFlags, aVisitor, aContext);
+}
+
+// For the module's own tests: gives back the references a Keep fault holds, so that the module
+// can go and a later activation starts afresh.
+extern "C" FAULTS_EXPORT void FaultInjectingReleaseKept() { FaultLedger::Instance().ReleaseKept(); }
 
 extern "C" FAULTS_EXPORT HRESULT DllRegisterServer() {
     const std::filesystem::path own = OwnModulePath();
