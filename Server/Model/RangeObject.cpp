@@ -11,6 +11,7 @@
 #include "Server/Model/InteriorObject.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeNavigation.h"
+#include "Server/Formula/Utf16Length.h"
 #include "Server/Workbook/CellReference.h"
 #include "Server/Workbook/Dimensions.h"
 #include "Server/Workbook/NumberFormat.h"
@@ -373,6 +374,9 @@ bool RangeObject::Formatting(const Member& aMember, com::MemberAccess anAccess, 
     case dispid::kNumberFormat: {
         if (put) {
             std::string format = anArguments.NewText();
+            // The application keeps formats of up to 255 characters, and so do its files.
+            if (format.empty() || formula::Utf16Length(format) > 255)
+                throw com::Refusal();
             change([&format](CellFormat& aFormat, Font&) { aFormat.numberFormat = format; });
             return true;
         }

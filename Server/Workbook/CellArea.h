@@ -21,6 +21,7 @@ struct CellArea {
     std::uint64_t CellCount() const { return RowCount() * ColumnCount(); }
     bool IsSingleCell() const { return firstRow == lastRow && firstColumn == lastColumn; }
     CellAddress TopLeft() const { return {firstRow, firstColumn}; }
+    friend bool operator==(const CellArea&, const CellArea&) = default;
 };
 
 } // namespace wbs

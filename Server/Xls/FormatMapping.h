@@ -2,6 +2,7 @@
 // The model's fonts and formats made from the file's FONT and XF records.
 
 #include "Server/Workbook/WorkbookData.h"
+#include "Server/Xls/CellStyleCodes.h"
 #include "Server/Xls/RecordReader.h"
 #include "Server/Xls/WorkbookGlobals.h"
 
@@ -77,6 +78,21 @@ private:
             format.hasInterior = true;
             format.interiorColor = ColourOfIndex(FGlobals.palette, aXf.patternColour, false);
         }
+        // A number that names no format of the file and no built-in one shows in General.
+        if (const auto own = FGlobals.numberFormats.find(aXf.numberFormat); own != FGlobals.numberFormats.end())
+            format.numberFormat = own->second;
+        else if (const auto builtIn = BuiltInNumberFormat(aXf.numberFormat))
+            format.numberFormat = std::string(*builtIn);
+        ReadAlignment(aXf.alignment, format);
+        const auto line = [&](BorderEdge anEdge, std::uint32_t aStyle, std::uint32_t aColour) {
+            BorderLine& border = format.borders[static_cast<std::size_t>(anEdge)];
+            ReadBorderStyle(static_cast<std::uint8_t>(aStyle & 0x0F), border);
+            border.color = border.lineStyle == BorderLine{}.lineStyle ? 0 : ColourOfIndex(FGlobals.palette, static_cast<std::uint16_t>(aColour & 0x7F), true);
+        };
+        line(BorderEdge::Left, aXf.borders, aXf.borders >> 16);
+        line(BorderEdge::Right, aXf.borders >> 4, aXf.borders >> 23);
+        line(BorderEdge::Top, aXf.borders >> 8, aXf.moreBorders);
+        line(BorderEdge::Bottom, aXf.borders >> 12, aXf.moreBorders >> 7);
         return format;
     }
 };

@@ -22,6 +22,7 @@ constexpr std::uint16_t kPalette = 0x0092;
 constexpr std::uint16_t kMulRk = 0x00BD;
 constexpr std::uint16_t kMulBlank = 0x00BE;
 constexpr std::uint16_t kXf = 0x00E0;
+constexpr std::uint16_t kMergedCells = 0x00E5;
 constexpr std::uint16_t kSst = 0x00FC;
 constexpr std::uint16_t kExtSst = 0x00FF;
 constexpr std::uint16_t kLabelSst = 0x00FD;
@@ -38,6 +39,7 @@ constexpr std::uint16_t kDefaultRowHeight = 0x0225;
 constexpr std::uint16_t kWindow2 = 0x023E;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kStyle = 0x0293;
+constexpr std::uint16_t kFormat = 0x041E;
 constexpr std::uint16_t kShrFmla = 0x04BC;
 constexpr std::uint16_t kBof = 0x0809;
 

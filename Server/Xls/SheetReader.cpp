@@ -22,6 +22,9 @@
 namespace wbs::xls {
 namespace {
 
+// Merged areas kept per sheet: bounds what a file can make the reader hold.
+constexpr std::size_t kMaxMergedAreas = 65536;
+
 constexpr std::uint16_t kExpToken = 0x01;
 
 CellValue ErrorValue(std::uint8_t aCode, const RecordCursor& aCursor) {
@@ -191,6 +194,7 @@ private:
             break;
         case rec::kShrFmla: ReadSharedFormula(cursor); break;
         case rec::kColInfo: ReadColInfo(cursor); break;
+        case rec::kMergedCells: ReadMergedCells(cursor); break;
         case rec::kRow: ReadRow(cursor); break;
         default: break;
         }
@@ -318,8 +322,28 @@ private:
         const std::uint16_t width = aCursor.U16();
         aCursor.U16();
         const bool hidden = (aCursor.U16() & 0x0001) != 0;
-        for (std::uint32_t column = first; column <= last && column < kMaxColumns; ++column)
-            FSheet.columnWidths[column] = hidden ? 0.0 : ColumnWidthFromFile(width);
+        // A hidden column keeps its width for when it shows again.
+        for (std::uint32_t column = first; column <= last && column < kMaxColumns; ++column) {
+            FSheet.columnWidths[column] = ColumnWidthFromFile(width);
+            if (hidden) FSheet.hiddenColumns.insert(column);
+        }
+    }
+
+    void ReadMergedCells(RecordCursor& aCursor) {
+        const std::uint16_t count = aCursor.U16();
+        if (aCursor.Remaining() < std::size_t{count} * 8) aCursor.Fail("lists more merged areas than it holds");
+        for (std::uint16_t index = 0; index < count; ++index) {
+            CellArea area;
+            area.firstRow = aCursor.U16();
+            area.lastRow = aCursor.U16();
+            area.firstColumn = aCursor.U16();
+            area.lastColumn = aCursor.U16();
+            // Areas outside the sheet, turned round or of one cell are left out.
+            if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn || area.lastColumn >= kMaxColumns ||
+                area.IsSingleCell())
+                continue;
+            if (FSheet.mergedAreas.size() < kMaxMergedAreas) FSheet.mergedAreas.push_back(area);
+        }
     }
 
     void ReadRow(RecordCursor& aCursor) {
@@ -328,8 +352,8 @@ private:
         const std::uint16_t height = aCursor.U16() & 0x7FFF;
         aCursor.Skip(4);
         const std::uint32_t flags = aCursor.U32();
-        if (flags & 0x0020) FSheet.rowHeights[row] = 0.0;
-        else if (flags & 0x0040) FSheet.rowHeights[row] = RowHeightFromFile(height);
+        if (flags & 0x0040) FSheet.rowHeights[row] = RowHeightFromFile(height);
+        if (flags & 0x0020) FSheet.hiddenRows.insert(row); // a hidden row keeps its height
     }
 };
 

@@ -57,6 +57,7 @@ public:
         WriteRowsAndCells();
         FillDimensions(dimensions + 4);
         WriteWindow2();
+        WriteMergedCells();
         FWriter.Record(rec::kEof, {});
     }
 
@@ -67,6 +68,9 @@ private:
     SharedStrings& FStrings;
     const WriteContext& FContext;
     bool FSelected;
+    // The rows that need a ROW record of their own: a height set, or hidden. Hidden ones keep
+    // their height.
+    std::map<std::uint32_t, double> FRowHeights;
     std::map<std::uint32_t, double>::const_iterator FHeight; // the next row height not written yet
 
     struct PlacedCell {
@@ -77,7 +81,9 @@ private:
     std::string CellName(CellAddress aAddress) const { return xls::CellName(FSheet, aAddress); }
 
     void WriteColumns() {
-        for (const auto& [column, width] : FSheet.columnWidths) {
+        std::map<std::uint32_t, double> columns = FSheet.columnWidths;
+        for (const std::uint32_t hidden : FSheet.hiddenColumns) columns.emplace(hidden, kDefaultColumnWidth);
+        for (const auto& [column, width] : columns) {
             if (column >= kMaxColumns) Refuse("the column " + std::to_string(column + 1) + " of sheet " + FSheet.name + " lies beyond 256 columns");
             if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + formula::ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
             std::string body;
@@ -85,7 +91,8 @@ private:
             PutU16(body, static_cast<std::uint16_t>(column));
             PutU16(body, ColumnWidthToFile(width));
             PutU16(body, kStyleXfCount);
-            PutU16(body, ColumnWidthToFile(width) == ColumnWidthToFile(0) ? 0x0001 : 0x0000); // zero width: hidden
+            const bool hidden = FSheet.hiddenColumns.contains(column) || ColumnWidthToFile(width) == ColumnWidthToFile(0);
+            PutU16(body, hidden ? 0x0001 : 0x0000);
             PutU16(body, 0);
             FWriter.Record(rec::kColInfo, body);
         }
@@ -103,6 +110,7 @@ private:
 
     void WriteRow(std::uint32_t aRow, std::uint16_t aFirstColumn, std::uint16_t aEndColumn) {
         const auto height = FSheet.rowHeights.find(aRow);
+        const bool hidden = FSheet.hiddenRows.contains(aRow);
         std::string& out = FWriter.Bytes();
         PutU16(out, rec::kRow);
         PutU16(out, 16);
@@ -116,6 +124,7 @@ private:
             flags |= 0x0040;                // the height is set, not taken from the font
             if (twips == 0) flags |= 0x0020; // zero height: hidden
         }
+        if (hidden) flags |= 0x0020;
         PutU16(out, twips);
         PutU16(out, 0);
         PutU16(out, 0);
@@ -136,7 +145,9 @@ private:
     // Rows go in blocks of 32: the block's ROW records, then its cells. The cells come in row
     // order from the store; the row heights are merged in.
     void WriteRowsAndCells() {
-        FHeight = FSheet.rowHeights.begin();
+        FRowHeights = FSheet.rowHeights;
+        for (const std::uint32_t hidden : FSheet.hiddenRows) FRowHeights.emplace(hidden, kDefaultRowHeight);
+        FHeight = FRowHeights.begin();
         std::vector<PlacedCell> block;
         std::uint32_t blockStart = 0;
         FSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
@@ -154,16 +165,16 @@ private:
 
     // Rows before aRow that have a height and no cells: ROW records only.
     void WriteHeightsBefore(std::uint32_t aRow) {
-        for (; FHeight != FSheet.rowHeights.end() && FHeight->first < aRow; ++FHeight) WriteRow(FHeight->first, 0, 0);
+        for (; FHeight != FRowHeights.end() && FHeight->first < aRow; ++FHeight) WriteRow(FHeight->first, 0, 0);
     }
 
     void WriteBlock(std::uint32_t aStart, const std::vector<PlacedCell>& aCells) {
         WriteHeightsBefore(aStart);
         const std::uint32_t end = aStart + kRowBlock;
         auto cell = aCells.begin();
-        while (cell != aCells.end() || (FHeight != FSheet.rowHeights.end() && FHeight->first < end)) {
+        while (cell != aCells.end() || (FHeight != FRowHeights.end() && FHeight->first < end)) {
             std::uint32_t row = cell != aCells.end() ? cell->address.row : kMaxRows;
-            if (FHeight != FSheet.rowHeights.end() && FHeight->first < end) row = std::min(row, FHeight->first);
+            if (FHeight != FRowHeights.end() && FHeight->first < end) row = std::min(row, FHeight->first);
             std::uint16_t first = 0, past = 0;
             if (cell != aCells.end() && cell->address.row == row) {
                 first = static_cast<std::uint16_t>(cell->address.column);
@@ -172,7 +183,7 @@ private:
                     past = static_cast<std::uint16_t>(cell->address.column + 1);
                 }
             }
-            if (FHeight != FSheet.rowHeights.end() && FHeight->first == row) ++FHeight;
+            if (FHeight != FRowHeights.end() && FHeight->first == row) ++FHeight;
             WriteRow(row, first, past);
         }
         for (const PlacedCell& placed : aCells) WriteCell(placed.address, *placed.cell);
@@ -268,6 +279,28 @@ private:
             ContinuedRecord record;
             record.AppendString(MakeFileString(std::move(*text)), 2);
             record.WriteTo(FWriter, rec::kString);
+        }
+    }
+
+    // MERGEDCELLS records of at most 1026 areas each, as the application writes them.
+    void WriteMergedCells() {
+        constexpr std::size_t kAreasPerRecord = 1026;
+        const std::vector<CellArea>& areas = FSheet.mergedAreas;
+        for (std::size_t first = 0; first < areas.size(); first += kAreasPerRecord) {
+            const std::size_t count = std::min(kAreasPerRecord, areas.size() - first);
+            std::string body;
+            PutU16(body, static_cast<std::uint16_t>(count));
+            for (std::size_t index = first; index < first + count; ++index) {
+                const CellArea& area = areas[index];
+                if (area.lastRow >= kMaxRows || area.lastColumn >= kMaxColumns || area.firstRow > area.lastRow ||
+                    area.firstColumn > area.lastColumn)
+                    Refuse("a merged area of sheet " + FSheet.name + " lies outside the sheet");
+                PutU16(body, static_cast<std::uint16_t>(area.firstRow));
+                PutU16(body, static_cast<std::uint16_t>(area.lastRow));
+                PutU16(body, static_cast<std::uint16_t>(area.firstColumn));
+                PutU16(body, static_cast<std::uint16_t>(area.lastColumn));
+            }
+            FWriter.Record(rec::kMergedCells, body);
         }
     }
 

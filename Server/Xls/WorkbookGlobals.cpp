@@ -3,6 +3,7 @@
 #include "Server/Xls/WorkbookGlobals.h"
 
 #include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/CellStyleCodes.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FileError.h"
 #include "Server/Xls/FormatLimits.h"
@@ -29,7 +30,9 @@ void ReadFont(const Record& aRecord, Globals& aGlobals) {
     raw.font.italic = (options & 0x0002) != 0;
     raw.colourIndex = cursor.U16();
     raw.font.bold = cursor.U16() >= 700;
-    cursor.Skip(6);
+    cursor.U16(); // super- or subscript
+    raw.font.underline = UnderlineFrom(cursor.U8());
+    cursor.Skip(3);
     raw.font.name = cursor.String(1);
     if (raw.font.name.empty()) raw.font.name = kDefaultFontName;
     aGlobals.fonts.push_back(std::move(raw));
@@ -39,12 +42,21 @@ void ReadXf(const Record& aRecord, Globals& aGlobals) {
     RecordCursor cursor(aRecord);
     RawXf xf;
     xf.font = cursor.U16();
-    cursor.U16();
+    xf.numberFormat = cursor.U16();
     xf.isStyle = (cursor.U16() & 0x0004) != 0;
-    cursor.Skip(4 + 4);
-    xf.pattern = static_cast<std::uint8_t>(cursor.U32() >> 26);
+    xf.alignment = cursor.U8();
+    cursor.Skip(3);
+    xf.borders = cursor.U32();
+    xf.moreBorders = cursor.U32();
+    xf.pattern = static_cast<std::uint8_t>(xf.moreBorders >> 26);
     xf.patternColour = cursor.U16() & 0x7F;
     aGlobals.xfs.push_back(xf);
+}
+
+void ReadFormat(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    const std::uint16_t number = cursor.U16();
+    aGlobals.numberFormats[number] = cursor.String(2);
 }
 
 void ReadPalette(const Record& aRecord, Globals& aGlobals) {
@@ -162,6 +174,7 @@ Globals ReadGlobals(std::string_view aStream) {
         case kFilePass: throw FileError("the workbook is protected by a password, which is not supported");
         case rec::kFont: ReadFont(record, globals); break;
         case rec::kXf: ReadXf(record, globals); break;
+        case rec::kFormat: ReadFormat(record, globals); break;
         case rec::kPalette: ReadPalette(record, globals); break;
         case rec::kBoundSheet: ReadBoundSheet(record, globals); break;
         case rec::kSst: ReadSst(record, globals); break;

@@ -7,6 +7,7 @@
 #include "Server/Xls/Palette.h"
 #include "Server/Xls/RecordReader.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,11 @@ struct RawFont {
 
 struct RawXf {
     std::uint16_t font = 0;
+    std::uint16_t numberFormat = 0;
     bool isStyle = false;
+    std::uint8_t alignment = 0x20; // general, at the bottom
+    std::uint32_t borders = 0;      // left, right, top and bottom styles, left and right colours
+    std::uint32_t moreBorders = 0;  // top and bottom colours, the diagonal, the fill pattern
     std::uint8_t pattern = 0;
     std::uint16_t patternColour = 0;
 };
@@ -34,6 +39,7 @@ struct SheetEntry {
 struct Globals {
     std::vector<RawFont> fonts;
     std::vector<RawXf> xfs;
+    std::map<std::uint16_t, std::string> numberFormats; // the FORMAT records, by number
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
     // The shared strings, appended in table order: string i has the id i, and the workbook

@@ -5,6 +5,7 @@
 #include "Server/Xls/XlsFile.h"
 
 #include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/CellStyleCodes.h"
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FormulaTokens.h"
@@ -18,6 +19,7 @@
 #include "Server/Xls/WriterSupport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace wbs {
 namespace {
@@ -63,8 +65,11 @@ void CheckFormatting(const WorkbookData& aWorkbook) {
 std::vector<std::uint32_t> ColoursUsed(const WorkbookData& aWorkbook) {
     std::vector<std::uint32_t> colours;
     for (const Font& font : aWorkbook.fonts) colours.push_back(font.color);
-    for (const CellFormat& format : aWorkbook.formats)
+    for (const CellFormat& format : aWorkbook.formats) {
         if (format.hasInterior) colours.push_back(format.interiorColor);
+        for (const BorderLine& line : format.borders)
+            if (BorderStyleCode(line) != 0) colours.push_back(line.color);
+    }
     return colours;
 }
 
@@ -84,7 +89,7 @@ void WriteFont(RecordWriter& aWriter, const Font& aFont, const WorkbookPalette& 
     PutU16(body, aPalette.IndexOf(aFont.color));
     PutU16(body, aFont.bold ? 700 : 400);
     PutU16(body, 0);  // no super- or subscript
-    PutU8(body, 0);   // no underline
+    PutU8(body, UnderlineCode(aFont.underline));
     PutU8(body, 0);   // font family unknown
     PutU8(body, 0);   // character set: ANSI
     PutU8(body, 0);
@@ -92,19 +97,65 @@ void WriteFont(RecordWriter& aWriter, const Font& aFont, const WorkbookPalette& 
     aWriter.Record(rec::kFont, body);
 }
 
+// The numbers of the workbook's number formats: the built-in ones by theirs, the others from
+// kFirstCustomFormat on, each written in a FORMAT record.
+class NumberFormats {
+public:
+    explicit NumberFormats(const WorkbookData& aWorkbook) {
+        for (const CellFormat& format : aWorkbook.formats) {
+            if (FNumbers.contains(format.numberFormat)) continue;
+            if (const auto builtIn = BuiltInNumberOf(format.numberFormat)) {
+                FNumbers[format.numberFormat] = *builtIn;
+                continue;
+            }
+            if (Utf16OrRefuse(format.numberFormat, "the number format " + format.numberFormat).size() > 255)
+                Refuse("the number format " + format.numberFormat.substr(0, 40) + "... is longer than 255 characters");
+            FNumbers[format.numberFormat] = FNext;
+            FCustom.emplace_back(FNext++, format.numberFormat);
+        }
+    }
+    std::uint16_t NumberOf(const std::string& aFormat) const { return FNumbers.at(aFormat); }
+    void Write(RecordWriter& aWriter) const {
+        for (const auto& [number, format] : FCustom) {
+            std::string body;
+            PutU16(body, number);
+            PutFileString(body, MakeFileString(*Utf8ToUtf16(format)), 2);
+            aWriter.Record(rec::kFormat, body);
+        }
+    }
+
+private:
+    std::map<std::string, std::uint16_t> FNumbers;
+    std::vector<std::pair<std::uint16_t, std::string>> FCustom;
+    std::uint16_t FNext = kFirstCustomFormat;
+};
+
 void WriteXf(RecordWriter& aWriter, std::uint16_t aFont, bool aStyle, std::uint8_t aUsed, const CellFormat* aFill,
-             const WorkbookPalette& aPalette) {
+             const WorkbookPalette& aPalette, std::uint16_t aNumberFormat = 0) {
     std::string body;
     PutU16(body, aFont);
-    PutU16(body, 0);                              // number format General
+    PutU16(body, aNumberFormat);
     PutU16(body, aStyle ? 0xFFF5 : 0x0001);       // locked; a style has no parent, a cell format has style 0
-    PutU8(body, 0x20);                            // aligned at the bottom
+    PutU8(body, aFill ? AlignmentByte(*aFill) : 0x20); // a style: general, at the bottom
     PutU8(body, 0);                               // no rotation
     PutU8(body, 0);
     PutU8(body, aUsed);
-    PutU32(body, 0);                              // no borders
+    std::uint32_t borders = 0;
+    std::uint32_t moreBorders = 0;
+    if (aFill) {
+        const auto line = [&](BorderEdge anEdge) { return aFill->borders[static_cast<std::size_t>(anEdge)]; };
+        const auto colour = [&](BorderEdge anEdge) -> std::uint32_t {
+            return BorderStyleCode(line(anEdge)) == 0 ? 0u : aPalette.IndexOf(line(anEdge).color);
+        };
+        borders = std::uint32_t{BorderStyleCode(line(BorderEdge::Left))} | (std::uint32_t{BorderStyleCode(line(BorderEdge::Right))} << 4) |
+                  (std::uint32_t{BorderStyleCode(line(BorderEdge::Top))} << 8) |
+                  (std::uint32_t{BorderStyleCode(line(BorderEdge::Bottom))} << 12) | (colour(BorderEdge::Left) << 16) |
+                  (colour(BorderEdge::Right) << 23);
+        moreBorders = colour(BorderEdge::Top) | (colour(BorderEdge::Bottom) << 7);
+    }
+    PutU32(body, borders);
     const bool solid = aFill && aFill->hasInterior;
-    PutU32(body, solid ? 0x04000000u : 0u);       // fill pattern 1 (solid) in the top six bits
+    PutU32(body, moreBorders | (solid ? 0x04000000u : 0u)); // fill pattern 1 (solid) in the top six bits
     const std::uint16_t foreground = solid ? aPalette.IndexOf(aFill->interiorColor) : kSystemText;
     PutU16(body, static_cast<std::uint16_t>(foreground | (kSystemBackground << 7)));
     aWriter.Record(rec::kXf, body);
@@ -200,8 +251,11 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     for (const Font& font : aWorkbook.fonts) WriteFont(globals, font, palette);
     for (std::size_t i = aWorkbook.fonts.size(); i < 4; ++i) WriteFont(globals, aWorkbook.fonts[0], palette); // readers expect four
     const std::uint16_t defaultFont = FontNumber(aWorkbook.formats[0].font);
+    const NumberFormats numberFormats(aWorkbook);
+    numberFormats.Write(globals);
     for (std::uint16_t i = 0; i < kStyleXfCount; ++i) WriteXf(globals, defaultFont, true, i == 0 ? 0x00 : 0xF4, nullptr, palette);
-    for (const CellFormat& format : aWorkbook.formats) WriteXf(globals, FontNumber(format.font), false, 0xF8, &format, palette);
+    for (const CellFormat& format : aWorkbook.formats)
+        WriteXf(globals, FontNumber(format.font), false, 0xFC, &format, palette, numberFormats.NumberOf(format.numberFormat));
     globals.Record(rec::kStyle, std::string("\x00\x80\x00\xFF", 4)); // the built-in style Normal on format 0
     WritePalette(globals, palette);
     std::vector<std::size_t> sheetOffsetFields;

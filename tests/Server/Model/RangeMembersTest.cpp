@@ -226,5 +226,32 @@ TEST_F(RangeMembersTest, SavesTakeTheXlsFormatOnlyAndTheirArguments)
     EXPECT_EQ(Refusal(closed.Call("Sheets"), "Add", {}, {{"Type", -4109}}).hr, DISP_E_EXCEPTION);
 }
 
+TEST_F(RangeMembersTest, TheNewFormatsSurviveASaveAndAnOpen)
+{
+    Put(At("A1"), "Value", 0.5);
+    Put(At("A1"), "NumberFormat", "0.0%");
+    Put(At("A1"), "HorizontalAlignment", -4152);
+    Put(At("A1"), "WrapText", true);
+    Put(At("A1").Call("Font"), "Underline", 2);
+    Put(At("A1").Call("Borders", {9}), "LineStyle", 1);
+    At("B2:C3").Call("Merge");
+    Put(sheet.Call("Rows", {4}), "Hidden", true);
+    Put(sheet.Call("Columns", {"E"}), "Hidden", true);
+    Call(workbook, "SaveAs", {"c:\\Donnees\\formats.xls"});
+    Call(workbook, "Close");
+
+    const Var opened = app.Call("Workbooks").Call("Open", {"c:\\Donnees\\formats.xls"});
+    const Var reopened = opened.Call("Worksheets", {1});
+    const Var a1 = reopened.Call("Range", {"A1"});
+    EXPECT_EQ(a1.Call("Text").Text(), "50.0%");
+    EXPECT_EQ(a1.Call("HorizontalAlignment").Number(), -4152);
+    EXPECT_EQ(a1.Call("WrapText").Number(), -1);
+    EXPECT_EQ(a1.Call("Font").Call("Underline").Number(), 2);
+    EXPECT_EQ(a1.Call("Borders", {9}).Call("LineStyle").Number(), 1);
+    EXPECT_EQ(reopened.Call("Range", {"B2:C3"}).Call("MergeCells").Number(), -1);
+    EXPECT_EQ(reopened.Call("Rows", {4}).Call("Hidden").Number(), -1);
+    EXPECT_EQ(reopened.Call("Columns", {"E"}).Call("Hidden").Number(), -1);
+}
+
 } // namespace
 } // namespace wbs::test

@@ -138,6 +138,66 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
 }
 
+TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLines) {
+    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlrd'").status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+
+    WorkbookData workbook;
+    Font underlined;
+    underlined.underline = -4119; // double
+    workbook.fonts.push_back(underlined);
+    CellFormat custom;
+    custom.numberFormat = "0.000\\ \"kg\"";
+    custom.horizontalAlignment = -4108; // centre
+    custom.verticalAlignment = -4160;   // top
+    custom.wrapText = true;
+    custom.borders[static_cast<std::size_t>(BorderEdge::Bottom)] = BorderLine{1, -4138, 0x0000FF}; // medium
+    custom.borders[static_cast<std::size_t>(BorderEdge::Left)] = BorderLine{-4119, 4, 0x000000};   // double
+    CellFormat builtIn;
+    builtIn.numberFormat = "m/d/yyyy";
+    builtIn.font = 1;
+    builtIn.horizontalAlignment = -4152; // right
+    workbook.formats.push_back(custom);
+    workbook.formats.push_back(builtIn);
+    test::SheetSpec sheet;
+    sheet.name = "Formats";
+    sheet.cells[{0, 0}] = Constant(1.5, 1);
+    sheet.cells[{0, 1}] = Constant(43831.0, 2);
+    test::Add(workbook, sheet);
+    workbook.sheets[0].mergedAreas = {CellArea{2, 0, 3, 2}};
+    workbook.sheets[0].hiddenRows = {5};
+    workbook.sheets[0].hiddenColumns = {4};
+
+    const fs::path file = FFolder / "formats.xls";
+    SaveXlsFile(file, workbook);
+    std::ofstream expect(FFolder / "expected.tsv");
+    // The date goes as the built-in format 14, which xlrd names by its first code, m/d/yy.
+    expect << "numfmt\t0\t0\t0\t" << Hex(custom.numberFormat) << "\nnumfmt\t0\t0\t1\t" << Hex("m/d/yy") << "\n";
+    expect << "align\t0\t0\t0\t2\t0\t1\nalign\t0\t0\t1\t3\t2\t0\n";
+    expect << "border\t0\t0\t0\t6\t0\t0\t2\nunderline\t0\t0\t1\t2\n";
+    expect << "merged\t0\t2\t4\t0\t3\nhiddenrow\t0\t5\nhiddencol\t0\t4\n";
+    expect.close();
+    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " + Quoted(file) + " " +
+                                Quoted(FFolder / "expected.tsv"));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
+
+    // And read back here as written.
+    const WorkbookData back = LoadXlsFile(file);
+    const test::CellMap cells = test::CellsOf(back, 0);
+    const CellFormat& first = back.formats.at(cells.at({0, 0}).format);
+    EXPECT_EQ(first.numberFormat, custom.numberFormat);
+    EXPECT_EQ(first.horizontalAlignment, custom.horizontalAlignment);
+    EXPECT_EQ(first.verticalAlignment, custom.verticalAlignment);
+    EXPECT_TRUE(first.wrapText);
+    EXPECT_EQ(first.borders, custom.borders);
+    const CellFormat& second = back.formats.at(cells.at({0, 1}).format);
+    EXPECT_EQ(second.numberFormat, "m/d/yyyy");
+    EXPECT_EQ(back.fonts.at(second.font).underline, -4119);
+    EXPECT_EQ(back.sheets[0].mergedAreas, workbook.sheets[0].mergedAreas);
+    EXPECT_EQ(back.sheets[0].hiddenRows, workbook.sheets[0].hiddenRows);
+    EXPECT_EQ(back.sheets[0].hiddenColumns, workbook.sheets[0].hiddenColumns);
+}
+
 TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
     if (!fs::exists(kOffice)) GTEST_SKIP() << "LibreOffice is not installed";
     // Every cached result is wrong on purpose: the CSV shows what LibreOffice computed.

@@ -16,6 +16,13 @@ texts are UTF-8 in hexadecimal, colours are RRGGBB in hexadecimal:
   nofill  SHEET ROW COL
   width   SHEET COL UNITS-OF-1/256
   height  SHEET ROW TWIPS
+  numfmt  SHEET ROW COL FORMAT-HEX
+  align   SHEET ROW COL HORIZONTAL VERTICAL WRAP   (the file's codes)
+  border  SHEET ROW COL LEFT RIGHT TOP BOTTOM      (line style codes)
+  underline SHEET ROW COL CODE
+  merged  SHEET FIRST-ROW PAST-ROW FIRST-COL PAST-COL
+  hiddenrow SHEET ROW
+  hiddencol SHEET COL
 Prints one line per mismatch; exits 1 when there is any.
 """
 import sys
@@ -39,6 +46,15 @@ def check(book, fields):
         info = sheet.colinfo_map.get(int(fields[2]))
         got = info.width if info else None
         return None if got == int(fields[3]) else "column %s width %r, not %s" % (fields[2], got, fields[3])
+    if kind == "merged":
+        want = tuple(int(field) for field in fields[2:6])
+        return None if want in sheet.merged_cells else "%s has no merged area %r (%r)" % (sheet.name, want, sheet.merged_cells)
+    if kind == "hiddenrow":
+        info = sheet.rowinfo_map.get(int(fields[2]))
+        return None if info and info.hidden else "row %s is not hidden" % fields[2]
+    if kind == "hiddencol":
+        info = sheet.colinfo_map.get(int(fields[2]))
+        return None if info and info.hidden else "column %s is not hidden" % fields[2]
     if kind == "height":
         info = sheet.rowinfo_map.get(int(fields[2]))
         got = info.height if info else None
@@ -75,6 +91,22 @@ def check(book, fields):
     if kind == "fill":
         got = (xf.background.fill_pattern, rgb(book, xf.background.pattern_colour_index))
         return None if got == (1, fields[4]) else "%s fill %r, not solid %s" % (where, got, fields[4])
+    if kind == "numfmt":
+        got = book.format_map[xf.format_key].format_str
+        want = bytes.fromhex(fields[4]).decode("utf-8")
+        return None if got == want else "%s number format %r, not %r" % (where, got, want)
+    if kind == "align":
+        got = (xf.alignment.hor_align, xf.alignment.vert_align, xf.alignment.text_wrapped)
+        want = tuple(int(field) for field in fields[4:7])
+        return None if got == want else "%s alignment %r, not %r" % (where, got, want)
+    if kind == "border":
+        b = xf.border
+        got = (b.left_line_style, b.right_line_style, b.top_line_style, b.bottom_line_style)
+        want = tuple(int(field) for field in fields[4:8])
+        return None if got == want else "%s borders %r, not %r" % (where, got, want)
+    if kind == "underline":
+        font = book.font_list[xf.font_index]
+        return None if font.underline_type == int(fields[4]) else "%s underline %r, not %s" % (where, font.underline_type, fields[4])
     if kind == "nofill":
         return None if xf.background.fill_pattern == 0 else "%s has a fill" % where
     return "unknown expectation %r" % kind
