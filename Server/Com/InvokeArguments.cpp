@@ -3,6 +3,8 @@
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/VariantCoercion.h"
 
+#include <limits>
+
 namespace wbs::com {
 namespace {
 
@@ -74,6 +76,8 @@ InvokeArguments::InvokeArguments(const DISPPARAMS& aParams, const Member& aMembe
 
 void InvokeArguments::Bind(UINT aParameter, UINT aSlot)
 {
+    if (aSlot > static_cast<UINT>(std::numeric_limits<std::int16_t>::max()))
+        throw DispatchFault(DISP_E_BADPARAMCOUNT); // no member takes a call of that many arguments
     mSlots[aParameter] = static_cast<std::int16_t>(aSlot);
 }
 
