@@ -3,8 +3,20 @@
 #include "Server/Model/WorkbookStorage.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace wbs {
+namespace {
+
+// One line per kind of content the file held and the workbook does not keep, on standard error,
+// as the application would warn in a message box.
+void ReportDropped(std::string_view aFileName, const DroppedContent& aDropped)
+{
+    for (const std::string& line : aDropped.Lines())
+        std::fprintf(stderr, "WorkbookServer: %.*s: %s\n", static_cast<int>(aFileName.size()), aFileName.data(), line.c_str());
+}
+
+} // namespace
 
 ApplicationState::ApplicationState() : defaultFilePath(DefaultFilePath()) {}
 
@@ -45,7 +57,9 @@ std::shared_ptr<WorkbookDocument> ApplicationState::AddBlankWorkbook()
 
 std::shared_ptr<WorkbookDocument> ApplicationState::AddWorkbookFromTemplate(const std::string& aWindowsName)
 {
-    WorkbookData content = LoadWorkbookFile(aWindowsName);
+    LoadedWorkbook loaded = LoadWorkbookFile(aWindowsName);
+    ReportDropped(aWindowsName, loaded.data.dropped);
+    WorkbookData content = std::move(loaded.data);
     const std::string stem = StemOf(FileNamePart(aWindowsName));
     unsigned& number = mNextTemplateNumber[stem];
     const std::string name = stem + std::to_string(++number);
@@ -60,8 +74,11 @@ std::shared_ptr<WorkbookDocument> ApplicationState::OpenWorkbook(const std::stri
             return workbook;
         }
     const std::string fullName = FullFileName(aWindowsName, false);
-    auto workbook = std::make_shared<WorkbookDocument>(LoadWorkbookFile(fullName), FileNamePart(fullName));
+    LoadedWorkbook loaded = LoadWorkbookFile(fullName);
+    ReportDropped(fullName, loaded.data.dropped);
+    auto workbook = std::make_shared<WorkbookDocument>(std::move(loaded.data), FileNamePart(fullName));
     workbook->SetFile(fullName, FileNamePart(fullName));
+    workbook->SetKind(loaded.kind);
     return Adopt(std::move(workbook));
 }
 

@@ -63,6 +63,7 @@ inline constexpr DISPID kClose = 277;
 inline constexpr DISPID kCalculate = 279;
 inline constexpr DISPID kSave = 283;
 inline constexpr DISPID kSheetSaveAs = 284;
+inline constexpr DISPID kFileFormat = 288;
 inline constexpr DISPID kFullName = 289;
 inline constexpr DISPID kPath = 291;
 inline constexpr DISPID kSaved = 298;
@@ -94,5 +95,7 @@ inline constexpr DISPID kUnMerge = 1384;
 inline constexpr DISPID kValue2 = 1388;
 inline constexpr DISPID kOpen = 1923;
 inline constexpr DISPID kSaveAs = 1925;
+// The server's own members, outside the application's numbering.
+inline constexpr DISPID kDroppedContent = 0x00010001;
 
 } // namespace wbs::dispid

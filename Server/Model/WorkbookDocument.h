@@ -6,6 +6,7 @@
 #include "Server/Calc/CalcEngine.h"
 #include "Server/Formula/FormulaAcceptance.h"
 #include "Server/Model/DocumentCells.h"
+#include "Server/Model/FileFormats.h"
 #include "Server/Workbook/CellArea.h"
 #include "Server/Workbook/CellInput.h"
 #include "Server/Workbook/WorkbookData.h"
@@ -33,6 +34,11 @@ public:
     // The Windows name of the workbook's file, "" while it has none.
     const std::string& FullName() const { return mFullName; }
     void SetFile(std::string aFullName, std::string aName);
+    // The format the workbook is saved in: the one it was opened from or last saved as.
+    FileKind Kind() const { return mKind; }
+    void SetKind(FileKind aKind) { mKind = aKind; }
+    // What the file it was opened from held that the server does not keep.
+    const DroppedContent& Dropped() const { return mData.dropped; }
     bool Saved() const { return mSaved; }
     void SetSaved(bool aSaved) { mSaved = aSaved; }
     bool Closed() const { return mClosed; }
@@ -162,6 +168,7 @@ private:
     std::string mFullName;
     bool mSaved = true;
     bool mClosed = false;
+    FileKind mKind = FileKind::Xls;
 };
 
 } // namespace wbs

@@ -39,19 +39,39 @@ constexpr Member kWorkbookMembers[] = {
     {"SaveAs", dispid::kSaveAs, kMethod, kSaveAsParameters, 1},
     {"SaveCopyAs", dispid::kSaveCopyAs, kMethod, kSaveCopyAsParameters, 1},
     {"Close", dispid::kClose, kMethod, kCloseParameters},
+    {"FileFormat", dispid::kFileFormat, kGet},
+    // The server's own, not the application's: what the file it was opened from held that the
+    // server dropped, one line per kind ("dropped charts"); "" when nothing was.
+    {"DroppedContent", dispid::kDroppedContent, kGet},
 };
 
 constexpr UINT kFileName = 0;
 constexpr UINT kFileFormat = 1;
 
-// Excel keeps the full name, with ".xls" added to a name given without an extension.
+// A text format holds one sheet, the active one.
+void WriteFile(WorkbookDocument& aWorkbook, const std::string& aFullName, FileKind aKind, bool aCreateFolder = false)
+{
+    SaveWorkbookFile(aFullName, aWorkbook.DataForSaving(), aCreateFolder, aKind, TextSheet{aWorkbook.ActiveSheet(), {}});
+}
+
+// Excel keeps the full name, with the format's extension added to a name given without one, and
+// the format saved in for the saves after.
 void SaveUnder(WorkbookDocument& aWorkbook, const std::string& aFileName, std::optional<LONG> aFileFormat)
 {
-    CheckSaveFormat(aFileName, aFileFormat);
-    const std::string fullName = FullFileName(aFileName, true);
-    SaveWorkbookFile(fullName, aWorkbook.DataForSaving());
+    const FileKind kind = KindToSave(aFileName, aFileFormat, aWorkbook.Kind());
+    const std::string fullName = FullFileName(aFileName, true, ExtensionOf(kind));
+    WriteFile(aWorkbook, fullName, kind);
     aWorkbook.SetFile(fullName, FileNamePart(fullName));
+    aWorkbook.SetKind(kind);
     aWorkbook.SetSaved(true);
+}
+
+std::string JoinedLines(const std::vector<std::string>& aLines)
+{
+    std::string text;
+    for (const std::string& line : aLines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
 }
 
 } // namespace
@@ -92,6 +112,8 @@ void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess,
         if (anAccess == kPut)
             return mWorkbook->SetSaved(anArguments.NewBool());
         return com::SetBool(aResult, mWorkbook->Saved());
+    case dispid::kFileFormat: return com::SetLong(aResult, FileFormatCode(mWorkbook->Kind()));
+    case dispid::kDroppedContent: return com::SetText(aResult, JoinedLines(mWorkbook->Dropped().Lines()));
     default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }
@@ -105,21 +127,21 @@ void WorkbookObject::SaveAs(WorkbookDocument& aWorkbook, const com::InvokeArgume
 void WorkbookObject::SaveCopyAs(const com::InvokeArguments& anArguments)
 {
     const std::string fileName = anArguments.RequiredText(kFileName);
-    CheckSaveFormat(fileName, std::nullopt);
-    SaveWorkbookFile(FullFileName(fileName, true), mWorkbook->DataForSaving());
+    const FileKind kind = KindToSave(fileName, std::nullopt, mWorkbook->Kind());
+    WriteFile(*mWorkbook, FullFileName(fileName, true, ExtensionOf(kind)), kind);
 }
 
 void WorkbookObject::Save()
 {
     if (!mWorkbook->FullName().empty()) {
-        SaveWorkbookFile(mWorkbook->FullName(), mWorkbook->DataForSaving());
+        WriteFile(*mWorkbook, mWorkbook->FullName(), mWorkbook->Kind());
     } else {
         // A workbook never saved goes, under its own name, to the default folder. The user's
         // Documents folder exists on a real system, so it is made when missing; a folder the
         // client chose instead must exist.
-        const std::string fileName = mWorkbook->Name() + ".xls";
+        const std::string fileName = mWorkbook->Name() + std::string(ExtensionOf(mWorkbook->Kind()));
         const std::string fullName = JoinWindowsPath(mApplication->defaultFilePath, fileName);
-        SaveWorkbookFile(fullName, mWorkbook->DataForSaving(), mApplication->defaultFilePath == DefaultFilePath());
+        WriteFile(*mWorkbook, fullName, mWorkbook->Kind(), mApplication->defaultFilePath == DefaultFilePath());
         mWorkbook->SetFile(fullName, fileName);
     }
     mWorkbook->SetSaved(true);

@@ -4,6 +4,7 @@
 #include "Platform/Rtl/FileNames.h"
 #include "Server/Com/InvokeError.h"
 
+#include "Platform/Rtl/SafeFile.h"
 #include "Server/Xls/XlsFile.h"
 
 #include <cctype>
@@ -98,27 +99,6 @@ std::filesystem::path LocalPath(FileAccess anAccess, std::string_view aWindowsNa
 
 } // namespace
 
-void CheckSaveFormat(std::string_view aFileName, std::optional<LONG> aFileFormat)
-{
-    constexpr LONG kExcel8 = 56;
-    constexpr LONG kWorkbookNormal = -4143;
-    if (aFileFormat && *aFileFormat != kExcel8 && *aFileFormat != kWorkbookNormal)
-        throw Refusal();
-    const std::string name = FileNamePart(aFileName);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0)
-        return; // ".xls" is added
-    std::string extension = name.substr(dot + 1);
-    for (char& character : extension)
-        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-    static constexpr std::string_view kOtherFormats[] = {"xlsx", "xlsm", "xlsb", "xltx", "xltm", "xlam", "csv",
-                                                         "txt",  "prn",  "dif",  "slk",  "ods",  "xml",  "htm",
-                                                         "html", "mht",  "mhtml", "pdf", "xps"};
-    for (std::string_view other : kOtherFormats)
-        if (extension == other)
-            throw Refusal();
-}
-
 std::string DefaultFilePath()
 {
     return "C:\\Users\\" + UserName() + "\\Documents";
@@ -150,7 +130,7 @@ std::string JoinWindowsPath(std::string_view aFolder, std::string_view aFileName
     return path + std::string(aFileName);
 }
 
-std::string FullFileName(std::string_view aWindowsName, bool anAddExtension)
+std::string FullFileName(std::string_view aWindowsName, bool anAddExtension, std::string_view anExtension)
 {
     if (aWindowsName.empty())
         throw Refusal("The file name is empty.");
@@ -160,11 +140,12 @@ std::string FullFileName(std::string_view aWindowsName, bool anAddExtension)
         throw Refusal(Refused(anAddExtension ? FileAccess::Save : FileAccess::Open, error, aWindowsName));
     const std::string fileName = FileNamePart(fullName);
     if (anAddExtension && !fileName.empty() && StemOf(fileName) == fileName)
-        fullName += ".xls";
+        fullName += anExtension;
     return fullName;
 }
 
-void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbook, bool aCreateFolder)
+void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbook, bool aCreateFolder, FileKind aKind,
+                      const TextSheet& aText)
 {
     const std::filesystem::path path = LocalPath(FileAccess::Save, aWindowsName);
     if (aCreateFolder) {
@@ -172,7 +153,16 @@ void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbo
         std::filesystem::create_directories(path.parent_path(), ignored);
     }
     try {
-        SaveXlsFile(path, aWorkbook, aWindowsName);
+        if (aKind == FileKind::Xls)
+            return SaveXlsFile(path, aWorkbook, aWindowsName);
+        std::string bytes;
+        try {
+            bytes = EncodeWorkbook(aWorkbook, aKind, aText);
+        } catch (const FileError& failure) {
+            throw FileError("Cannot save " + Quoted(aWindowsName) + ": " + failure.what());
+        }
+        if (const std::error_code error = quillmark::rtl::WriteFileSafely(path, bytes))
+            throw FileError(error, "Cannot save " + Quoted(aWindowsName) + ": " + error.message());
     } catch (const FileError& failure) {
         if (failure.code())
             throw Refusal(Refused(FileAccess::Save, failure.code(), aWindowsName, path));
@@ -180,15 +170,17 @@ void SaveWorkbookFile(std::string_view aWindowsName, const WorkbookData& aWorkbo
     }
 }
 
-WorkbookData LoadWorkbookFile(std::string_view aWindowsName)
+LoadedWorkbook LoadWorkbookFile(std::string_view aWindowsName)
 {
     const std::filesystem::path path = LocalPath(FileAccess::Open, aWindowsName);
+    std::string content;
+    if (const std::error_code error = quillmark::rtl::ReadRegularFile(path, content, kMaxXlsFileSize))
+        throw Refusal(Refused(FileAccess::Open, error, aWindowsName, path));
+    const FileKind kind = DetectKind(content, aWindowsName);
     try {
-        return LoadXlsFile(path, aWindowsName);
+        return LoadedWorkbook{DecodeWorkbook(content, kind, aWindowsName), kind};
     } catch (const FileError& failure) {
-        if (failure.code())
-            throw Refusal(Refused(FileAccess::Open, failure.code(), aWindowsName, path));
-        throw Refusal(failure.what());
+        throw Refusal("Cannot open " + Quoted(aWindowsName) + ": " + failure.what());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Server/Workbook/CellErrors.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,13 @@ std::string GeneralNumberText(double aNumber)
     const double magnitude = std::fabs(aNumber);
     if (magnitude >= 1e11 || magnitude < 1e-5)
         return ScientificText(aNumber);
+    // The shortest exact form, when it fits, is what the rounding below would give: a number's
+    // distance to it is far below half the last decimal place that fits.
+    char shortest[32];
+    const auto [end, error] = std::to_chars(shortest, shortest + sizeof shortest, aNumber);
+    const std::string_view quick(shortest, static_cast<std::size_t>(end - shortest));
+    if (error == std::errc{} && quick.size() <= kGeneralWidth && quick.find('e') == std::string_view::npos)
+        return std::string(quick);
     for (int decimals = 10; decimals >= 0; --decimals) {
         std::string text = Printed(Notation::Fixed, decimals, aNumber);
         StripTrailingZeros(text);

@@ -16,7 +16,10 @@
 // - the used area: sheets[s].cells.UsedArea();
 // - a formula's text, tree and result: formulas[cell.FormulaIndex()].
 
+#include "Server/Workbook/CellArea.h"
 #include "Server/Workbook/CellValue.h"
+#include "Server/Workbook/DefinedName.h"
+#include "Server/Workbook/DroppedContent.h"
 #include "Server/Workbook/FormulaTable.h"
 #include "Server/Workbook/SheetCells.h"
 #include "Server/Workbook/StoredCell.h"
@@ -85,6 +88,8 @@ struct SheetData {
     std::set<std::uint32_t> hiddenColumns;
     std::set<std::uint32_t> hiddenRows;
     std::vector<CellArea> mergedAreas;             // disjoint, each of two cells at least
+    bool hidden = false;
+    std::map<CellAddress, std::string> comments;   // a cell's comment, as its text
 };
 
 struct WorkbookData {
@@ -93,6 +98,9 @@ struct WorkbookData {
     std::vector<CellFormat> formats{CellFormat{}}; // formats[0] is the default format
     TextPool texts;
     FormulaTable formulas;
+    bool date1904 = false;                         // serial 0 is 1 January 1904, not 0 January 1900
+    std::vector<DefinedName> names;
+    DroppedContent dropped;                        // what the file held that was not read
 
     // Appends an empty sheet and gives its index.
     std::uint32_t AddSheet(std::string aName);

@@ -13,6 +13,7 @@
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/RecordReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <map>
 #include <optional>
@@ -27,10 +28,11 @@ constexpr std::size_t kMaxMergedAreas = 65536;
 
 constexpr std::uint16_t kExpToken = 0x01;
 
-CellValue ErrorValue(std::uint8_t aCode, const RecordCursor& aCursor) {
+// Any other code (0x2B #GETTING_DATA among them) reads as #N/A, as LibreOffice reads it.
+CellError ErrorValue(std::uint8_t aCode) {
     switch (aCode) {
     case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: return static_cast<CellError>(aCode);
-    default: aCursor.Fail("holds the unknown error code " + std::to_string(aCode));
+    default: return CellError::NA;
     }
 }
 
@@ -88,9 +90,12 @@ private:
     std::optional<CellAddress> FPendingString;       // a formula whose text result follows in STRING
     std::vector<Undecided> FUndecided;               // in file order
     SheetFormulas FFormulas;
+    std::optional<std::uint16_t> FNoteObject;        // the comment box whose text comes next
+    std::map<std::uint16_t, std::string> FNoteTexts; // comment texts by their box's object id
 
     // Embedded substreams (charts on the sheet) have their own BOF ... EOF.
     void SkipSubstream(RecordStream& aRecords, Record& aRecord) {
+        FWorkbook.dropped.Add(DroppedKind::Charts);
         int depth = 1;
         while (depth > 0) {
             if (!aRecords.Next(aRecord)) Damaged("an embedded object of sheet " + FSheet.name + " has no end");
@@ -169,11 +174,20 @@ private:
             Put(address, StoredCell::Text(SharedString(cursor.U32(), cursor), format));
             break;
         }
-        case rec::kLabel: {
+        case rec::kLabel:
+        case rec::kRString: { // a text with formatting runs after it, which are not kept
             const auto [address, format] = Header(cursor);
             PutConstant(address, cursor.String(2), format);
             break;
         }
+        case rec::kObj: ReadObject(cursor); break;
+        case rec::kTxo: ReadTextObject(cursor); break;
+        case rec::kNote: ReadNote(cursor); break;
+        case rec::kCondFmt:
+        case rec::kCf: FWorkbook.dropped.Add(DroppedKind::ConditionalFormats); break;
+        case rec::kDval:
+        case rec::kDv: FWorkbook.dropped.Add(DroppedKind::DataValidation); break;
+        case rec::kSxView: FWorkbook.dropped.Add(DroppedKind::PivotTables); break;
         case rec::kBlank: {
             const auto [address, format] = Header(cursor);
             Put(address, StoredCell::Blank(format));
@@ -183,7 +197,7 @@ private:
         case rec::kBoolErr: {
             const auto [address, format] = Header(cursor);
             const std::uint8_t value = cursor.U8();
-            if (cursor.U8()) Put(address, StoredCell::Error(std::get<CellError>(ErrorValue(value, cursor)), format));
+            if (cursor.U8()) Put(address, StoredCell::Error(ErrorValue(value), format));
             else Put(address, StoredCell::Boolean(value != 0, format));
             break;
         }
@@ -198,6 +212,43 @@ private:
         case rec::kRow: ReadRow(cursor); break;
         default: break;
         }
+    }
+
+    // A drawing object: a comment's box, whose text follows in TXO, or content the workbook drops.
+    void ReadObject(RecordCursor& aCursor) {
+        FNoteObject.reset();
+        if (aCursor.Remaining() < 8 || aCursor.U16() != 0x0015) return; // the common object data comes first
+        aCursor.U16();
+        const std::uint16_t kind = aCursor.U16();
+        const std::uint16_t id = aCursor.U16();
+        if (kind == 0x19) FNoteObject = id;
+        else if (kind == 0x05) FWorkbook.dropped.Add(DroppedKind::Charts);
+        else if (kind == 0x08) FWorkbook.dropped.Add(DroppedKind::Images);
+    }
+
+    // The text of the comment box just described: its characters start the first CONTINUE.
+    void ReadTextObject(RecordCursor& aCursor) {
+        if (!FNoteObject || aCursor.Remaining() < 18) return;
+        aCursor.Skip(10);
+        const std::uint16_t count = aCursor.U16();
+        aCursor.Skip(6);
+        std::string text;
+        if (count > 0 && aCursor.Remaining() > 0) {
+            const std::uint8_t options = aCursor.U8();
+            text = aCursor.Characters(std::min<std::size_t>(count, aCursor.Remaining()), options);
+        }
+        FNoteTexts[*FNoteObject] = std::move(text);
+        FNoteObject.reset();
+    }
+
+    // The comment itself, at the end of the sheet, naming its box.
+    void ReadNote(RecordCursor& aCursor) {
+        const std::uint16_t row = aCursor.U16();
+        const std::uint16_t column = aCursor.U16();
+        aCursor.U16();
+        const std::uint16_t object = aCursor.U16();
+        const auto text = FNoteTexts.find(object);
+        if (text != FNoteTexts.end() && column < kMaxColumns) FSheet.comments[CellAddress{row, column}] = text->second;
     }
 
     void ReadMulRk(RecordCursor& aCursor) {
@@ -242,7 +293,7 @@ private:
                 FPendingString = address;
                 break;
             case 1: cached = GetU8(result, 2) != 0; break;
-            case 2: cached = ErrorValue(GetU8(result, 2), aCursor); break;
+            case 2: cached = ErrorValue(GetU8(result, 2)); break;
             case 3: // an empty text, or no result at all (as python3-xlwt writes every formula)
                 cached = std::string();
                 noResult = true;

@@ -53,12 +53,6 @@ void ReadXf(const Record& aRecord, Globals& aGlobals) {
     aGlobals.xfs.push_back(xf);
 }
 
-void ReadFormat(const Record& aRecord, Globals& aGlobals) {
-    RecordCursor cursor(aRecord);
-    const std::uint16_t number = cursor.U16();
-    aGlobals.numberFormats[number] = cursor.String(2);
-}
-
 void ReadPalette(const Record& aRecord, Globals& aGlobals) {
     RecordCursor cursor(aRecord);
     const std::size_t count = std::min<std::size_t>(cursor.U16(), kPaletteSize);
@@ -69,10 +63,19 @@ void ReadBoundSheet(const Record& aRecord, Globals& aGlobals) {
     RecordCursor cursor(aRecord);
     SheetEntry sheet;
     sheet.offset = cursor.U32();
-    cursor.U8(); // visibility: hidden sheets are read as any other
-    sheet.isWorksheet = cursor.U8() == 0;
+    sheet.hidden = (cursor.U8() & 0x03) != 0; // hidden, or very hidden
+    const std::uint8_t type = cursor.U8();
+    sheet.isWorksheet = type == 0;
+    if (type == 0x02) aGlobals.dropped.Add(DroppedKind::Charts);
+    else if (type == 0x01 || type == 0x06) aGlobals.dropped.Add(DroppedKind::Macros);
     sheet.name = cursor.String(1);
     aGlobals.sheets.push_back(std::move(sheet));
+}
+
+void ReadFormat(const Record& aRecord, Globals& aGlobals) {
+    RecordCursor cursor(aRecord);
+    const std::uint16_t number = cursor.U16();
+    aGlobals.numberFormats[number] = cursor.String(2);
 }
 
 void ReadSst(const Record& aRecord, Globals& aGlobals) {
@@ -178,6 +181,7 @@ Globals ReadGlobals(std::string_view aStream) {
         case rec::kPalette: ReadPalette(record, globals); break;
         case rec::kBoundSheet: ReadBoundSheet(record, globals); break;
         case rec::kSst: ReadSst(record, globals); break;
+        case rec::kDateMode: globals.date1904 = RecordCursor(record).U16() == 1; break;
         case rec::kSupBook: {
             RecordCursor cursor(record);
             cursor.U16();

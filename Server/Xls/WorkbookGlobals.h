@@ -34,12 +34,15 @@ struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;
     bool isWorksheet = true;
+    bool hidden = false;
 };
 
 struct Globals {
     std::vector<RawFont> fonts;
     std::vector<RawXf> xfs;
     std::map<std::uint16_t, std::string> numberFormats; // the FORMAT records, by number
+    bool date1904 = false;
+    DroppedContent dropped; // chart and macro sheets
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
     // The shared strings, appended in table order: string i has the id i, and the workbook

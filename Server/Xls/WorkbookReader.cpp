@@ -51,13 +51,15 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
     workbook.texts = std::move(globals.strings);
     const TextId sharedStrings = workbook.texts.IdLimit();
     for (const SheetEntry& entry : globals.sheets)
-        if (entry.isWorksheet) workbook.AddSheet(entry.name); // chart and macro sheets hold no cells the model keeps
+        if (entry.isWorksheet) workbook.sheets[workbook.AddSheet(entry.name)].hidden = entry.hidden; // chart and macro sheets hold no cells the model keeps
     std::uint32_t index = 0;
     for (const SheetEntry& entry : globals.sheets) {
         if (!entry.isWorksheet) continue;
         ReadSheet(aStream, entry.offset, globals, formats, workbook, index++);
     }
     if (workbook.sheets.empty()) Damaged("the workbook holds no worksheet");
+    workbook.date1904 = globals.date1904;
+    for (const DroppedKind kind : globals.dropped.Kinds()) workbook.dropped.Add(kind);
     if (workbook.formats.size() > kMaxCellFormats) throw FileError("a workbook may hold at most 4000 cell formats");
     for (TextId text = 0; text < sharedStrings; ++text) workbook.texts.DropUse(text);
     return workbook;

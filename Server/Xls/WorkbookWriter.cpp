@@ -76,10 +76,20 @@ std::vector<std::uint32_t> ColoursUsed(const WorkbookData& aWorkbook) {
 // BIFF font numbers skip 4, a gap kept from older versions of the format.
 std::uint16_t FontNumber(std::size_t aFont) { return static_cast<std::uint16_t>(aFont < 4 ? aFont : aFont + 1); }
 
-void WriteWindow1(RecordWriter& aWriter) {
+// aActive: the sheet shown when the file opens, which may not be a hidden one.
+void WriteWindow1(RecordWriter& aWriter, std::uint16_t aActive) {
     std::string body;
-    for (const std::uint16_t v : {0x0000, 0x0000, 0x3FCF, 0x2A4E, 0x0038, 0x0000, 0x0000, 0x0001, 0x0258}) PutU16(body, v);
+    for (const std::uint16_t v : {0x0000, 0x0000, 0x3FCF, 0x2A4E, 0x0038}) PutU16(body, v);
+    PutU16(body, aActive);
+    for (const std::uint16_t v : {0x0000, 0x0001, 0x0258}) PutU16(body, v);
     aWriter.Record(rec::kWindow1, body);
+}
+
+// The first sheet not hidden; a workbook must show one.
+std::size_t ActiveSheet(const WorkbookData& aWorkbook) {
+    for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i)
+        if (!aWorkbook.sheets[i].hidden) return i;
+    Refuse("a workbook must keep at least one sheet visible");
 }
 
 void WriteFont(RecordWriter& aWriter, const Font& aFont, const WorkbookPalette& aPalette) {
@@ -237,17 +247,18 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     // external sheet table that the globals, which come first in the file, hold.
     RecordWriter sheets(cellCount * 16 + 1024);
     std::vector<std::size_t> sheetOffsets;
+    const std::size_t active = ActiveSheet(aWorkbook);
     for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
         sheetOffsets.push_back(sheets.Position());
-        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == 0);
+        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == active);
     }
 
     const WorkbookPalette palette(ColoursUsed(aWorkbook));
     RecordWriter globals(cellCount * 8 + 4096);
     globals.Record(rec::kBof, BofBody(rec::kBofGlobals));
     globals.Record(rec::kCodePage, U16Body(1200)); // UTF-16
-    WriteWindow1(globals);
-    globals.Record(rec::kDateMode, U16Body(0));
+    WriteWindow1(globals, static_cast<std::uint16_t>(active));
+    globals.Record(rec::kDateMode, U16Body(aWorkbook.date1904 ? 1 : 0));
     for (const Font& font : aWorkbook.fonts) WriteFont(globals, font, palette);
     for (std::size_t i = aWorkbook.fonts.size(); i < 4; ++i) WriteFont(globals, aWorkbook.fonts[0], palette); // readers expect four
     const std::uint16_t defaultFont = FontNumber(aWorkbook.formats[0].font);
@@ -262,7 +273,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     for (const SheetData& sheet : aWorkbook.sheets) {
         std::string body;
         PutU32(body, 0); // the sheet's stream position, filled in below
-        PutU8(body, 0);  // visible
+        PutU8(body, sheet.hidden ? 1 : 0);
         PutU8(body, 0);  // worksheet
         PutFileString(body, MakeFileString(*Utf8ToUtf16(sheet.name)), 1);
         sheetOffsetFields.push_back(globals.Position() + 4);

@@ -182,7 +182,7 @@ TEST_F(RangeMembersTest, AlignmentWrappingAndUnderlineTakeTheApplicationsConstan
     EXPECT_EQ(PutRefusal(At("A1").Call("Interior"), "Pattern", 9).hr, DISP_E_EXCEPTION) << "no hatched patterns here";
 }
 
-TEST_F(RangeMembersTest, SavesTakeTheXlsFormatOnlyAndTheirArguments)
+TEST_F(RangeMembersTest, SavesRefuseTheFormatsNotWrittenAndTakeTheirArguments)
 {
     Put(At("A1"), "Value", 1);
     const struct {
@@ -191,10 +191,10 @@ TEST_F(RangeMembersTest, SavesTakeTheXlsFormatOnlyAndTheirArguments)
         std::vector<std::pair<std::string_view, Var>> named;
         const char* file;
     } refused[] = {
-        {"an .xlsx name", {"c:\\Donnees\\book.xlsx"}, {}, "book.xlsx"},
-        {"a .csv name", {"c:\\Donnees\\book.CSV"}, {}, "book.CSV"},
-        {"xlOpenXMLWorkbook", {"c:\\Donnees\\book.xls"}, {{"FileFormat", 51}}, "book.xls"},
-        {"xlCSV", {"c:\\Donnees\\data"}, {{"FileFormat", 6}}, "data.xls"},
+        {"an .xlsm name", {"c:\\Donnees\\book.xlsm"}, {}, "book.xlsm"},
+        {"an .ods name", {"c:\\Donnees\\book.ODS"}, {}, "book.ODS"},
+        {"xlExcel12 (.xlsb)", {"c:\\Donnees\\book.xls"}, {{"FileFormat", 50}}, "book.xls"},
+        {"xlHtml", {"c:\\Donnees\\data"}, {{"FileFormat", 44}}, "data.xls"},
     };
     for (const auto& entry : refused) {
         const auto answer = Refusal(workbook, "SaveAs", entry.positional, entry.named);

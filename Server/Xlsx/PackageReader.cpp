@@ -1,0 +1,128 @@
+#include "Server/Xlsx/PackageReader.h"
+
+#include "Server/Xlsx/PackageError.h"
+#include "Server/Xlsx/RelativeTargets.h"
+#include "Server/Xlsx/WorkbookImport.h"
+#include "Server/Xlsx/XlsxParts.h"
+#include "Server/Xlsx/ZipDirectory.h"
+#include "Server/Xlsx/ZipRewrite.h"
+
+#include <orcus/exception.hpp>
+#include <orcus/orcus_import_ods.hpp>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
+
+namespace wbs::xlsx {
+namespace {
+
+using orcus::spreadsheet::formula_grammar_t;
+
+template <typename Filter>
+WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar)
+{
+    ReadZipDirectory(aBytes); // refuses archives past the budget before anything is inflated
+    WorkbookData workbook;
+    try {
+        WorkbookImport factory(workbook, aGrammar);
+        Filter filter(&factory);
+        filter.read_stream(aBytes);
+    } catch (const PackageError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw PackageError(std::string("the package cannot be read: ") + error.what());
+    }
+    if (workbook.sheets.empty())
+        throw PackageError("the package holds no worksheet");
+    return workbook;
+}
+
+// Runs aRead on the package's archive, turning the zip reader's failures into refusals.
+template <typename Read>
+auto WithArchive(std::string_view aBytes, Read&& aRead)
+{
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(aBytes.data()), aBytes.size());
+    orcus::zip_archive archive(&stream);
+    try {
+        archive.load();
+        return aRead(archive);
+    } catch (const orcus::zip_error& error) {
+        throw PackageError(std::string("the package cannot be read: ") + error.what());
+    }
+}
+
+// An error cell's value, or a formula's cached error result.
+void PutError(WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell, CellError anError)
+{
+    if (aCell.row >= kMaxRows || aCell.column >= kMaxColumns)
+        return;
+    const StoredCell* stored = aWorkbook.sheets[aSheet].cells.Find(aCell);
+    if (stored && stored->kind == CellKind::Formula)
+        aWorkbook.formulas[stored->FormulaIndex()].result = anError;
+    else
+        aWorkbook.SetValue(aSheet, aCell, anError);
+}
+
+void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
+{
+    XlsxParts parts = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadXlsxParts(anArchive); });
+    for (std::size_t sheet = 0; sheet < aWorkbook.sheets.size(); ++sheet) {
+        if (sheet < parts.hidden.size())
+            aWorkbook.sheets[sheet].hidden = parts.hidden[sheet];
+        if (sheet < parts.comments.size())
+            aWorkbook.sheets[sheet].comments = std::move(parts.comments[sheet]);
+        if (sheet < parts.inlineTexts.size())
+            for (const auto& [cell, text] : parts.inlineTexts[sheet])
+                if (cell.row < kMaxRows && cell.column < kMaxColumns)
+                    aWorkbook.SetValue(static_cast<std::uint32_t>(sheet), cell, text);
+        if (sheet < parts.errors.size())
+            for (const auto& [cell, error] : parts.errors[sheet])
+                PutError(aWorkbook, static_cast<std::uint32_t>(sheet), cell, error);
+    }
+    aWorkbook.date1904 = aWorkbook.date1904 || parts.date1904;
+    for (const DroppedKind kind : parts.dropped.Kinds())
+        aWorkbook.dropped.Add(kind);
+    // A file written to be calculated on opening (libxlsxwriter's) holds no results worth showing.
+    if (parts.calculateOnLoad)
+        for (FormulaId formula = 0; formula < aWorkbook.formulas.IdLimit(); ++formula)
+            if (aWorkbook.formulas.Holds(formula))
+                aWorkbook.formulas[formula].result = std::monostate{};
+}
+
+} // namespace
+
+WorkbookData ReadXlsx(std::string_view aBytes)
+{
+    ReadZipDirectory(aBytes);
+    const auto relative = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return RelativeTargets(anArchive); });
+    const std::string rewritten = relative.empty() ? std::string() : RewriteZip(aBytes, relative);
+    const std::string_view package = relative.empty() ? aBytes : std::string_view(rewritten);
+    WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(package, formula_grammar_t::xlsx);
+    AddXlsxParts(package, workbook);
+    return workbook;
+}
+
+WorkbookData ReadOds(std::string_view aBytes)
+{
+    return ReadWithFilter<orcus::orcus_ods>(aBytes, formula_grammar_t::ods);
+}
+
+PackageKind KindOfPackage(std::string_view aBytes)
+{
+    if (!LooksLikeZip(aBytes))
+        return PackageKind::Other;
+    try {
+        for (const ZipEntry& entry : ReadZipDirectory(aBytes)) {
+            if (entry.name == "xl/workbook.xml")
+                return PackageKind::Xlsx;
+            if (entry.name == "content.xml")
+                return PackageKind::Ods;
+        }
+    } catch (const PackageError&) {
+        return PackageKind::Other;
+    }
+    return PackageKind::Other;
+}
+
+} // namespace wbs::xlsx

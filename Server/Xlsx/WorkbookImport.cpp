@@ -1,0 +1,73 @@
+#include "Server/Xlsx/WorkbookImport.h"
+
+#include "Server/Workbook/CellReference.h"
+
+#include <orcus/exception.hpp>
+
+namespace wbs::xlsx {
+
+using orcus::spreadsheet::formula_grammar_t;
+using orcus::spreadsheet::sheet_t;
+namespace iface = orcus::spreadsheet::iface;
+
+// The workbook's sheet count is bounded by what the .xls format (and the application's sheet
+// tabs) hold: a file naming more is refused rather than read into thousands of empty sheets.
+constexpr std::size_t kMaxSheets = 4096;
+
+WorkbookImport::WorkbookImport(WorkbookData& aWorkbook, formula_grammar_t aGrammar)
+    : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts), mStyles(aWorkbook),
+      mNames(aWorkbook, aGrammar, std::nullopt)
+{
+}
+
+iface::import_sheet* WorkbookImport::append_sheet(sheet_t, std::string_view aName)
+{
+    if (mSheets.size() >= kMaxSheets)
+        return nullptr;
+    const std::uint32_t sheet = mWorkbook.AddSheet(std::string(aName));
+    mSheets.push_back(std::make_unique<SheetImport>(ImportTargets{mWorkbook, mStrings, mStyles, mFormulas}, sheet, mGrammar));
+    return mSheets.back().get();
+}
+
+iface::import_sheet* WorkbookImport::get_sheet(std::string_view aName)
+{
+    for (std::size_t sheet = 0; sheet < mSheets.size(); ++sheet)
+        if (mWorkbook.sheets[sheet].name == aName)
+            return mSheets[sheet].get();
+    return nullptr;
+}
+
+iface::import_sheet* WorkbookImport::get_sheet(sheet_t anIndex)
+{
+    return anIndex >= 0 && static_cast<std::size_t>(anIndex) < mSheets.size() ? mSheets[anIndex].get() : nullptr;
+}
+
+void WorkbookImport::finalize()
+{
+    for (const auto& sheet : mSheets)
+        sheet->MapFormats();
+    mFormulas.PutInto(mWorkbook);
+}
+
+void WorkbookImport::set_origin_date(int aYear, int aMonth, int aDay)
+{
+    mWorkbook.date1904 = aYear == 1904 && aMonth == 1 && aDay == 1;
+}
+
+orcus::spreadsheet::src_range_t WorkbookImport::resolve_range(std::string_view aRange)
+{
+    // A range of a whole sheet or past this workbook's sheet still resolves: what falls outside is
+    // left out where it is used.
+    const std::optional<CellArea> area = ParseA1Area(aRange);
+    if (!area)
+        throw orcus::invalid_arg_error("not a cell range: " + std::string(aRange));
+    return {{0, static_cast<orcus::spreadsheet::row_t>(area->firstRow), static_cast<orcus::spreadsheet::col_t>(area->firstColumn)},
+            {0, static_cast<orcus::spreadsheet::row_t>(area->lastRow), static_cast<orcus::spreadsheet::col_t>(area->lastColumn)}};
+}
+
+orcus::spreadsheet::src_address_t WorkbookImport::resolve_address(std::string_view anAddress)
+{
+    return resolve_range(anAddress).first;
+}
+
+} // namespace wbs::xlsx

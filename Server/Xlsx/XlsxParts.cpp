@@ -1,0 +1,232 @@
+#include "Server/Xlsx/XlsxParts.h"
+
+#include "Server/Workbook/CellInput.h"
+#include "Server/Workbook/CellReference.h"
+#include "Server/Xlsx/XmlElements.h"
+#include "Server/Xlsx/ZipPart.h"
+
+#include <vector>
+
+namespace wbs::xlsx {
+namespace {
+
+std::string Part(const orcus::zip_archive& anArchive, std::string_view aName)
+{
+    try {
+        return ReadPart(anArchive, aName).value_or(std::string());
+    } catch (const orcus::zip_error&) {
+        return {};
+    }
+}
+
+// A relationship's target as an entry name: relative to the folder of the part that names it.
+std::string Resolved(std::string_view aFolder, std::string_view aTarget)
+{
+    std::vector<std::string> parts;
+    const std::string path = aTarget.starts_with('/') ? std::string(aTarget.substr(1)) : std::string(aFolder) + std::string(aTarget);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += (joined.empty() ? "" : "/") + part;
+    return joined;
+}
+
+std::string FolderOf(std::string_view anEntry)
+{
+    const auto slash = anEntry.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(anEntry.substr(0, slash + 1));
+}
+
+// The rels part beside a part: xl/worksheets/_rels/sheet1.xml.rels for xl/worksheets/sheet1.xml.
+std::string RelsOf(std::string_view anEntry)
+{
+    return FolderOf(anEntry) + "_rels/" + std::string(anEntry.substr(FolderOf(anEntry).size())) + ".rels";
+}
+
+struct Relationship {
+    std::string type; // the last word of the type URI: "worksheet", "comments"
+    std::string target;
+};
+
+std::map<std::string, Relationship> Relationships(const orcus::zip_archive& anArchive, std::string_view aPart)
+{
+    std::map<std::string, Relationship> relationships;
+    const std::string rels = Part(anArchive, RelsOf(aPart));
+    if (rels.empty())
+        return relationships;
+    WalkXml(rels, {[&](const XmlElement& anElement) {
+                       if (anElement.name != "Relationship")
+                           return;
+                       const auto id = anElement.attributes.find("Id");
+                       const auto type = anElement.attributes.find("Type");
+                       const auto target = anElement.attributes.find("Target");
+                       if (id == anElement.attributes.end() || type == anElement.attributes.end() ||
+                           target == anElement.attributes.end())
+                           return;
+                       const auto slash = type->second.rfind('/');
+                       relationships[id->second] = Relationship{
+                           slash == std::string::npos ? type->second : type->second.substr(slash + 1),
+                           Resolved(FolderOf(aPart), target->second)};
+                   },
+                   {},
+                   {}});
+    return relationships;
+}
+
+std::map<CellAddress, std::string> Comments(const orcus::zip_archive& anArchive, const std::string& aPart)
+{
+    std::map<CellAddress, std::string> comments;
+    std::optional<CellAddress> cell;
+    bool inText = false;
+    std::string text;
+    WalkXml(Part(anArchive, aPart), {[&](const XmlElement& anElement) {
+                                         if (anElement.name == "comment") {
+                                             const auto ref = anElement.attributes.find("ref");
+                                             const auto area = ref == anElement.attributes.end()
+                                                                   ? std::nullopt
+                                                                   : ParseA1Area(ref->second);
+                                             cell = area ? std::optional(area->TopLeft()) : std::nullopt;
+                                             text.clear();
+                                         } else if (anElement.name == "t") {
+                                             inText = true;
+                                         }
+                                     },
+                                     [&](std::string_view aName) {
+                                         if (aName == "t") {
+                                             inText = false;
+                                         } else if (aName == "comment" && cell) {
+                                             comments[*cell] = text;
+                                             cell.reset();
+                                         }
+                                     },
+                                     [&](std::string_view aText) {
+                                         if (inText && cell)
+                                             text.append(aText);
+                                     }});
+    return comments;
+}
+
+// Cells of type inlineStr (<c r="B1" t="inlineStr"><is><t>text</t></is></c>, runs joined) and of
+// type e (<c r="B2" t="e"><f>1/0</f><v>#DIV/0!</v></c>: an error value or cached result).
+void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTexts, std::map<CellAddress, CellError>& anErrors)
+{
+    if (aSheet.find("inlineStr") == std::string_view::npos && aSheet.find("t=\"e\"") == std::string_view::npos)
+        return;
+    std::optional<CellAddress> cell;
+    std::string cellType;
+    bool inText = false;
+    std::string text;
+    WalkXml(aSheet, {[&](const XmlElement& anElement) {
+                         if (anElement.name == "c") {
+                             const auto typeAttribute = anElement.attributes.find("t");
+                             const auto ref = anElement.attributes.find("r");
+                             cell.reset();
+                             cellType = typeAttribute == anElement.attributes.end() ? std::string() : typeAttribute->second;
+                             if ((cellType == "inlineStr" || cellType == "e") && ref != anElement.attributes.end())
+                                 if (const auto area = ParseA1Area(ref->second))
+                                     cell = area->TopLeft();
+                             text.clear();
+                         } else if (cell && ((cellType == "inlineStr" && anElement.name == "t") || (cellType == "e" && anElement.name == "v"))) {
+                             inText = true;
+                         }
+                     },
+                     [&](std::string_view aName) {
+                         if (aName == "t" || aName == "v") {
+                             inText = false;
+                         } else if (aName == "c" && cell) {
+                             if (cellType == "inlineStr")
+                                 aTexts[*cell] = text;
+                             else
+                                 anErrors[*cell] = ParseErrorLiteral(text).value_or(CellError::NA);
+                             cell.reset();
+                         }
+                     },
+                     [&](std::string_view aText) {
+                         if (inText)
+                             text.append(aText);
+                     }});
+}
+
+void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPart, XlsxParts& aParts)
+{
+    std::map<CellAddress, std::string> comments;
+    for (const auto& [id, relationship] : Relationships(anArchive, aSheetPart)) {
+        if (relationship.type == "comments")
+            comments = Comments(anArchive, relationship.target);
+        else if (relationship.type == "pivotTable")
+            aParts.dropped.Add(DroppedKind::PivotTables);
+    }
+    aParts.comments.push_back(std::move(comments));
+    // Data validation has no part of its own: it is an element of the sheet.
+    const std::string sheet = Part(anArchive, aSheetPart);
+    if (sheet.find("<dataValidations") != std::string::npos || sheet.find(":dataValidations") != std::string::npos)
+        aParts.dropped.Add(DroppedKind::DataValidation);
+    if (sheet.find("<conditionalFormatting") != std::string::npos)
+        aParts.dropped.Add(DroppedKind::ConditionalFormats);
+    aParts.inlineTexts.emplace_back();
+    aParts.errors.emplace_back();
+    CellExtras(sheet, aParts.inlineTexts.back(), aParts.errors.back());
+}
+
+} // namespace
+
+XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
+{
+    XlsxParts parts;
+    const std::string workbookPart = "xl/workbook.xml";
+    const auto relationships = Relationships(anArchive, workbookPart);
+    std::vector<std::string> sheetParts;
+    WalkXml(Part(anArchive, workbookPart), {[&](const XmlElement& anElement) {
+                                                if (anElement.name == "workbookPr") {
+                                                    const auto date1904 = anElement.attributes.find("date1904");
+                                                    parts.date1904 = date1904 != anElement.attributes.end() &&
+                                                                     (date1904->second == "1" || date1904->second == "true");
+                                                }
+                                                if (anElement.name == "calcPr") {
+                                                    const auto full = anElement.attributes.find("fullCalcOnLoad");
+                                                    parts.calculateOnLoad = full != anElement.attributes.end() &&
+                                                                            (full->second == "1" || full->second == "true");
+                                                }
+                                                if (anElement.name != "sheet")
+                                                    return;
+                                                const auto state = anElement.attributes.find("state");
+                                                parts.hidden.push_back(state != anElement.attributes.end() &&
+                                                                       state->second != "visible");
+                                                const auto id = anElement.attributes.find("id");
+                                                const auto relationship =
+                                                    id == anElement.attributes.end() ? relationships.end()
+                                                                                     : relationships.find(id->second);
+                                                sheetParts.push_back(relationship == relationships.end()
+                                                                         ? std::string()
+                                                                         : relationship->second.target);
+                                            },
+                                            {},
+                                            {}});
+    for (const std::string& sheetPart : sheetParts)
+        SheetParts(anArchive, sheetPart, parts);
+    for (std::size_t entry = 0; entry < anArchive.get_file_entry_count(); ++entry) {
+        const std::string_view name = anArchive.get_file_entry_name(entry);
+        if (name.starts_with("xl/charts/") || name.starts_with("xl/chartsheets/"))
+            parts.dropped.Add(DroppedKind::Charts);
+        else if (name.starts_with("xl/pivotTables/") || name.starts_with("xl/pivotCache/"))
+            parts.dropped.Add(DroppedKind::PivotTables);
+        else if (name.starts_with("xl/media/"))
+            parts.dropped.Add(DroppedKind::Images);
+        else if (name == "xl/vbaProject.bin")
+            parts.dropped.Add(DroppedKind::Macros);
+    }
+    return parts;
+}
+
+} // namespace wbs::xlsx

@@ -1,0 +1,302 @@
+#include "Server/Xlsx/XlsxWriter.h"
+
+#include "Server/Formula/FormulaError.h"
+#include "Server/Formula/Parser.h"
+#include "Server/Formula/ReferenceText.h"
+#include "Server/Workbook/BuiltInNumberFormats.h"
+#include "Server/Xlsx/CachedResults.h"
+#include "Server/Xlsx/ForeignFormula.h"
+#include "Server/Xlsx/PackageError.h"
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace wbs::xlsx {
+namespace {
+
+// A private folder for the package and libxlsxwriter's own temporary files, removed at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wbs-xlsx-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw PackageError("no temporary folder could be made for the package");
+        mPath = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+std::string CellName(std::uint32_t aRow, std::uint32_t aColumn)
+{
+    return formula::ColumnLetters(aColumn) + std::to_string(aRow + 1);
+}
+
+[[noreturn]] void Refuse(const SheetData& aSheet, CellAddress aCell, std::string_view aReason)
+{
+    throw PackageError("the cell " + CellName(aCell.row, aCell.column) + " of the sheet \"" + aSheet.name +
+                       "\" cannot be saved: " + std::string(aReason));
+}
+
+lxw_color_t ToLxwColour(std::uint32_t aColour)
+{
+    // 0x00BBGGRR to 0xRRGGBB
+    return ((aColour & 0xFF) << 16) | (aColour & 0xFF00) | ((aColour >> 16) & 0xFF);
+}
+
+class PackageWriter {
+public:
+    PackageWriter(const WorkbookData& aWorkbook, const std::filesystem::path& aFolder)
+        : mWorkbook(aWorkbook), mFile((aFolder / "book.xlsx").string()), mTemporaries(aFolder.string())
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_FALSE; // merged areas are written before their cells
+        options.tmpdir = mTemporaries.data();
+        mBook = workbook_new_opt(mFile.c_str(), &options);
+        if (!mBook)
+            throw PackageError("the package could not be started");
+        SetDefaultFont();
+    }
+    ~PackageWriter()
+    {
+        if (mBook)
+            workbook_close(mBook); // after a failure: the half-made package is removed with its folder
+    }
+    PackageWriter(const PackageWriter&) = delete;
+    PackageWriter& operator=(const PackageWriter&) = delete;
+
+    std::string Write()
+    {
+        for (const SheetData& sheet : mWorkbook.sheets)
+            mSheets.push_back(AddSheet(sheet));
+        for (std::size_t sheet = 0; sheet < mWorkbook.sheets.size(); ++sheet) {
+            mResults.emplace_back();
+            WriteSheet(mWorkbook.sheets[sheet], mSheets[sheet]);
+        }
+        WriteNames();
+        HideSheets();
+        const lxw_error closed = workbook_close(mBook);
+        mBook = nullptr;
+        if (closed != LXW_NO_ERROR)
+            throw PackageError(std::string("the package could not be written: ") + lxw_strerror(closed));
+        std::ifstream file(mFile, std::ios::binary | std::ios::ate);
+        std::string bytes(file ? static_cast<std::size_t>(file.tellg()) : 0, '\0');
+        file.seekg(0);
+        if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            throw PackageError("the package could not be read back from its temporary file");
+        return WithCachedResults(bytes, mResults, mWorkbook.date1904);
+    }
+
+private:
+    // libxlsxwriter's default cell format is Calibri 11; the workbook's own default is used instead.
+    void SetDefaultFont()
+    {
+        lxw_format* first = STAILQ_FIRST(mBook->formats);
+        const Font& font = mWorkbook.fonts.at(mWorkbook.formats.at(0).font);
+        if (first) {
+            format_set_font_name(first, font.name.c_str());
+            format_set_font_size(first, font.sizePoints);
+        }
+    }
+
+    lxw_worksheet* AddSheet(const SheetData& aSheet)
+    {
+        if (workbook_validate_sheet_name(mBook, aSheet.name.c_str()) != LXW_NO_ERROR)
+            throw PackageError("the sheet name \"" + aSheet.name + "\" cannot be saved");
+        lxw_worksheet* sheet = workbook_add_worksheet(mBook, aSheet.name.c_str());
+        if (!sheet)
+            throw PackageError("the sheet \"" + aSheet.name + "\" could not be added");
+        return sheet;
+    }
+
+    lxw_format* FormatOf(std::uint32_t anIndex)
+    {
+        if (anIndex >= mWorkbook.formats.size())
+            anIndex = 0;
+        if (mFormats.size() < mWorkbook.formats.size())
+            mFormats.resize(mWorkbook.formats.size(), nullptr);
+        if (mFormats[anIndex])
+            return mFormats[anIndex];
+        const CellFormat& cellFormat = mWorkbook.formats[anIndex];
+        const Font& font = cellFormat.font < mWorkbook.fonts.size() ? mWorkbook.fonts[cellFormat.font] : mWorkbook.fonts.front();
+        lxw_format* format = workbook_add_format(mBook);
+        format_set_font_name(format, font.name.c_str());
+        format_set_font_size(format, font.sizePoints);
+        if (font.bold)
+            format_set_bold(format);
+        if (font.italic)
+            format_set_italic(format);
+        if (font.color != 0)
+            format_set_font_color(format, ToLxwColour(font.color));
+        if (cellFormat.hasInterior) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, ToLxwColour(cellFormat.interiorColor));
+        }
+        if (!IsGeneralFormat(cellFormat.numberFormat))
+            format_set_num_format(format, cellFormat.numberFormat.c_str());
+        mFormats[anIndex] = format;
+        return format;
+    }
+
+    std::string FormulaText(const SheetData& aSheet, CellAddress aCell, const std::string& aText)
+    {
+        try {
+            return ToXlsxFormula(formula::ParseFormula(aText, mContext));
+        } catch (const formula::FormulaError& error) {
+            Refuse(aSheet, aCell, error.what());
+        }
+    }
+
+    void WriteCell(const SheetData& aSheet, lxw_worksheet* aTarget, CellAddress aCell, const StoredCell& aStored)
+    {
+        lxw_format* format = FormatOf(aStored.format);
+        const lxw_row_t row = aCell.row;
+        const lxw_col_t column = static_cast<lxw_col_t>(aCell.column);
+        lxw_error error = LXW_NO_ERROR;
+        switch (aStored.kind) {
+        case CellKind::Blank: error = worksheet_write_blank(aTarget, row, column, format); break;
+        case CellKind::Number: error = worksheet_write_number(aTarget, row, column, aStored.NumberValue(), format); break;
+        case CellKind::Boolean: error = worksheet_write_boolean(aTarget, row, column, aStored.BooleanValue(), format); break;
+        case CellKind::Text: {
+            const std::string text(mWorkbook.texts.Text(aStored.TextIndex()));
+            error = text.empty() ? worksheet_write_blank(aTarget, row, column, format)
+                                 : worksheet_write_string(aTarget, row, column, text.c_str(), format);
+            break;
+        }
+        case CellKind::Error: {
+            // libxlsxwriter writes no error cells: the formula that gives the error stands for it.
+            const std::string text(ErrorFormula(aStored.ErrorValue()));
+            error = worksheet_write_formula(aTarget, row, column, text.c_str(), format);
+            AddResult(aCell, CellValue(aStored.ErrorValue()));
+            break;
+        }
+        case CellKind::Formula: {
+            const StoredFormula& stored = mWorkbook.formulas[aStored.FormulaIndex()];
+            const std::string text = FormulaText(aSheet, aCell, stored.text);
+            const double* number = std::get_if<double>(&stored.result);
+            error = worksheet_write_formula_num(aTarget, row, column, text.c_str(), format, number ? *number : 0.0);
+            if (!number && !std::holds_alternative<std::monostate>(stored.result))
+                AddResult(aCell, stored.result);
+            break;
+        }
+        }
+        if (error != LXW_NO_ERROR)
+            Refuse(aSheet, aCell, lxw_strerror(error));
+    }
+
+    void AddResult(CellAddress aCell, const CellValue& aValue)
+    {
+        CachedResult result;
+        result.cell = aCell;
+        result.value = aValue;
+        mResults.back().push_back(std::move(result));
+    }
+
+    static std::string ErrorFormula(CellError anError)
+    {
+        switch (anError) {
+        case CellError::Null: return "#NULL!";
+        case CellError::Div0: return "#DIV/0!";
+        case CellError::Value: return "#VALUE!";
+        case CellError::Ref: return "#REF!";
+        case CellError::Name: return "#NAME?";
+        case CellError::Num: return "#NUM!";
+        default: return "#N/A";
+        }
+    }
+
+    void WriteSheet(const SheetData& aSheet, lxw_worksheet* aTarget)
+    {
+        for (const auto& [column, width] : aSheet.columnWidths)
+            worksheet_set_column(aTarget, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr);
+        for (const auto& [row, height] : aSheet.rowHeights)
+            worksheet_set_row(aTarget, row, height, nullptr);
+        for (const CellArea& merge : aSheet.mergedAreas)
+            if (!merge.IsSingleCell())
+                worksheet_merge_range(aTarget, merge.firstRow, static_cast<lxw_col_t>(merge.firstColumn), merge.lastRow,
+                                      static_cast<lxw_col_t>(merge.lastColumn), "", FormatOf(0));
+        aSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress aCell, const StoredCell& aStored) {
+            WriteCell(aSheet, aTarget, aCell, aStored);
+        });
+        for (const auto& [cell, text] : aSheet.comments)
+            if (worksheet_write_comment(aTarget, cell.row, static_cast<lxw_col_t>(cell.column), text.c_str()) != LXW_NO_ERROR)
+                Refuse(aSheet, cell, "its comment cannot be written");
+    }
+
+    void WriteNames()
+    {
+        for (const DefinedName& name : mWorkbook.names) {
+            const std::string scoped =
+                name.sheet && *name.sheet < mWorkbook.sheets.size()
+                    ? (formula::SheetNameNeedsQuotes(mWorkbook.sheets[*name.sheet].name)
+                           ? "'" + mWorkbook.sheets[*name.sheet].name + "'"
+                           : mWorkbook.sheets[*name.sheet].name) + "!" + name.name
+                    : name.name;
+            if (workbook_define_name(mBook, scoped.c_str(), name.formula.c_str()) != LXW_NO_ERROR)
+                throw PackageError("the defined name \"" + name.name + "\" cannot be saved");
+        }
+    }
+
+    // The first visible sheet is the one shown: the format does not let the active sheet be hidden.
+    void HideSheets()
+    {
+        bool activated = false;
+        for (std::size_t sheet = 0; sheet < mWorkbook.sheets.size(); ++sheet) {
+            if (!mWorkbook.sheets[sheet].hidden) {
+                if (!activated) {
+                    worksheet_activate(mSheets[sheet]);
+                    activated = true;
+                }
+                continue;
+            }
+            worksheet_hide(mSheets[sheet]);
+        }
+        if (!activated)
+            throw PackageError("a workbook must keep at least one sheet visible");
+    }
+
+    const WorkbookData& mWorkbook;
+    std::string mFile;
+    std::string mTemporaries;
+    lxw_workbook* mBook = nullptr;
+    std::vector<lxw_worksheet*> mSheets;
+    std::vector<lxw_format*> mFormats;
+    std::vector<std::vector<CachedResult>> mResults; // by sheet, in row order
+    std::vector<std::string> mSheetNames = SheetNames(mWorkbook);
+    formula::ParseContext mContext{&mSheetNames};
+
+    static std::vector<std::string> SheetNames(const WorkbookData& aWorkbook)
+    {
+        std::vector<std::string> names;
+        for (const SheetData& sheet : aWorkbook.sheets)
+            names.push_back(sheet.name);
+        return names;
+    }
+};
+
+} // namespace
+
+std::string WriteXlsx(const WorkbookData& aWorkbook)
+{
+    TemporaryFolder folder;
+    PackageWriter writer(aWorkbook, folder.Path());
+    return writer.Write();
+}
+
+} // namespace wbs::xlsx

@@ -1,0 +1,192 @@
+// SaveAs, SaveCopyAs and Save in every format by FileFormat code or by extension, refusals of the
+// formats the server does not write, Open and Add from a template telling the format from the
+// content, and what the server reports dropped.
+
+#include "tests/Server/ServerFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wbs::test {
+namespace {
+
+using FileFormatsTest = ServerTest;
+
+constexpr DISPID kSaveCopyAs = 175;
+constexpr DISPID kFileFormat = 288;
+constexpr DISPID kDroppedContent = 0x00010001;
+constexpr DISPID kValue2 = 1388;
+
+std::string Contents(const std::filesystem::path& aPath)
+{
+    std::ifstream file(aPath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string TextOf(IDispatch* anObject, DISPID aMember)
+{
+    const Answer answer = Get(anObject, aMember);
+    EXPECT_EQ(answer.hr, S_OK) << answer.description;
+    return answer.value->vt == VT_BSTR ? Narrow(answer.value->bstrVal) : std::string("<not a text>");
+}
+
+// What the file's first bytes say it is.
+std::string KindOfContent(const std::string& aBytes)
+{
+    if (aBytes.starts_with("\xD0\xCF\x11\xE0"))
+        return "compound file";
+    if (aBytes.starts_with("PK\x03\x04"))
+        return "zip";
+    if (aBytes.starts_with("\xEF\xBB\xBF"))
+        return "UTF-8 text";
+    if (aBytes.starts_with("\xFF\xFE"))
+        return "UTF-16 text";
+    return "text";
+}
+
+class FilledWorkbook : public FileFormatsTest {
+protected:
+    void SetUp() override
+    {
+        FileFormatsTest::SetUp();
+        ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(10)).hr, S_OK);
+        ASSERT_EQ(Put(Cell(1, 2).Get(), id::Value, Arg::Str("cafe, \"x\"")).hr, S_OK);
+        ASSERT_EQ(Put(Cell(2, 1).Get(), id::Formula, Arg::Str("=A1*2")).hr, S_OK);
+    }
+
+    std::filesystem::path Donnees(const std::string& aName) const { return Prefix().DonneesFolder() / aName; }
+};
+
+struct SaveCase {
+    const char* name;
+    const char* file;
+    std::optional<LONG> fileFormat;
+    const char* content;
+    LONG fileFormatAfter;
+    const char* text; // the text formats' content after the mark, "" for the others
+};
+
+TEST_F(FilledWorkbook, SaveAsWritesTheFormatItsCodeOrElseItsExtensionNames)
+{
+    const std::vector<SaveCase> cases = {
+        {"xls by extension", "a.xls", std::nullopt, "compound file", 56, ""},
+        {"xlsx by extension", "b.xlsx", std::nullopt, "zip", 51, ""},
+        {"csv by extension", "c.csv", std::nullopt, "text", 6, "10,\"cafe, \"\"x\"\"\"\r\n20,\r\n"},
+        {"txt by extension", "d.txt", std::nullopt, "text", -4158, "10\t\"cafe, \"\"x\"\"\"\r\n20\t\r\n"},
+        {"xlWorkbookNormal", "e.dat", -4143, "compound file", 56, ""},
+        {"xlExcel8", "f.xls", 56, "compound file", 56, ""},
+        {"xlExcel7 written as 97-2003", "g.xls", 39, "compound file", 56, ""},
+        {"xlOpenXMLWorkbook", "h.xlsx", 51, "zip", 51, ""},
+        {"the code wins over the extension", "i.xls", 51, "zip", 51, ""},
+        {"xlCSV", "j.csv", 6, "text", 6, ""},
+        {"xlCSVWindows", "k.csv", 23, "text", 6, ""},
+        {"xlCSVUTF8", "l.csv", 62, "UTF-8 text", 62, "10,\"cafe, \"\"x\"\"\"\r\n20,\r\n"},
+        {"xlUnicodeText", "m.txt", 42, "UTF-16 text", 42, ""},
+        {"xlCurrentPlatformText", "n.txt", -4158, "text", -4158, ""},
+        {"xlTextWindows", "o.txt", 20, "text", -4158, ""},
+    };
+    for (const SaveCase& test : cases) {
+        std::vector<Arg> arguments{Arg::Str(std::string("c:\\Donnees\\") + test.file)};
+        if (test.fileFormat)
+            arguments.push_back(Arg::I4(*test.fileFormat));
+        const Answer saved = Call(workbook.Get(), id::SaveAs, arguments);
+        ASSERT_EQ(saved.hr, S_OK) << test.name << ": " << saved.description;
+        const std::string bytes = Contents(Donnees(test.file));
+        EXPECT_EQ(KindOfContent(bytes), test.content) << test.name;
+        EXPECT_EQ(LongOf(Get(workbook.Get(), kFileFormat)), test.fileFormatAfter) << test.name;
+        EXPECT_EQ(TextOf(workbook.Get(), id::Name), test.file) << test.name;
+        if (*test.text) {
+            EXPECT_EQ(bytes.substr(bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0), test.text) << test.name;
+        }
+    }
+}
+
+TEST_F(FilledWorkbook, AFormatTheServerCannotWriteIsRefusedAndNothingIsWritten)
+{
+    for (const LONG code : {50, 52, 60, 44, 46, 17, 12345}) {
+        const Answer refused = Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\refused.out"), Arg::I4(code)});
+        EXPECT_EQ(refused.hr, DISP_E_EXCEPTION) << code;
+        EXPECT_EQ(refused.description, "SaveAs method of Workbook class failed") << code;
+        EXPECT_FALSE(std::filesystem::exists(Donnees("refused.out"))) << code;
+    }
+    EXPECT_EQ(TextOf(workbook.Get(), id::Name), "Book1") << "the workbook keeps its name";
+}
+
+TEST_F(FilledWorkbook, ANameWithoutAnExtensionGetsTheFormatsOwn)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\plain"), Arg::I4(51)}).hr, S_OK);
+    EXPECT_EQ(TextOf(workbook.Get(), id::Name), "plain.xlsx");
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\plain"), Arg::I4(6)}).hr, S_OK);
+    EXPECT_EQ(TextOf(workbook.Get(), id::Name), "plain.csv");
+    EXPECT_EQ(KindOfContent(Contents(Donnees("plain.csv"))), "text");
+}
+
+TEST_F(FilledWorkbook, SaveKeepsTheFormatSavedAsAndSaveCopyAsLeavesTheWorkbookAsItWas)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\kept.csv")}).hr, S_OK);
+    ASSERT_EQ(Put(Cell(3, 1).Get(), id::Value, Arg::I4(5)).hr, S_OK);
+    ASSERT_EQ(Call(workbook.Get(), id::Save).hr, S_OK);
+    EXPECT_EQ(Contents(Donnees("kept.csv")), "10,\"cafe, \"\"x\"\"\"\r\n20,\r\n5,\r\n");
+
+    ASSERT_EQ(Put(Cell(3, 1).Get(), id::Value, Arg::I4(6)).hr, S_OK);
+    const Answer copied = Call(workbook.Get(), kSaveCopyAs, {Arg::Str("c:\\Donnees\\copy.xlsx")});
+    ASSERT_EQ(copied.hr, S_OK) << copied.description;
+    EXPECT_EQ(KindOfContent(Contents(Donnees("copy.xlsx"))), "zip") << "the copy's own extension";
+    EXPECT_EQ(TextOf(workbook.Get(), id::Name), "kept.csv");
+    EXPECT_EQ(LongOf(Get(workbook.Get(), kFileFormat)), 6);
+    EXPECT_EQ(Get(workbook.Get(), id::Saved).value->boolVal, VARIANT_FALSE);
+}
+
+TEST_F(FilledWorkbook, OpenTellsTheFormatFromTheContentAndReadsItBack)
+{
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\back.xlsx")}).hr, S_OK);
+    std::filesystem::copy_file(Donnees("back.xlsx"), Donnees("misnamed.xls"));
+    ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\back.txt"), Arg::I4(42)}).hr, S_OK);
+    std::filesystem::copy_file(Donnees("back.txt"), Donnees("unicode.dat"));
+    for (const auto& [file, format] : std::vector<std::pair<std::string, LONG>>{
+             {"back.xlsx", 51}, {"misnamed.xls", 51}, {"back.txt", 42}, {"unicode.dat", 42}}) {
+        const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\" + file)});
+        ASSERT_TRUE(opened) << file;
+        EXPECT_EQ(LongOf(Get(opened.Get(), kFileFormat)), format) << file;
+        const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
+        const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::I4(1)});
+        const ComPtr<IDispatch> b1 = GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(2)});
+        EXPECT_EQ(TextOf(b1.Get(), id::Value), "cafe, \"x\"") << file;
+        const ComPtr<IDispatch> a2 = GetObject(first.Get(), id::Cells, {Arg::I4(2), Arg::I4(1)});
+        EXPECT_EQ(Get(a2.Get(), id::Value).value->dblVal, 20.0) << file;
+        EXPECT_EQ(TextOf(opened.Get(), kDroppedContent), "") << file;
+    }
+}
+
+TEST_F(FileFormatsTest, ACsvOpensIntoOneSheetNamedAfterTheFileWithTheApplicationsConversions)
+{
+    std::ofstream(Prefix().DonneesFolder() / "sales.csv", std::ios::binary) << "amount,when\r\n\"1,234\",2024-01-15\r\n=A2*2,TRUE\r\n";
+    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\sales.csv")});
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(LongOf(Get(opened.Get(), kFileFormat)), 6);
+    const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
+    EXPECT_EQ(LongOf(Get(sheets.Get(), id::Count)), 1);
+    const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::Str("sales")});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(2), Arg::I4(1)}).Get(), id::Value).value->dblVal, 1234.0);
+    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(2), Arg::I4(2)}).Get(), kValue2).value->dblVal, 45306.0);
+    EXPECT_EQ(TextOf(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(1)}).Get(), id::Formula), "=A2*2");
+    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(1)}).Get(), id::Value).value->dblVal, 2468.0);
+    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(2)}).Get(), id::Value).value->boolVal, VARIANT_TRUE);
+}
+
+TEST_F(FileFormatsTest, AFileThatIsNotItsFormatIsRefusedWithTheReason)
+{
+    std::ofstream(Prefix().DonneesFolder() / "fake.xlsx", std::ios::binary) << "PK\x03\x04 but no archive";
+    const Answer fake = Call(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\fake.xlsx")});
+    EXPECT_EQ(fake.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(fake.description.rfind("Cannot open \"c:\\Donnees\\fake.xlsx\": ", 0), 0u) << fake.description;
+    const Answer add = Call(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\fake.xlsx")});
+    EXPECT_EQ(add.hr, DISP_E_EXCEPTION) << "Add from a template reads as Open does";
+}
+
+} // namespace
+} // namespace wbs::test
