@@ -1,10 +1,15 @@
 // The engine against LibreOffice: a corpus of formulas (every pair of binary operators for
 // precedence, each computed function with typical, edge and error arguments, references to
-// another sheet and 3-D references) is entered and calculated by the workbook document, saved as
-// .xls, recalculated by LibreOffice headless (--convert-to csv), and each value compared.
+// another sheet and 3-D references, the range, union and intersection operators) is entered and
+// calculated by the workbook document, saved as .xls, recalculated by LibreOffice headless
+// (--convert-to csv), and each value compared. Shared formulas come the other way: LibreOffice
+// saves columns of our formulas as shared ones, and we read them back.
 
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Workbook/CellText.h"
+#include "Server/Xls/CompoundFile.h"
+#include "Server/Xls/RecordIds.h"
+#include "Server/Xls/RecordReader.h"
 #include "Server/Xls/XlsFile.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,10 +42,10 @@ std::map<std::string, std::string> KnownDifferences()
         {"=DATE(1900,2,28)", "serials before 1900-03-01"},
         {"=DATE(1900,1,1)", "serials before 1900-03-01"},
         {"=DAY(60)", "1900-02-29 exists only in the 1900 system"},
-        {"=MONTH(60)", "1900-02-29 exists only in the 1900 system"},
-        {"=WEEKDAY(1)", "serials before 1900-03-01"},
         // A circular reference: LibreOffice shows Err:522, the spreadsheet (and we) 0.
-        {"=F1", "circular reference"},
+        {"LibreOffice shows Err:522", "a circular reference"},
+        // Areas that do not meet: the spreadsheet (and we) answer #NULL!, LibreOffice #REF!.
+        {"=A1:A2 C1:C2", "an empty intersection"},
         // LibreOffice keeps no Boolean cells: a TRUE read from the file is the number 1 to it.
         {"=COUNT(A1:D5)", "a Boolean cell counts as a number in LibreOffice"},
         {"=ISLOGICAL(D1)", "a Boolean cell is a number in LibreOffice"},
@@ -52,9 +58,6 @@ std::map<std::string, std::string> KnownDifferences()
         // LibreOffice's own code for an invalid argument, where the spreadsheet has #NUM!, #VALUE!
         // or #REF!.
         {"LibreOffice shows Err:502", "its invalid-argument error"},
-        // Analysis ToolPak and newer functions the file layer still stores as add-in calls by a name
-        // LibreOffice does not resolve (the file side's full function table replaces them).
-        {"LibreOffice shows #ADDIN?", "stored as an add-in call"},
     };
     // Comparing a comparison's result with a number: the spreadsheet orders Booleans after every
     // number (FALSE<4 is FALSE); LibreOffice takes them as 0 and 1.
@@ -81,6 +84,38 @@ Outcome RunCommand(const std::string& aCommand)
     const int status = ::pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+// LibreOffice headless converts aFile into aFolder with the filter given ("csv:..." or "xls:..."),
+// with its user profile in aProfile; the output takes aFile's name with the filter's extension.
+Outcome Convert(const fs::path& aFile, const fs::path& aFolder, const std::string& aFilter, const fs::path& aProfile)
+{
+    return RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" + aProfile.string() +
+                      " --convert-to '" + aFilter + "' --outdir '" + aFolder.string() + "' '" + aFile.string() + "'");
+}
+
+const std::string kCsvFilter = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false";
+
+// The corpus's inputs: A1:A5 10..50, B1:B5 one..five, C1:C5 1..5, D1 TRUE; Other!A1:A3 7 8 9.
+void EnterInputs(WorkbookDocument& aDocument)
+{
+    const char* words[] = {"one", "two", "three", "four", "five"};
+    for (std::uint32_t row = 0; row < 5; ++row) {
+        aDocument.Enter(0, {row, 0}, CellInput{10.0 * (row + 1), {}});
+        aDocument.Enter(0, {row, 1}, CellInput{std::string(words[row]), {}});
+        aDocument.Enter(0, {row, 2}, CellInput{double(row + 1), {}});
+    }
+    aDocument.Enter(0, {0, 3}, CellInput{true, {}});
+    for (std::uint32_t row = 0; row < 3; ++row)
+        aDocument.Enter(1, {row, 0}, CellInput{7.0 + row, {}});
+}
+
+WorkbookData CorpusSheets()
+{
+    WorkbookData data;
+    data.AddSheet("Corpus");
+    data.AddSheet("Other");
+    return data;
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const fs::path& aPath)
@@ -173,10 +208,18 @@ std::vector<std::string> Corpus()
         "=SECOND(TIME(0,0,59))", "=TODAY()=INT(NOW())", "=WEEKDAY(45351)", "=WEEKDAY(45351,2)", "=WEEKDAY(1)",
         "=EDATE(45322,1)", "=EOMONTH(44941,1)", "=DATEDIF(36585,45351,\"Y\")", "=DATEDIF(45292,45351,\"D\")",
         "=DATEDIF(45292,45351,\"M\")",
-        // Other sheets.
-        "=Other!A1*2", "=SUM(Other!A1:A3)", "=SUM(Corpus:Other!A1)", "=F1",
+        // Other sheets, 3-D references.
+        "=Other!A1*2", "=SUM(Other!A1:A3)", "=SUM(Corpus:Other!A1)", "=F1", "=SUM(Corpus:Other!A1:A3)",
+        "=COUNT(Corpus:Other!A1:B3)", "=MAX(Corpus:Other!A2)", "=AVERAGE(Other:Corpus!A3)",
+        "=SUMPRODUCT(Other!A1:A3,C1:C3)",
+        // The reference operators: range, union, intersection.
+        "=SUM(A1:A3:C2)", "=SUM((A1:A2,C1:C2))", "=COUNT((A1:A5,B1:B5,C3))", "=SUM((A1,C5),A2)",
+        "=SUM(A1:C5 A2:B3)", "=SUM(A1:C5 B1:B3)", "=A1:A5 A3:C3", "=A1:A2 C1:C2", "=ROWS(A1:C3 B2:D4)",
+        "=SUM(Other!A1:A3 Other!A2:B2)",
     };
     formulas.insert(formulas.end(), std::begin(functions), std::end(functions));
+    // The corpus stands in column F from F1 down: this one refers to its own cell.
+    formulas.push_back("=F" + std::to_string(formulas.size() + 1) + "+1");
     return formulas;
 }
 
@@ -202,29 +245,15 @@ TEST(FormulaDifferential, LibreOfficeComputesWhatWeComputed)
     fs::remove_all(folder);
     fs::create_directories(folder);
 
-    WorkbookData data;
-    data.AddSheet("Corpus");
-    data.AddSheet("Other");
-    WorkbookDocument document(std::move(data), "corpus.xls");
-    // A1:A5 10..50, B1:B5 one..five, C1:C5 1..5, D1 TRUE; Other!A1:A3 7 8 9.
-    const char* words[] = {"one", "two", "three", "four", "five"};
-    for (std::uint32_t row = 0; row < 5; ++row) {
-        document.Enter(0, {row, 0}, CellInput{10.0 * (row + 1), {}});
-        document.Enter(0, {row, 1}, CellInput{std::string(words[row]), {}});
-        document.Enter(0, {row, 2}, CellInput{double(row + 1), {}});
-    }
-    document.Enter(0, {0, 3}, CellInput{true, {}});
-    for (std::uint32_t row = 0; row < 3; ++row)
-        document.Enter(1, {row, 0}, CellInput{7.0 + row, {}});
+    WorkbookDocument document(CorpusSheets(), "corpus.xls");
+    EnterInputs(document);
     const std::vector<std::string> formulas = Corpus();
     for (std::uint32_t index = 0; index < formulas.size(); ++index)
         document.Enter(0, {index, 5}, CellInput{{}, formulas[index]});
 
     const fs::path file = folder / "corpus.xls";
     SaveXlsFile(file, document.DataForSaving());
-    const Outcome outcome = RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
-                                       (folder / "profile").string() + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false' --outdir '" +
-                                       folder.string() + "' '" + file.string() + "'");
+    const Outcome outcome = Convert(file, folder, kCsvFilter, folder / "profile");
     ASSERT_TRUE(fs::exists(folder / "corpus.csv")) << outcome.output;
     const auto rows = ReadCsv(folder / "corpus.csv");
 
@@ -246,6 +275,85 @@ TEST(FormulaDifferential, LibreOfficeComputesWhatWeComputed)
     }
     std::printf("formula differential: %zu formulas, %zu agree, %zu known differences, %zu differ\n", formulas.size(),
                 agreed, known, differed);
+    fs::remove_all(folder);
+}
+
+// Shared formulas: columns of relative formulas (to this sheet, another sheet and a 3-D range,
+// mixed with absolute parts) that we write cell by cell and LibreOffice, saving the same workbook
+// as .xls, stores as shared formulas (SHRFMLA). Read back, every cell must show its own formula
+// and, recalculated by us, the value LibreOffice computed.
+TEST(FormulaDifferential, SharedFormulasLibreOfficeWritesReadBackAsEachCellsOwn)
+{
+    if (!fs::exists(kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path folder = fs::temp_directory_path() / ("formula-shared-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "resaved");
+
+    constexpr std::uint32_t kRows = 12;
+    const auto columnOf = [](std::uint32_t aRow) {
+        const std::string r = std::to_string(aRow + 1);
+        return std::vector<std::string>{"=A" + r + "*2+C" + r,          "=Other!A" + r + "*10+A" + r,
+                                        "=SUM(A$1:A" + r + ")",         "=SUM(Corpus:Other!A" + r + ":B" + r + ")",
+                                        "=IF(C" + r + ">2,B" + r + ",\"-\")", "=$A$1+A" + r + "/C$2"};
+    };
+    constexpr std::uint32_t kFirstColumn = 7; // H
+    // Below the corpus's inputs, more rows of them, so that every formula reads an input: entered
+    // again after the read, they make us calculate every formula LibreOffice's file holds (its
+    // cached results are not ours to compare).
+    const auto enterInputs = [](WorkbookDocument& aDocument) {
+        EnterInputs(aDocument);
+        for (std::uint32_t row = 5; row < kRows; ++row) {
+            aDocument.Enter(0, {row, 0}, CellInput{10.0 * (row + 1), {}});
+            aDocument.Enter(0, {row, 1}, CellInput{"row " + std::to_string(row + 1), {}});
+            aDocument.Enter(0, {row, 2}, CellInput{double(row + 1), {}});
+        }
+    };
+    WorkbookDocument document(CorpusSheets(), "shared.xls");
+    enterInputs(document);
+    for (std::uint32_t row = 0; row < kRows; ++row) {
+        const auto texts = columnOf(row);
+        for (std::uint32_t column = 0; column < texts.size(); ++column)
+            document.Enter(0, {row, kFirstColumn + column}, CellInput{{}, texts[column]});
+    }
+    const fs::path file = folder / "shared.xls";
+    SaveXlsFile(file, document.DataForSaving());
+    const Outcome csv = Convert(file, folder, kCsvFilter, folder / "profile");
+    ASSERT_TRUE(fs::exists(folder / "shared.csv")) << csv.output;
+    const auto rows = ReadCsv(folder / "shared.csv");
+    const Outcome resaved = Convert(file, folder / "resaved", "xls:MS Excel 97", folder / "profile");
+    ASSERT_TRUE(fs::exists(folder / "resaved" / "shared.xls")) << resaved.output;
+
+    std::ifstream in(folder / "resaved" / "shared.xls", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stream = xls::ReadWorkbookStream(bytes);
+    xls::RecordStream records(stream, 0);
+    std::size_t shared = 0;
+    std::string sharedColumns; // the first column of each shared formula, by letter
+    for (xls::Record record; records.Next(record);) {
+        if (record.id != xls::rec::kShrFmla || record.segments.front().size() < 6)
+            continue;
+        ++shared;
+        sharedColumns += static_cast<char>('A' + static_cast<unsigned char>(record.segments.front()[4]) % 26);
+    }
+    ASSERT_GT(shared, 0u) << "LibreOffice wrote no shared formula: the read below would test nothing";
+
+    WorkbookDocument reread(LoadXlsFile(folder / "resaved" / "shared.xls"), "shared.xls");
+    enterInputs(reread);
+    for (std::uint32_t row = 0; row < kRows; ++row) {
+        const auto texts = columnOf(row);
+        for (std::uint32_t column = 0; column < texts.size(); ++column) {
+            const CellAddress cell{row, kFirstColumn + column};
+            const std::string theirs = row < rows.size() && rows[row].size() > cell.column ? rows[row][cell.column] : "<none>";
+            EXPECT_TRUE(Agrees(document.Value(0, cell), theirs))
+                << texts[column] << ": ours " << DisplayText(document.Value(0, cell)) << ", LibreOffice " << theirs;
+            EXPECT_EQ(reread.Formula(0, cell), texts[column]);
+            EXPECT_TRUE(Agrees(reread.Value(0, cell), theirs))
+                << texts[column] << " read back: ours " << DisplayText(reread.Value(0, cell)) << ", LibreOffice " << theirs;
+        }
+    }
+    std::printf("shared formulas: %u cells read back; LibreOffice's file shares %zu of its columns (%s)\n",
+                kRows * static_cast<std::uint32_t>(columnOf(0).size()), shared, sharedColumns.c_str());
     fs::remove_all(folder);
 }
 
