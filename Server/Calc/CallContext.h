@@ -26,6 +26,7 @@ public:
     const CellAccess& Cells() const { return mCells; }
     std::uint32_t Sheet() const { return mSheet; }
     CellAddress Cell() const { return mCell; }
+    bool Date1904() const { return mCells.Date1904(); }
 
     // The one value an operand gives where a single value is expected: a one-cell reference its
     // cell; a column (row) of cells the one in the formula's row (column), by implicit

@@ -37,6 +37,9 @@ public:
 
     // A formula's new result, kept by the store as the cell's value.
     virtual void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) = 0;
+
+    // Whether the workbook counts dates in the 1904 system (serial 0 is 1904-01-01).
+    virtual bool Date1904() const { return false; }
 };
 
 } // namespace wbs::calc

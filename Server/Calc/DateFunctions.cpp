@@ -1,4 +1,5 @@
-// Dates and times in the 1900 system: serial days, fractions for the time of day.
+// Dates and times: serial days, fractions for the time of day. Serials are converted to the 1900
+// system where a workbook counts in the 1904 one, at the arguments and at the results.
 
 #include "Server/Calc/ArgumentRules.h"
 #include "Server/Calc/Coercion.h"
@@ -13,14 +14,27 @@ namespace {
 
 using Arguments = std::span<Operand>;
 
-// A serial argument: a number from 0 to 9999-12-31, else #NUM!.
+// A serial argument in the 1900 system: a number of the workbook's system from its day 0 to
+// 9999-12-31, else #NUM!.
 std::optional<CellError> SerialArgument(CallContext& aContext, Arguments anArguments, std::size_t anIndex, double& aSerial)
 {
     if (const auto error = NumberArgument(aContext, anArguments, anIndex, aSerial))
         return error;
-    if (aSerial < 0 || aSerial >= kLastSerial + 1)
+    if (aSerial < 0)
+        return CellError::Num;
+    aSerial = To1900System(aSerial, aContext.Date1904());
+    if (aSerial >= kLastSerial + 1)
         return CellError::Num;
     return std::nullopt;
+}
+
+// A 1900-system serial as the workbook's result; a date before its first day is #NUM!.
+CellValue SerialResult(CallContext& aContext, std::optional<double> aSerial)
+{
+    if (!aSerial)
+        return CellValue{CellError::Num};
+    const double serial = From1900System(*aSerial, aContext.Date1904());
+    return serial < 0 ? CellValue{CellError::Num} : CellValue{serial};
 }
 
 Operand Date(CallContext& aContext, Arguments anArguments)
@@ -29,8 +43,7 @@ Operand Date(CallContext& aContext, Arguments anArguments)
     for (std::size_t index = 0; index < 3; ++index)
         if (const auto error = IntegerArgument(aContext, anArguments, index, parts[index]))
             return CellValue{*error};
-    const auto serial = SerialFromDate(parts[0], parts[1], parts[2]);
-    return serial ? CellValue{*serial} : CellValue{CellError::Num};
+    return SerialResult(aContext, SerialFromDate(parts[0], parts[1], parts[2]));
 }
 
 template <int CivilDate::*kPart>
@@ -66,8 +79,8 @@ Operand TimePart(CallContext& aContext, Arguments anArguments)
     return CellValue{static_cast<double>(seconds / kUnitSeconds % kModulus)};
 }
 
-Operand Today(CallContext&, Arguments) { return CellValue{std::floor(NowSerial())}; }
-Operand Now(CallContext&, Arguments) { return CellValue{NowSerial()}; }
+Operand Today(CallContext& aContext, Arguments) { return SerialResult(aContext, std::floor(NowSerial())); }
+Operand Now(CallContext& aContext, Arguments) { return SerialResult(aContext, NowSerial()); }
 
 // WEEKDAY(serial, [type]): 1 counts 1 (Sunday) to 7, 2 counts 1 (Monday) to 7, 3 counts 0 (Monday) to 6.
 Operand Weekday(CallContext& aContext, Arguments anArguments)
@@ -113,8 +126,7 @@ Operand MonthsLater(CallContext& aContext, Arguments anArguments)
         return CellValue{CellError::Num};
     const int last = DaysInMonth(static_cast<int>(year), month);
     const int day = kEndOfMonth ? last : std::min(std::max(start.day, 1), last);
-    const auto result = SerialFromDate(year, month, day);
-    return result ? CellValue{*result} : CellValue{CellError::Num};
+    return SerialResult(aContext, SerialFromDate(year, month, day));
 }
 
 // DATEDIF(start, end, unit): whole years, months or days between two dates ("Y", "M", "D"), or

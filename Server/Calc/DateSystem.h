@@ -30,4 +30,10 @@ int WeekdayOfSerial(double aSerial);
 // The serial of a moment of this computer's clock in local time.
 double NowSerial();
 
+// The 1904 system counts from 1904-01-01: its serials are the 1900 system's less 1462 days. The
+// functions above speak the 1900 system; a workbook in the 1904 one converts at its edges.
+constexpr double k1904Offset = 1462;
+inline double To1900System(double aSerial, bool aDate1904) { return aDate1904 ? aSerial + k1904Offset : aSerial; }
+inline double From1900System(double aSerial, bool aDate1904) { return aDate1904 ? aSerial - k1904Offset : aSerial; }
+
 } // namespace wbs::calc

@@ -272,7 +272,7 @@ CellValue FormatWithPattern(double aNumber, std::string_view aSection, bool aSig
 
 } // namespace
 
-CellValue FormatNumber(double aNumber, std::string_view aFormat)
+CellValue FormatNumber(double aNumber, std::string_view aFormat, bool aDate1904)
 {
     if (!std::isfinite(aNumber))
         return CellError::Num;
@@ -290,7 +290,7 @@ CellValue FormatNumber(double aNumber, std::string_view aFormat)
     if (EqualIgnoringCase(section, "General") || section.empty())
         return GeneralNumberText(signShown ? aNumber : std::fabs(aNumber));
     if (IsDateFormat(section))
-        return FormatDate(aNumber, section);
+        return FormatDate(aNumber < 0 ? aNumber : To1900System(aNumber, aDate1904), section);
     return FormatWithPattern(aNumber, section, signShown);
 }
 

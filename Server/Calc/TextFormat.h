@@ -12,6 +12,7 @@
 namespace wbs::calc {
 
 // The number as the format shows it, or #VALUE! for a format this engine does not read.
-CellValue FormatNumber(double aNumber, std::string_view aFormat);
+// In a workbook of the 1904 date system (aDate1904), dates and times count from 1904-01-01.
+CellValue FormatNumber(double aNumber, std::string_view aFormat, bool aDate1904 = false);
 
 } // namespace wbs::calc

@@ -167,7 +167,7 @@ Operand Text(CallContext& aContext, Arguments anArguments)
         ToText(value, text);
         return CellValue{text}; // a text that is no number is shown as it is
     }
-    return FormatNumber(number, format);
+    return FormatNumber(number, format, aContext.Date1904());
 }
 
 Operand Value(CallContext& aContext, Arguments anArguments)

@@ -17,6 +17,7 @@ public:
     void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
                      const std::function<void(CellAddress, const calc::CellView&)>& aVisit) const override;
     void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) override;
+    bool Date1904() const override { return mData.date1904; }
 
 private:
     WorkbookData& mData;

@@ -47,10 +47,10 @@ std::string Part(const orcus::zip_archive& anArchive, const std::string& aName)
     return std::move(*part);
 }
 
-std::string MendedWorkbookPart(std::string aPart, bool aDate1904)
+std::string MendedWorkbookPart(std::string aPart, bool aDate1904, bool aCalculateOnOpening)
 {
     constexpr std::string_view calculate = " fullCalcOnLoad=\"1\"";
-    if (const auto at = aPart.find(calculate); at != std::string::npos)
+    if (const auto at = aPart.find(calculate); at != std::string::npos && !aCalculateOnOpening)
         aPart.erase(at, calculate.size());
     if (aDate1904)
         if (const auto at = aPart.find("<workbookPr"); at != std::string::npos)
@@ -89,14 +89,14 @@ std::string SheetWithResults(std::string_view aSheet, const std::vector<CachedRe
 }
 
 std::string WithCachedResults(std::string_view aPackage, const std::vector<std::vector<CachedResult>>& aResults,
-                              bool aDate1904)
+                              bool aDate1904, bool aCalculateOnOpening)
 {
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(aPackage.data()), aPackage.size());
     orcus::zip_archive archive(&stream);
     std::map<std::string, std::string> replacements;
     try {
         archive.load();
-        replacements["xl/workbook.xml"] = MendedWorkbookPart(Part(archive, "xl/workbook.xml"), aDate1904);
+        replacements["xl/workbook.xml"] = MendedWorkbookPart(Part(archive, "xl/workbook.xml"), aDate1904, aCalculateOnOpening);
         for (std::size_t sheet = 0; sheet < aResults.size(); ++sheet) {
             if (aResults[sheet].empty())
                 continue;

@@ -100,7 +100,7 @@ public:
         file.seekg(0);
         if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
             throw PackageError("the package could not be read back from its temporary file");
-        return WithCachedResults(bytes, mResults, mWorkbook.date1904);
+        return WithCachedResults(bytes, mResults, mWorkbook.date1904, mUncalculated);
     }
 
 private:
@@ -191,8 +191,13 @@ private:
             const std::string text = FormulaText(aSheet, aCell, stored.text);
             const double* number = std::get_if<double>(&stored.result);
             error = worksheet_write_formula_num(aTarget, row, column, text.c_str(), format, number ? *number : 0.0);
-            if (!number && !std::holds_alternative<std::monostate>(stored.result))
+            if (std::holds_alternative<std::monostate>(stored.result)) {
+                // Never calculated: an empty text, which readers (this one too) calculate on opening.
+                AddResult(aCell, std::string());
+                mUncalculated = true;
+            } else if (!number) {
                 AddResult(aCell, stored.result);
+            }
             break;
         }
         }
@@ -278,6 +283,7 @@ private:
     std::vector<lxw_worksheet*> mSheets;
     std::vector<lxw_format*> mFormats;
     std::vector<std::vector<CachedResult>> mResults; // by sheet, in row order
+    bool mUncalculated = false;                      // a formula has no result yet
     std::vector<std::string> mSheetNames = SheetNames(mWorkbook);
     formula::ParseContext mContext{&mSheetNames};
 

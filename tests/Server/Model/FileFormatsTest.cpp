@@ -4,6 +4,8 @@
 
 #include "tests/Server/ServerFixture.h"
 
+#include "Server/Xlsx/XlsxWriter.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,6 +188,34 @@ TEST_F(FileFormatsTest, AFileThatIsNotItsFormatIsRefusedWithTheReason)
     EXPECT_EQ(fake.description.rfind("Cannot open \"c:\\Donnees\\fake.xlsx\": ", 0), 0u) << fake.description;
     const Answer add = Call(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\fake.xlsx")});
     EXPECT_EQ(add.hr, DISP_E_EXCEPTION) << "Add from a template reads as Open does";
+}
+
+} // namespace
+} // namespace wbs::test
+
+namespace wbs::test {
+namespace {
+
+// A workbook in the 1904 date system, as another program would have written it.
+TEST_F(FileFormatsTest, TheDateFunctionsOfA1904WorkbookCountFromIts1904)
+{
+    WorkbookData data;
+    data.AddSheet("Dates");
+    data.date1904 = true;
+    data.SetCell(0, {0, 0}, wbs::Cell{0.0, {}, 0});
+    data.SetCell(0, {1, 0}, wbs::Cell{{}, "=YEAR(A1)", 0});
+    data.SetCell(0, {2, 0}, wbs::Cell{{}, "=DATE(1904,1,2)", 0});
+    data.SetCell(0, {3, 0}, wbs::Cell{{}, "=TEXT(A1,\"yyyy-mm-dd\")", 0});
+    data.SetCell(0, {4, 0}, wbs::Cell{{}, "=DATE(1903,12,31)", 0});
+    std::ofstream(Prefix().DonneesFolder() / "dates.xlsx", std::ios::binary) << xlsx::WriteXlsx(data);
+    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\dates.xlsx")});
+    ASSERT_TRUE(opened);
+    const ComPtr<IDispatch> dates = GetObject(GetObject(opened.Get(), id::Sheets).Get(), id::Item, {Arg::I4(1)});
+    const auto cell = [&](LONG aRow) { return GetObject(dates.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(1)}); };
+    EXPECT_EQ(Get(cell(2).Get(), id::Value).value->dblVal, 1904.0);
+    EXPECT_EQ(Get(cell(3).Get(), kValue2).value->dblVal, 1.0);
+    EXPECT_EQ(TextOf(cell(4).Get(), id::Value), "1904-01-01");
+    EXPECT_EQ(Get(cell(5).Get(), id::Value).value->vt, VT_ERROR) << "before the system's first day";
 }
 
 } // namespace
