@@ -17,6 +17,7 @@ enum class DroppedKind : std::uint8_t {
     DataValidation,
     Macros,
     CellsOutsideTheSheet, // past 65,536 rows or 256 columns
+    Biff5Formulas,        // an Excel 5.0/95 file's formulas: their cells keep their results
 };
 
 // "charts", "pivot tables", ...: the words a report line uses.
@@ -30,6 +31,7 @@ constexpr std::string_view DroppedKindText(DroppedKind aKind)
     case DroppedKind::DataValidation: return "data validation";
     case DroppedKind::Macros: return "macros";
     case DroppedKind::CellsOutsideTheSheet: return "cells past row 65536 or column IV";
+    case DroppedKind::Biff5Formulas: return "the formulas of the Excel 5.0/95 file (their cells keep their results)";
     }
     return "content";
 }

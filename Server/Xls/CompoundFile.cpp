@@ -148,12 +148,12 @@ public:
         ReadHeader();
         ReadFat();
         FDirectory = ReadChain(FFat, GetU32(FFile, 48), FSectorSize, std::nullopt, "directory");
-        const auto entry = FindRootChild(u"Workbook");
-        if (!entry) {
-            if (FindRootChild(u"Book"))
-                throw FileError("the workbook is in the Excel 5.0/95 format (BIFF5), which is not supported");
+        // Excel 5.0/95 names the stream "Book"; the records inside say which version they are.
+        auto entry = FindRootChild(u"Workbook");
+        if (!entry)
+            entry = FindRootChild(u"Book");
+        if (!entry)
             throw FileError("the file is a compound file without a Workbook stream, so not an Excel 97-2003 workbook");
-        }
         return StreamOf(*entry);
     }
 

@@ -14,10 +14,10 @@ namespace wbs::xls {
 std::string WriteWorkbookCompoundFile(std::initializer_list<std::string_view> aWorkbookStream);
 inline std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) { return WriteWorkbookCompoundFile({aWorkbookStream}); }
 
-// The content of the "Workbook" stream of a compound file. Raises FileError for bytes that are no
-// compound file, a damaged or truncated one (sector chains that leave the file, loop, or end
-// early), and for a compound file without such a stream (naming the older "Book" stream of
-// Excel 5.0/95 files when that is what it holds).
+// The content of the "Workbook" stream of a compound file, or of the "Book" stream of an Excel
+// 5.0/95 file. Raises FileError for bytes that are no compound file, a damaged or truncated one
+// (sector chains that leave the file, loop, or end early), and for a compound file without
+// either stream.
 std::string ReadWorkbookStream(std::string_view aFile);
 
 // The same stream without a copy when its sectors follow one another in the file (as this

@@ -6,6 +6,7 @@
 
 #include "Server/Xls/XlsFile.h"
 
+#include "Server/Xls/Biff5Reader.h"
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/FormatLimits.h"
 #include "Server/Xls/FormatMapping.h"
@@ -70,6 +71,7 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
 WorkbookData ReadXls(std::string_view aBytes) {
     try {
         const xls::WorkbookStream stream = xls::OpenWorkbookStream(aBytes);
+        if (xls::IsBiff5Stream(stream.Bytes())) return xls::ReadBiff5Workbook(stream.Bytes());
         return ReadWorkbook(stream.Bytes(), aBytes.size());
     } catch (const FileError&) {
         throw;

@@ -74,11 +74,6 @@ TEST(XlsRefusal, ForeignAndDamagedFilesAreRefusedWithTheirReason) {
         {"no byte order mark", patched([](std::string& f) { f[28] = 0; }), "byte order mark"},
         {"bad sector size", patched([](std::string& f) { xls::SetU16At(f, 30, 30); }), "sector size"},
         {"no Workbook stream", patched([&](std::string& f) { f[WorkbookEntry(f)] = 'N'; }), "without a Workbook stream"},
-        {"BIFF5 Book stream", patched([&](std::string& f) {
-             const std::size_t at = WorkbookEntry(f);
-             f.replace(at, 16, std::string("B\0o\0o\0k\0\0\0\0\0\0\0\0\0", 16));
-             xls::SetU16At(f, at + 64, 10);
-         }), "Excel 5.0/95"},
         {"BIFF5 version in BOF", patched([](std::string& f) { xls::SetU16At(f, 512 + 4, 0x0500); }), "Excel 5.0/95"},
         {"unknown BIFF version", patched([](std::string& f) { xls::SetU16At(f, 512 + 4, 0x0700); }), "unknown BIFF version"},
         {"FAT chain loops", patched([&](std::string& f) { xls::SetU32At(f, fatOffset + 4 * 2, 1); }), "chain loops"},

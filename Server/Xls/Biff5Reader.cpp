@@ -1,0 +1,354 @@
+#include "Server/Xls/Biff5Reader.h"
+
+#include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/CodePage.h"
+#include "Server/Xls/Dimensions.h"
+#include "Server/Xls/FileError.h"
+#include "Server/Xls/FormatLimits.h"
+#include "Server/Xls/FormatMapping.h"
+#include "Server/Xls/RecordIds.h"
+#include "Server/Xls/RecordReader.h"
+#include "Server/Xls/SheetNames.h"
+#include "Server/Xls/WorkbookGlobals.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+
+namespace wbs::xls {
+namespace {
+
+constexpr std::uint16_t kFilePass = 0x002F;
+
+// The most cells a BIFF5 workbook is read into: the store's 16 bytes a cell stay within 256 MiB,
+// however many cells a file's MULBLANK records name in a few bytes each.
+constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
+
+[[noreturn]] void Biff5Damaged(const std::string& aDetail)
+{
+    throw FileError("the Excel 5.0/95 workbook is damaged: " + aDetail);
+}
+
+double RkValue(std::uint32_t aRk)
+{
+    double value = 0;
+    if (aRk & 0x02)
+        value = static_cast<double>(static_cast<std::int32_t>(aRk) >> 2);
+    else
+        value = std::bit_cast<double>(static_cast<std::uint64_t>(aRk & 0xFFFFFFFC) << 32);
+    return (aRk & 0x01) ? value / 100.0 : value;
+}
+
+CellError ErrorOfCode(std::uint8_t aCode)
+{
+    switch (aCode) {
+    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: return static_cast<CellError>(aCode);
+    default: return CellError::NA;
+    }
+}
+
+class Biff5Workbook {
+public:
+    explicit Biff5Workbook(std::string_view aStream) : mStream(aStream) {}
+
+    WorkbookData Read()
+    {
+        ReadGlobals();
+        WorkbookData workbook;
+        FormatMapping formats(mGlobals, workbook);
+        std::vector<std::string> names;
+        for (const SheetEntry& entry : mGlobals.sheets)
+            if (entry.isWorksheet)
+                names.push_back(entry.name);
+        const std::vector<std::string> repaired = RepairedSheetNames(names);
+        std::size_t named = 0;
+        for (SheetEntry& entry : mGlobals.sheets)
+            if (entry.isWorksheet)
+                workbook.sheets[workbook.AddSheet(repaired[named++])].hidden = entry.hidden;
+        std::uint32_t index = 0;
+        for (const SheetEntry& entry : mGlobals.sheets)
+            if (entry.isWorksheet)
+                ReadSheet(entry.offset, formats, workbook, index++);
+        if (workbook.sheets.empty())
+            Biff5Damaged("it holds no worksheet");
+        if (workbook.formats.size() > kMaxCellFormats)
+            throw FileError("a workbook may hold at most 4000 cell formats");
+        workbook.date1904 = mGlobals.date1904;
+        for (const DroppedKind kind : mGlobals.dropped.Kinds())
+            workbook.dropped.Add(kind);
+        if (mFormulas)
+            workbook.dropped.Add(DroppedKind::Biff5Formulas);
+        return workbook;
+    }
+
+private:
+    std::string Text(RecordCursor& aCursor, int aCountBytes)
+    {
+        const std::size_t count = aCountBytes == 1 ? aCursor.U8() : aCursor.U16();
+        const std::size_t available = std::min(count, aCursor.Remaining());
+        return mCodePage->ToUtf8(aCursor.Bytes(available));
+    }
+
+    void ReadGlobals()
+    {
+        RecordStream records(mStream, 0);
+        Record record;
+        if (!records.Next(record) || !IsBiff5Stream(mStream))
+            Biff5Damaged("the workbook stream does not begin with a BIFF5 BOF record");
+        for (;;) {
+            if (!records.Next(record))
+                Biff5Damaged("the workbook globals end without an EOF record");
+            RecordCursor cursor(record);
+            switch (record.id) {
+            case rec::kEof:
+                if (mGlobals.fonts.empty())
+                    Biff5Damaged("the workbook defines no font");
+                return;
+            case kFilePass: throw FileError("the workbook is protected by a password, which is not supported");
+            case rec::kCodePage: mCodePage = std::make_unique<CodePageText>(cursor.U16()); break;
+            case rec::kDateMode: mGlobals.date1904 = cursor.U16() == 1; break;
+            case rec::kFont: ReadFont(cursor); break;
+            case rec::kFormat: {
+                const std::uint16_t number = cursor.U16();
+                mGlobals.numberFormats[number] = Text(cursor, 1);
+                break;
+            }
+            case rec::kXf: ReadXf(cursor); break;
+            case rec::kPalette: {
+                const std::size_t count = std::min<std::size_t>(cursor.U16(), kPaletteSize);
+                for (std::size_t i = 0; i < count; ++i)
+                    mGlobals.palette[i] = cursor.U32() & 0xFFFFFF;
+                break;
+            }
+            case rec::kBoundSheet: ReadBoundSheet(cursor); break;
+            case rec::kSst:
+            case rec::kExtSst: Biff5Damaged("it claims Excel 5.0/95 and holds the shared strings of a later version");
+            default: break;
+            }
+        }
+    }
+
+    void ReadFont(RecordCursor& aCursor)
+    {
+        RawFont raw;
+        raw.font.sizePoints = std::clamp(aCursor.U16() / 20.0, kMinFontSize, kMaxFontSize);
+        raw.font.italic = (aCursor.U16() & 0x0002) != 0;
+        raw.colourIndex = aCursor.U16();
+        raw.font.bold = aCursor.U16() >= 700;
+        aCursor.Skip(6);
+        raw.font.name = Text(aCursor, 1);
+        if (raw.font.name.empty())
+            raw.font.name = kDefaultFontName;
+        mGlobals.fonts.push_back(std::move(raw));
+    }
+
+    // BIFF5 cell formats: font, number format, type, alignment, then the fill in one 32-bit word.
+    void ReadXf(RecordCursor& aCursor)
+    {
+        RawXf xf;
+        xf.font = aCursor.U16();
+        xf.numberFormat = aCursor.U16();
+        xf.isStyle = (aCursor.U16() & 0x0004) != 0;
+        xf.alignment = aCursor.U8();
+        aCursor.U8();
+        const std::uint32_t fill = aCursor.U32();
+        xf.patternColour = fill & 0x7F;
+        xf.pattern = static_cast<std::uint8_t>((fill >> 16) & 0x3F);
+        mGlobals.xfs.push_back(xf);
+    }
+
+    void ReadBoundSheet(RecordCursor& aCursor)
+    {
+        SheetEntry sheet;
+        sheet.offset = aCursor.U32();
+        sheet.hidden = (aCursor.U8() & 0x03) != 0;
+        const std::uint8_t type = aCursor.U8();
+        sheet.isWorksheet = type == 0;
+        if (type == 0x02)
+            mGlobals.dropped.Add(DroppedKind::Charts);
+        else if (type == 0x01 || type == 0x06)
+            mGlobals.dropped.Add(DroppedKind::Macros);
+        sheet.name = Text(aCursor, 1);
+        mGlobals.sheets.push_back(std::move(sheet));
+    }
+
+    CellAddress Checked(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn) const
+    {
+        if (aColumn >= kMaxColumns)
+            aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
+        return CellAddress{aRow, aColumn};
+    }
+
+    void CountCell()
+    {
+        if (++mCells > kMaxCells)
+            throw FileError("the Excel 5.0/95 workbook holds more cells than the server reads (16,777,216)");
+    }
+
+    void ReadSheet(std::uint32_t anOffset, FormatMapping& aFormats, WorkbookData& aWorkbook, std::uint32_t aSheet)
+    {
+        if (anOffset >= mStream.size())
+            Biff5Damaged("a sheet begins beyond the end of the workbook stream");
+        RecordStream records(mStream, anOffset);
+        Record record;
+        if (!records.Next(record) || record.id != rec::kBof)
+            Biff5Damaged("a sheet does not begin with a BOF record");
+        std::optional<CellAddress> pendingString;
+        int depth = 0; // charts and other objects embedded in the sheet have their own BOF ... EOF
+        for (;;) {
+            if (!records.Next(record))
+                Biff5Damaged("a sheet ends without an EOF record");
+            if (record.id == rec::kBof) {
+                ++depth;
+                aWorkbook.dropped.Add(DroppedKind::Charts);
+                continue;
+            }
+            if (record.id == rec::kEof) {
+                if (depth == 0)
+                    return;
+                --depth;
+                continue;
+            }
+            if (depth > 0)
+                continue;
+            RecordCursor cursor(record);
+            const auto header = [&]() {
+                const std::uint16_t row = cursor.U16();
+                const CellAddress address = Checked(cursor, row, cursor.U16());
+                return std::pair{address, aFormats.FormatOf(cursor.U16(), cursor)};
+            };
+            const auto put = [&](CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat) {
+                CountCell();
+                if (std::holds_alternative<std::monostate>(aValue))
+                    aWorkbook.Put(aSheet, anAddress, StoredCell::Blank(aFormat));
+                else
+                    aWorkbook.SetCell(aSheet, anAddress, Cell{aValue, {}, aFormat});
+            };
+            if (record.id != rec::kString)
+                pendingString.reset();
+            switch (record.id) {
+            case rec::kLabelSst: Biff5Damaged("it claims Excel 5.0/95 and holds the shared-string cells of a later version");
+            case rec::kNumber: {
+                const auto [address, format] = header();
+                put(address, cursor.F64(), format);
+                break;
+            }
+            case rec::kRk: {
+                const auto [address, format] = header();
+                put(address, RkValue(cursor.U32()), format);
+                break;
+            }
+            case rec::kMulRk: {
+                const std::uint16_t row = cursor.U16();
+                const std::uint16_t first = cursor.U16();
+                for (std::size_t i = 0; cursor.Remaining() >= 8; ++i) {
+                    const CellAddress address = Checked(cursor, row, static_cast<std::uint16_t>(first + i));
+                    const std::uint32_t format = aFormats.FormatOf(cursor.U16(), cursor);
+                    put(address, RkValue(cursor.U32()), format);
+                }
+                break;
+            }
+            case rec::kLabel:
+            case rec::kRString: {
+                const auto [address, format] = header();
+                put(address, Text(cursor, 2), format);
+                break;
+            }
+            case rec::kBlank: {
+                const auto [address, format] = header();
+                put(address, std::monostate{}, format);
+                break;
+            }
+            case rec::kMulBlank: {
+                const std::uint16_t row = cursor.U16();
+                const std::uint16_t first = cursor.U16();
+                for (std::size_t i = 0; cursor.Remaining() >= 4; ++i)
+                    put(Checked(cursor, row, static_cast<std::uint16_t>(first + i)), std::monostate{},
+                        aFormats.FormatOf(cursor.U16(), cursor));
+                break;
+            }
+            case rec::kBoolErr: {
+                const auto [address, format] = header();
+                const std::uint8_t value = cursor.U8();
+                if (cursor.U8())
+                    aWorkbook.Put(aSheet, address, StoredCell::Error(ErrorOfCode(value), format));
+                else
+                    aWorkbook.Put(aSheet, address, StoredCell::Boolean(value != 0, format));
+                CountCell();
+                break;
+            }
+            case rec::kFormula: {
+                // The tokens are BIFF5's own: the cell keeps the result the file cached.
+                const auto [address, format] = header();
+                const std::string_view result = cursor.Bytes(8);
+                mFormulas = true;
+                if (GetU16(result, 6) != 0xFFFF) {
+                    put(address, GetF64(result, 0), format);
+                } else if (GetU8(result, 0) == 0) {
+                    put(address, std::string(), format);
+                    pendingString = address; // the text follows in a STRING record
+                } else if (GetU8(result, 0) == 1) {
+                    put(address, GetU8(result, 2) != 0, format);
+                } else if (GetU8(result, 0) == 2) {
+                    put(address, ErrorOfCode(GetU8(result, 2)), format);
+                } else {
+                    put(address, std::monostate{}, format);
+                }
+                break;
+            }
+            case rec::kString:
+                if (pendingString) {
+                    const std::uint32_t format = aWorkbook.CellAt(aSheet, *pendingString).format;
+                    put(*pendingString, Text(cursor, 2), format);
+                }
+                pendingString.reset();
+                break;
+            case rec::kColInfo: {
+                const std::uint16_t first = cursor.U16();
+                const std::uint16_t last = cursor.U16();
+                const std::uint16_t width = cursor.U16();
+                cursor.U16();
+                const bool hidden = (cursor.U16() & 0x0001) != 0;
+                for (std::uint32_t column = first; column <= last && column < kMaxColumns; ++column)
+                    aWorkbook.sheets[aSheet].columnWidths[column] = hidden ? 0.0 : ColumnWidthFromFile(width);
+                break;
+            }
+            case rec::kRow: {
+                const std::uint16_t row = cursor.U16();
+                cursor.Skip(4);
+                const std::uint16_t height = cursor.U16() & 0x7FFF;
+                cursor.Skip(4);
+                const std::uint16_t flags = cursor.U16();
+                if (flags & 0x0020)
+                    aWorkbook.sheets[aSheet].rowHeights[row] = 0.0;
+                else if (flags & 0x0040)
+                    aWorkbook.sheets[aSheet].rowHeights[row] = RowHeightFromFile(height);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
+    std::string_view mStream;
+    Globals mGlobals;
+    std::unique_ptr<CodePageText> mCodePage = std::make_unique<CodePageText>(1252);
+    bool mFormulas = false;
+    std::uint64_t mCells = 0;
+};
+
+} // namespace
+
+bool IsBiff5Stream(std::string_view aStream)
+{
+    return aStream.size() >= 8 && GetU16(aStream, 0) == rec::kBof && GetU16(aStream, 4) == rec::kBiff5Version &&
+           GetU16(aStream, 6) == rec::kBofGlobals;
+}
+
+WorkbookData ReadBiff5Workbook(std::string_view aStream)
+{
+    return Biff5Workbook(aStream).Read();
+}
+
+} // namespace wbs::xls

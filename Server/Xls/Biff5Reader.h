@@ -1,0 +1,23 @@
+#pragma once
+// Excel 5.0/95 workbooks (BIFF5): the globals (code page, fonts, formats, cell formats, palette,
+// sheets, date system) and each worksheet's cells, read into the same workbook data as BIFF8
+// files, so that a save writes them back as Excel 97-2003.
+//
+// What differs from BIFF8: texts are 8-bit in the file's code page, with no shared strings (cells
+// are LABEL records); cell formats and the sheet list have their own layouts. Formulas are tokens
+// of another layout, which are not decoded here: their cells keep the results the file cached,
+// and the workbook says so in its dropped content.
+
+#include "Server/Workbook/WorkbookData.h"
+
+#include <string_view>
+
+namespace wbs::xls {
+
+// Whether a workbook stream begins with the BOF of a BIFF5 workbook.
+bool IsBiff5Stream(std::string_view aStream);
+
+// Raises FileError describing why the stream is refused.
+WorkbookData ReadBiff5Workbook(std::string_view aStream);
+
+} // namespace wbs::xls
