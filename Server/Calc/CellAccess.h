@@ -4,6 +4,7 @@
 // as views (texts point into the store) that stay valid until the store next changes; formula
 // results go back to the store through StoreResult.
 
+#include "Server/Formula/SyntaxTree.h"
 #include "Server/Workbook/CellArea.h"
 #include "Server/Workbook/WorkbookData.h"
 
@@ -40,6 +41,11 @@ public:
 
     // Whether the workbook counts dates in the 1904 system (serial 0 is 1904-01-01).
     virtual bool Date1904() const { return false; }
+
+    // The definition of a defined name as a formula on aSheet sees it (the sheet's own name before
+    // the workbook's), when it is one constant or one reference: what a formula computes a name
+    // as. Nothing for a name not defined so (the formula gives #NAME?).
+    virtual std::optional<formula::Node> NameDefinition(std::string_view, std::uint32_t) const { return std::nullopt; }
 };
 
 } // namespace wbs::calc

@@ -121,7 +121,13 @@ Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aShe
     case NodeKind::Error: return ErrorInstruction(std::get<CellError>(aNode.payload));
     case NodeKind::Missing: instruction.code = OpCode::Missing; break;
     case NodeKind::Reference: return ReferenceInstruction(std::get<formula::Reference>(aNode.payload), aSheet, aCells);
-    case NodeKind::Name: return ErrorInstruction(CellError::Name);
+    case NodeKind::Name: {
+        // A name standing for one constant or one reference is compiled as that node.
+        const std::optional<Node> definition = aCells.NameDefinition(std::get<std::string>(aNode.payload), aSheet);
+        if (!definition || definition->kind == NodeKind::Name || definition->operandCount != 0)
+            return ErrorInstruction(CellError::Name);
+        return Translate(*definition, anArrayContext, aSheet, aCells, aProgram);
+    }
     case NodeKind::Array:
         instruction.code = OpCode::Array;
         instruction.payload.index = static_cast<std::uint32_t>(Constants(aProgram).arrays.size());

@@ -1,6 +1,8 @@
 #include "Server/Model/DocumentCells.h"
 
 #include "Server/Calc/UnicodeText.h"
+#include "Server/Formula/FormulaError.h"
+#include "Server/Formula/Parser.h"
 
 namespace wbs {
 
@@ -42,6 +44,38 @@ void DocumentCells::StoreResult(std::uint32_t aSheet, CellAddress aCell, CellVal
     const StoredCell* cell = mData.sheets.at(aSheet).cells.Find(aCell);
     if (cell && cell->kind == CellKind::Formula)
         mData.formulas[cell->FormulaIndex()].result = std::move(aResult);
+}
+
+std::optional<formula::Node> DocumentCells::NameDefinition(std::string_view aName, std::uint32_t aSheet) const
+{
+    const DefinedName* found = nullptr;
+    for (const DefinedName& name : mData.names) {
+        if (!calc::EqualIgnoringCase(name.name, aName))
+            continue;
+        if (name.sheet == aSheet)
+            found = &name; // the sheet's own name wins
+        else if (!name.sheet && !found)
+            found = &name;
+    }
+    if (!found)
+        return std::nullopt;
+    const auto parsed = mParsedNames.find(found->formula);
+    if (parsed != mParsedNames.end())
+        return parsed->second;
+    std::optional<formula::Node> node;
+    try {
+        std::vector<std::string> names;
+        for (const SheetData& sheet : mData.sheets)
+            names.push_back(sheet.name);
+        formula::SyntaxTree tree = formula::ParseFormula(found->formula, formula::ParseContext{&names});
+        while (tree.nodes.size() > 1 && tree.nodes.back().kind == formula::NodeKind::Parentheses)
+            tree.nodes.pop_back();
+        if (tree.nodes.size() == 1)
+            node = std::move(tree.nodes.front());
+    } catch (const formula::FormulaError&) {
+    }
+    mParsedNames.emplace(found->formula, node);
+    return node;
 }
 
 } // namespace wbs

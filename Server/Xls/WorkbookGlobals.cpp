@@ -112,7 +112,9 @@ void ReadName(const Record& aRecord, Globals& aGlobals) {
     cursor.U8(); // keyboard shortcut
     const std::uint8_t length = cursor.U8();
     const std::uint16_t definitionLength = cursor.U16();
-    cursor.Skip(2 + 2 + 4); // sheet index (unused), sheet, and the lengths of four texts
+    cursor.Skip(2); // a sheet index no reader uses
+    const std::uint16_t sheet = cursor.U16(); // 1-based; 0 for a name of the whole workbook
+    cursor.Skip(4); // the lengths of four texts
     FileName name;
     constexpr std::uint16_t kFunction = 0x0002;
     constexpr std::uint16_t kBuiltIn = 0x0020;
@@ -129,6 +131,9 @@ void ReadName(const Record& aRecord, Globals& aGlobals) {
     name.isFunction = !(flags & kBuiltIn) && ((flags & kFunction) || futureFunction);
     // Defined as nothing or as #NAME?: a name no one defined, as when it is typed in a formula.
     name.isUndefined = !(flags & kBuiltIn) && !name.isFunction && (definition.empty() || definition == std::string_view("\x1C\x1D", 2));
+    // A name the user defined, kept with its definition's tokens until the links they use are read.
+    if (!(flags & kBuiltIn) && !name.isFunction && !name.isUndefined && !name.name.empty())
+        aGlobals.definedNames.push_back(RawName{name.name, std::string(definition), sheet, (flags & 0x0001) != 0});
     aGlobals.links.names.push_back(std::move(name));
 }
 

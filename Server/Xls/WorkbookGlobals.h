@@ -30,6 +30,13 @@ struct RawXf {
     std::uint16_t patternColour = 0;
 };
 
+struct RawName {
+    std::string name;
+    std::string definition;  // formula tokens
+    std::uint16_t sheet = 0; // 1-based; 0 for a name of the whole workbook
+    bool hidden = false;
+};
+
 struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;
@@ -43,6 +50,7 @@ struct Globals {
     std::map<std::uint16_t, std::string> numberFormats; // the FORMAT records, by number
     bool date1904 = false;
     DroppedContent dropped; // chart and macro sheets
+    std::vector<RawName> definedNames;
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
     // The shared strings, appended in table order: string i has the id i, and the workbook

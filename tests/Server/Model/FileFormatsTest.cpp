@@ -220,3 +220,47 @@ TEST_F(FileFormatsTest, TheDateFunctionsOfA1904WorkbookCountFromIts1904)
 
 } // namespace
 } // namespace wbs::test
+
+namespace wbs::test {
+namespace {
+
+TEST_F(FileFormatsTest, FormulasComputeTheDefinedNamesAFileDefines)
+{
+    WorkbookData data;
+    data.AddSheet("Data");
+    data.AddSheet("Other");
+    for (std::uint32_t row = 0; row < 3; ++row)
+        data.SetCell(0, {row, 0}, wbs::Cell{row + 1.0, {}, 0});
+    data.SetCell(1, {0, 0}, wbs::Cell{100.0, {}, 0});
+    data.names = {DefinedName{"Rate", "=0.5", std::nullopt, false},
+                  DefinedName{"Amounts", "=Data!$A$1:$A$3", std::nullopt, false},
+                  DefinedName{"Local", "=Other!$A$1", 1, false},
+                  DefinedName{"Local", "=Data!$A$3", std::nullopt, false},
+                  DefinedName{"Sum", "=SUM(Data!$A$1:$A$3)", std::nullopt, false}};
+    data.SetCell(0, {0, 1}, wbs::Cell{{}, "=SUM(Amounts)*Rate", 0});
+    data.SetCell(0, {1, 1}, wbs::Cell{{}, "=Local", 0});
+    data.SetCell(1, {1, 0}, wbs::Cell{{}, "=Local", 0});
+    data.SetCell(0, {2, 1}, wbs::Cell{{}, "=Sum", 0});
+    data.SetCell(0, {3, 1}, wbs::Cell{{}, "=Nowhere", 0});
+    std::ofstream(Prefix().DonneesFolder() / "names.xlsx", std::ios::binary) << xlsx::WriteXlsx(data);
+    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\names.xlsx")});
+    ASSERT_TRUE(opened);
+    const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
+    const auto value = [&](LONG aSheet, LONG aRow, LONG aColumn) {
+        const ComPtr<IDispatch> target = GetObject(sheets.Get(), id::Item, {Arg::I4(aSheet)});
+        return Get(GetObject(target.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)}).Get(), id::Value);
+    };
+    EXPECT_EQ(value(1, 1, 2).value->dblVal, 3.0) << "a range and a constant";
+    EXPECT_EQ(value(1, 2, 2).value->dblVal, 3.0) << "the workbook's name";
+    EXPECT_EQ(value(2, 2, 1).value->dblVal, 100.0) << "the sheet's own name first";
+    EXPECT_EQ(value(1, 3, 2).value->vt, VT_ERROR) << "a name defined as a calculation is not computed";
+    EXPECT_EQ(value(1, 4, 2).value->vt, VT_ERROR) << "an undefined name";
+
+    // A change to what a name stands for reaches the formulas using it.
+    const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::I4(1)});
+    ASSERT_EQ(Put(GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(11)).hr, S_OK);
+    EXPECT_EQ(value(1, 1, 2).value->dblVal, 8.0);
+}
+
+} // namespace
+} // namespace wbs::test

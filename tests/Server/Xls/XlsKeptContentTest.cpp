@@ -170,5 +170,27 @@ wb.save(sys.argv[1])
     EXPECT_EQ(lines, (std::vector<std::string>{"dropped conditional formats", "dropped data validation"}));
 }
 
+TEST_F(XlsFromLibreOffice, DefinedNamesAreReadWithTheirDefinitions)
+{
+    if (!fs::exists(test::kOffice) || !test::HasOpenpyxl())
+        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed";
+    const WorkbookData read = Converted(R"py(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Data"
+for row in range(1, 4): ws.cell(row=row, column=1, value=row)
+ws["B1"] = "=SUM(Amounts)"
+other = wb.create_sheet("Other"); other["A1"] = 7
+wb.defined_names.append(DefinedName("Amounts", attr_text="Data!$A$1:$A$3"))
+wb.defined_names.append(DefinedName("Seven", attr_text="Other!$A$1", localSheetId=1))
+wb.save(sys.argv[1])
+)py");
+    std::map<std::string, std::pair<std::string, std::optional<std::uint32_t>>> names;
+    for (const DefinedName& name : read.names)
+        names[name.name] = {name.formula, name.sheet};
+    EXPECT_EQ(names["Amounts"], (std::pair<std::string, std::optional<std::uint32_t>>{"=Data!$A$1:$A$3", std::nullopt}));
+    EXPECT_EQ(names["Seven"], (std::pair<std::string, std::optional<std::uint32_t>>{"=Other!$A$1", 1u}));
+}
+
 } // namespace
 } // namespace wbs
