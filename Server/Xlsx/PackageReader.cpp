@@ -1,5 +1,6 @@
 #include "Server/Xlsx/PackageReader.h"
 
+#include "Server/Xlsx/OdsParts.h"
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/RelativeTargets.h"
 #include "Server/Xlsx/WorkbookImport.h"
@@ -13,6 +14,8 @@
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
+
+#include <algorithm>
 
 namespace wbs::xlsx {
 namespace {
@@ -90,6 +93,40 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 aWorkbook.formulas[formula].result = std::monostate{};
 }
 
+// The cell's format with another number format: an existing workbook format, or a new one.
+std::uint32_t WithNumberFormat(WorkbookData& aWorkbook, std::uint32_t aFormat, const std::string& aCode)
+{
+    CellFormat format = aFormat < aWorkbook.formats.size() ? aWorkbook.formats[aFormat] : aWorkbook.formats.front();
+    if (format.numberFormat == aCode)
+        return aFormat;
+    format.numberFormat = aCode;
+    const auto found = std::ranges::find(aWorkbook.formats, format);
+    if (found != aWorkbook.formats.end())
+        return static_cast<std::uint32_t>(found - aWorkbook.formats.begin());
+    aWorkbook.formats.push_back(format);
+    return static_cast<std::uint32_t>(aWorkbook.formats.size() - 1);
+}
+
+void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
+{
+    std::vector<OdsSheetParts> parts = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadOdsParts(anArchive); });
+    for (std::uint32_t sheet = 0; sheet < aWorkbook.sheets.size() && sheet < parts.size(); ++sheet) {
+        OdsSheetParts& part = parts[sheet];
+        SheetData& data = aWorkbook.sheets[sheet];
+        data.hidden = part.hidden;
+        data.comments = std::move(part.comments);
+        for (const CellArea& area : part.mergedAreas)
+            if (!area.IsSingleCell())
+                data.mergedAreas.push_back(area);
+        for (const auto& [cell, number] : part.numbers)
+            if (!data.cells.Find(cell))
+                aWorkbook.SetValue(sheet, cell, number); // cells the filter leaves out
+        for (const auto& [cell, code] : part.numberFormats)
+            if (const StoredCell* stored = data.cells.Find(cell))
+                aWorkbook.SetFormat(sheet, cell, WithNumberFormat(aWorkbook, stored->format, code));
+    }
+}
+
 } // namespace
 
 WorkbookData ReadXlsx(std::string_view aBytes)
@@ -105,7 +142,9 @@ WorkbookData ReadXlsx(std::string_view aBytes)
 
 WorkbookData ReadOds(std::string_view aBytes)
 {
-    return ReadWithFilter<orcus::orcus_ods>(aBytes, formula_grammar_t::ods);
+    WorkbookData workbook = ReadWithFilter<orcus::orcus_ods>(aBytes, formula_grammar_t::ods);
+    AddOdsParts(aBytes, workbook);
+    return workbook;
 }
 
 PackageKind KindOfPackage(std::string_view aBytes)

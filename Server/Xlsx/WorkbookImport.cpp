@@ -54,11 +54,35 @@ void WorkbookImport::set_origin_date(int aYear, int aMonth, int aDay)
     mWorkbook.date1904 = aYear == 1904 && aMonth == 1 && aDay == 1;
 }
 
+namespace {
+
+// "$Data.$A$1:.$B$2" (the .ods form, sheets before dots) as "A1:B2"; an A1 range as it is.
+std::string PlainRange(std::string_view aRange)
+{
+    std::string plain;
+    std::size_t start = 0;
+    while (start <= aRange.size()) {
+        const std::size_t colon = std::min(aRange.find(':', start), aRange.size());
+        std::string_view part = aRange.substr(start, colon - start);
+        if (const auto dot = part.rfind('.'); dot != std::string_view::npos)
+            part = part.substr(dot + 1);
+        if (!plain.empty())
+            plain.push_back(':');
+        for (const char character : part)
+            if (character != '$')
+                plain.push_back(character);
+        start = colon + 1;
+    }
+    return plain;
+}
+
+} // namespace
+
 orcus::spreadsheet::src_range_t WorkbookImport::resolve_range(std::string_view aRange)
 {
     // A range of a whole sheet or past this workbook's sheet still resolves: what falls outside is
     // left out where it is used.
-    const std::optional<CellArea> area = ParseA1Area(aRange);
+    const std::optional<CellArea> area = ParseA1Area(PlainRange(aRange));
     if (!area)
         throw orcus::invalid_arg_error("not a cell range: " + std::string(aRange));
     return {{0, static_cast<orcus::spreadsheet::row_t>(area->firstRow), static_cast<orcus::spreadsheet::col_t>(area->firstColumn)},

@@ -195,14 +195,20 @@ protected:
 <number:date-style style:name="N1"><number:month/><number:text>/</number:text><number:day/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
 <style:style style:name="ce1" style:family="table-cell"><style:table-cell-properties fo:background-color="#ff0000"/><style:text-properties fo:font-weight="bold" fo:color="#0000ff" fo:font-size="14pt" style:font-name="Courier New" fo:font-family="Courier New"/></style:style>
 <style:style style:name="ce2" style:family="table-cell" style:data-style-name="N1"/>
+<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>
+<number:time-style style:name="N3"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>
+<style:style style:name="ce3" style:family="table-cell" style:data-style-name="N2"/>
+<style:style style:name="ce4" style:family="table-cell" style:data-style-name="N3"/>
+<style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>
 </office:automatic-styles>
 <office:body><office:spreadsheet>
 <table:table table:name="Values">
 <table:table-row><table:table-cell office:value-type="float" office:value="10"/><table:table-cell office:value-type="string"><text:p>h&#233;llo</text:p></table:table-cell><table:table-cell table:style-name="ce1" office:value-type="float" office:value="2.5"/><table:table-cell table:style-name="ce2" office:value-type="date" office:date-value="2024-01-15"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="float" office:value="1"/><table:table-cell table:formula="of:=[.A2]*2" office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=SUM([.A1:.A3])" office:value-type="float" office:value="13"/><table:table-cell table:formula="of:=[$Other.A1]+1" office:value-type="float" office:value="8"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=[.A3]*2" office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=IF([.A1]&gt;5;&quot;big&quot;;&quot;small&quot;)" office:value-type="string" office:string-value="big"/></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce3" office:value-type="percentage" office:value="0.125"/><table:table-cell table:style-name="ce4" office:value-type="time" office:time-value="PT13H30M00S"/><table:table-cell table:number-columns-spanned="2" office:value-type="string"><office:annotation><text:p>a note</text:p></office:annotation><text:p>wide</text:p></table:table-cell><table:covered-table-cell/></table:table-row>
 </table:table>
-<table:table table:name="Other"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
+<table:table table:name="Other" table:style-name="ta2"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
 </office:spreadsheet></office:body></office:document>
 )fods";
         test::WriteAll(Folder() / "source.fods", fods);
@@ -231,6 +237,15 @@ protected:
         EXPECT_TRUE(aRead.fonts.at(styled.font).bold);
         EXPECT_EQ(aRead.fonts.at(styled.font).color, 0xFF0000u);
         EXPECT_EQ(styled.interiorColor, 0x0000FFu);
+        EXPECT_EQ(aRead.formats.at(aRead.CellAt(0, {0, 3}).format).numberFormat, "m/d/yyyy");
+        EXPECT_EQ(aRead.CellAt(0, {3, 0}).value, CellValue(0.125));
+        EXPECT_EQ(aRead.formats.at(aRead.CellAt(0, {3, 0}).format).numberFormat, "0.00%");
+        EXPECT_EQ(aRead.CellAt(0, {3, 1}).value, CellValue(0.5625));
+        EXPECT_EQ(aRead.formats.at(aRead.CellAt(0, {3, 1}).format).numberFormat, "h:mm");
+        EXPECT_EQ(aRead.sheets[0].mergedAreas, (std::vector<CellArea>{CellArea{3, 2, 3, 3}}));
+        EXPECT_EQ(aRead.sheets[0].comments, (std::map<CellAddress, std::string>{{{3, 2}, "a note"}}));
+        EXPECT_FALSE(aRead.sheets[0].hidden);
+        EXPECT_TRUE(aRead.sheets[1].hidden);
     }
 };
 
@@ -238,9 +253,7 @@ TEST_F(LibreOfficeFiles, ReadsLibreOfficesXlsx)
 {
     if (!fs::exists(test::kOffice))
         GTEST_SKIP() << "LibreOffice is not installed";
-    const WorkbookData read = xlsx::ReadXlsx(test::ReadAll(Written("xlsx")));
-    ExpectTheValuesAndFormulas(read);
-    EXPECT_EQ(read.formats.at(read.CellAt(0, {0, 3}).format).numberFormat, "m/d/yyyy");
+    ExpectTheValuesAndFormulas(xlsx::ReadXlsx(test::ReadAll(Written("xlsx"))));
 }
 
 TEST_F(LibreOfficeFiles, ReadsLibreOfficesOds)

@@ -1,0 +1,28 @@
+#pragma once
+// What an .ods package holds that liborcus 0.17's .ods filter does not report, read by hand from
+// content.xml and styles.xml with liborcus's zip and SAX readers: the cells' number formats (its
+// date, time, percentage, number and scientific styles made format codes), the values of time,
+// percentage and currency cells (which the filter leaves out), merged areas, hidden sheets and
+// comments.
+
+#include "Server/Workbook/WorkbookData.h"
+
+#include <orcus/zip_archive.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wbs::xlsx {
+
+struct OdsSheetParts {
+    bool hidden = false;
+    std::vector<CellArea> mergedAreas;
+    std::map<CellAddress, std::string> comments;
+    std::map<CellAddress, std::string> numberFormats; // cells holding a value, by their style's code
+    std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells
+};
+
+std::vector<OdsSheetParts> ReadOdsParts(const orcus::zip_archive& anArchive);
+
+} // namespace wbs::xlsx
