@@ -50,13 +50,16 @@ std::string WriteDelimitedText(const WorkbookData& aWorkbook, std::uint32_t aShe
         const CellValueView value = aWorkbook.ValueOf(aCell);
         const CellFormat& format = aCell.format < aWorkbook.formats.size() ? aWorkbook.formats[aCell.format]
                                                                              : aWorkbook.formats.front();
+        const double* number = std::get_if<double>(&value);
         if (aShown) {
             shown = aShown(value, format);
             AppendField(text, shown, aKind.separator);
         } else if (const auto* plain = std::get_if<std::string_view>(&value); plain && IsGeneralFormat(format.numberFormat)) {
             AppendField(text, *plain, aKind.separator);
-        } else if (const auto* number = std::get_if<double>(&value); number && IsGeneralFormat(format.numberFormat)) {
+        } else if (number && IsGeneralFormat(format.numberFormat)) {
             AppendField(text, GeneralNumberText(*number), aKind.separator);
+        } else if (number && aWorkbook.date1904 && IsDateFormat(format.numberFormat)) {
+            AppendField(text, FormattedText(*number + 1462, format.numberFormat), aKind.separator); // from 1904-01-01
         } else {
             AppendField(text, FormattedText(ToValue(value), format.numberFormat), aKind.separator);
         }

@@ -23,6 +23,15 @@
 namespace wbs {
 namespace {
 
+// The text a cell shows; a date of a 1904 workbook shown as the day it is.
+std::string ShownText(const CellValueView& aValue, const CellFormat& aFormat, bool aDate1904)
+{
+    const double* number = std::get_if<double>(&aValue);
+    if (number && aDate1904 && aFormat.numberFormat != kGeneralFormat && IsDateFormat(aFormat.numberFormat))
+        return FormattedText(*number + 1462, aFormat.numberFormat);
+    return FormattedText(ToValue(aValue), aFormat.numberFormat);
+}
+
 using com::kGet;
 using com::kMethod;
 using com::kPut;
@@ -481,7 +490,7 @@ void RangeObject::GetText(UniqueVariant& aResult)
     std::uint64_t visited = 0;
     mWorkbook->VisitCells(sheet, mArea, [&](CellAddress, const CellValueView& aValue, const CellFormat& aFormat) {
         ++visited;
-        text.Add(FormattedText(ToValue(aValue), aFormat.numberFormat));
+        text.Add(ShownText(aValue, aFormat, mWorkbook->Date1904()));
     });
     if (visited < mArea.CellCount())
         text.Add(std::string()); // the cells that hold nothing show nothing
@@ -588,7 +597,7 @@ void RangeObject::AutoFit()
         if (std::holds_alternative<std::monostate>(aValue))
             return;
         const Font& font = mWorkbook->FontOf(sheet, anAddress);
-        const double width = TextWidth(FormattedText(ToValue(aValue), aFormat.numberFormat), font);
+        const double width = TextWidth(ShownText(aValue, aFormat, mWorkbook->Date1904()), font);
         widest[anAddress.column] = std::max(widest[anAddress.column], width);
         tallest[anAddress.row] = std::max(tallest[anAddress.row], font.sizePoints * kDefaultRowHeight / 10.0);
     });

@@ -17,18 +17,21 @@
 namespace wbs {
 namespace {
 
+constexpr double kDays1904 = 1462; // from 1899-12-30 to 1904-01-01
+
 using quillmark::ole::UniqueSafeArray;
 using quillmark::ole::UniqueVariant;
 
 // One cell's value as a VARIANT, into uninitialised storage of an array or a result.
-void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aFormat, ValueKind aKind)
+// A date of a 1904 workbook is an OLE date (days since 1899-12-30) once 1462 days are added.
+void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aFormat, ValueKind aKind, bool aDate1904)
 {
     VariantInit(&aTarget);
     if (const double* number = std::get_if<double>(&aValue)) {
         const bool date = aKind == ValueKind::Value && aFormat.numberFormat != kGeneralFormat &&
                           IsDateFormat(aFormat.numberFormat);
         aTarget.vt = date ? VT_DATE : VT_R8;
-        aTarget.dblVal = *number;
+        aTarget.dblVal = date && aDate1904 ? *number + kDays1904 : *number;
     } else if (const std::string_view* text = std::get_if<std::string_view>(&aValue)) {
         aTarget.bstrVal = com::NewBstr(*text);
         aTarget.vt = VT_BSTR;
@@ -144,7 +147,13 @@ void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell,
 {
     if (anEntry.formula)
         return aWorkbook.EnterFormula(aSheet, aCell, *anEntry.formula);
-    aWorkbook.Enter(aSheet, aCell, anEntry.input);
+    if (anEntry.date && aWorkbook.Date1904()) {
+        CellInput input = anEntry.input;
+        input.value = std::get<double>(input.value) - kDays1904; // an OLE date, counted from 1904
+        aWorkbook.Enter(aSheet, aCell, input);
+    } else {
+        aWorkbook.Enter(aSheet, aCell, anEntry.input);
+    }
     if (!anEntry.date)
         return;
     const double date = std::get<double>(anEntry.input.value);
@@ -208,7 +217,8 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
         if (formulas)
             return com::SetText(aResult, formula(cell));
         UniqueVariant value;
-        Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell), aKind);
+        Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell), aKind,
+             aWorkbook.Date1904());
         aResult = std::move(value);
         return;
     }
@@ -227,7 +237,7 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
             if (formulas) {
                 FillFormula(at(anAddress), formula(anAddress));
             } else {
-                Fill(at(anAddress), aValue, aFormat, aKind);
+                Fill(at(anAddress), aValue, aFormat, aKind, aWorkbook.Date1904());
             }
         });
     } catch (...) {

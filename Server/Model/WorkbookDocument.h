@@ -40,6 +40,8 @@ public:
     // What the file it was opened from held that the server does not keep.
     const DroppedContent& Dropped() const { return mData.dropped; }
     bool Saved() const { return mSaved; }
+    // Whether dates count from 1904-01-01: their serials are then 1462 less than an OLE date's.
+    bool Date1904() const { return mData.date1904; }
     void SetSaved(bool aSaved) { mSaved = aSaved; }
     bool Closed() const { return mClosed; }
     void Close() { mClosed = true; }

@@ -207,6 +207,8 @@ TEST_F(FileFormatsTest, TheDateFunctionsOfA1904WorkbookCountFromIts1904)
     data.SetCell(0, {2, 0}, wbs::Cell{{}, "=DATE(1904,1,2)", 0});
     data.SetCell(0, {3, 0}, wbs::Cell{{}, "=TEXT(A1,\"yyyy-mm-dd\")", 0});
     data.SetCell(0, {4, 0}, wbs::Cell{{}, "=DATE(1903,12,31)", 0});
+    data.formats.push_back(CellFormat{0, false, 0xFFFFFF, "m/d/yyyy"});
+    data.SetCell(0, {5, 0}, wbs::Cell{1.0, {}, 1});
     std::ofstream(Prefix().DonneesFolder() / "dates.xlsx", std::ios::binary) << xlsx::WriteXlsx(data);
     const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\dates.xlsx")});
     ASSERT_TRUE(opened);
@@ -216,6 +218,21 @@ TEST_F(FileFormatsTest, TheDateFunctionsOfA1904WorkbookCountFromIts1904)
     EXPECT_EQ(Get(cell(3).Get(), kValue2).value->dblVal, 1.0);
     EXPECT_EQ(TextOf(cell(4).Get(), id::Value), "1904-01-01");
     EXPECT_EQ(Get(cell(5).Get(), id::Value).value->vt, VT_ERROR) << "before the system's first day";
+
+    // A date cell shows, reads and takes the day it is.
+    EXPECT_EQ(TextOf(cell(6).Get(), id::Text), "1/2/1904");
+    const Answer date = Get(cell(6).Get(), id::Value);
+    EXPECT_EQ(date.value->vt, VT_DATE);
+    EXPECT_EQ(date.value->date, 1463.0) << "an OLE date counts from 1899-12-30";
+    Arg written = Arg::Of(VT_DATE);
+    written.Get().date = 1464.0;
+    ASSERT_EQ(Put(cell(6).Get(), id::Value, written).hr, S_OK);
+    EXPECT_EQ(Get(cell(6).Get(), kValue2).value->dblVal, 2.0);
+    ASSERT_EQ(Call(opened.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\dates.csv")}).hr, S_OK);
+    std::ifstream csv(Prefix().DonneesFolder() / "dates.csv", std::ios::binary);
+    std::ostringstream text;
+    text << csv.rdbuf();
+    EXPECT_NE(text.str().find("1/3/1904"), std::string::npos) << text.str();
 }
 
 } // namespace
