@@ -307,9 +307,9 @@ private:
         const FileName& name = mContext.links->names[number - 1];
         if (name.isFunction)
             return PushCallName(name.name);
-        if (name.isUndefined)
-            return Leaf(NodeKind::Name, name.name);
-        return false; // a name with a definition: the model keeps none
+        if (name.name.empty())
+            return false; // a built-in name (Print_Area and the like): the model keeps none
+        return Leaf(NodeKind::Name, name.name); // the workbook's defined names keep their definitions
     }
 
     bool Attribute()

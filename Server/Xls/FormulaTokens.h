@@ -94,8 +94,8 @@ struct ReadContext {
     bool sharedFormula = false;
 };
 
-// The tree of a token array, or nothing for tokens this layer does not decode (defined names with
-// a definition, external references, tables, array formulas' references, macro commands) or that
+// The tree of a token array, or nothing for tokens this layer does not decode (built-in names,
+// external references, tables, array formulas' references, macro commands) or that
 // break the rules a typed formula obeys. Never throws for any bytes.
 std::optional<formula::SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra,
                                                      const ReadContext& aContext);

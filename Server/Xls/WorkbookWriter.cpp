@@ -18,7 +18,10 @@
 #include "Server/Xls/Utf16.h"
 #include "Server/Xls/WriterSupport.h"
 
+#include "Server/Formula/Parser.h"
+
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace wbs {
@@ -178,9 +181,54 @@ void WritePalette(RecordWriter& aWriter, const WorkbookPalette& aPalette) {
     aWriter.Record(rec::kPalette, body);
 }
 
+// A defined name's NAME record content beside its name: the definition's tokens, the sheet of a
+// local name, hidden or not.
+struct NameDefinition {
+    std::string tokens;
+    std::optional<std::uint32_t> sheet;
+    bool hidden = false;
+};
+using NameDefinitions = std::map<std::string, NameDefinition>; // by the name in lower case
+
+std::string LowerCase(std::string_view aText) {
+    std::string lower(aText);
+    for (char& character : lower) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    return lower;
+}
+
+// The workbook's defined names, numbered first so that formulas calling them find their records.
+// One record per name: where a sheet's own name and the workbook's share a name, the one listed
+// first is kept. A definition that cannot be encoded refuses the save, naming the name.
+NameDefinitions DefineNames(const WorkbookData& aWorkbook, const WriteContext& aContext) {
+    NameDefinitions definitions;
+    for (const DefinedName& name : aWorkbook.names) {
+        const std::string key = LowerCase(name.name);
+        if (definitions.contains(key)) continue;
+        aContext.links->Name(name.name, false);
+        std::string tokens;
+        try {
+            tokens = WriteFormulaTokens(formula::ParseFormula(name.formula, formula::ParseContext{aContext.sheetNames}), aContext).tokens;
+        } catch (const std::exception& error) {
+            Refuse("the defined name " + name.name + " (" + name.formula + ") cannot be saved: " + error.what());
+        }
+        // A definition of one reference takes it as a reference, as the application stores it.
+        constexpr std::uint8_t kClassBits = 0x60;
+        constexpr std::uint8_t kReferenceClass = 0x20;
+        if (!tokens.empty()) {
+            const auto token = static_cast<std::uint8_t>(tokens[0] & static_cast<char>(~kClassBits));
+            const bool reference = token == 0x1A || token == 0x1B; // tRef3d, tArea3d
+            const std::size_t size = token == 0x1A ? 7 : 11;
+            if (reference && tokens.size() == size) tokens[0] = static_cast<char>(token | kReferenceClass);
+        }
+        definitions[key] = NameDefinition{std::move(tokens), name.sheet, name.hidden};
+    }
+    return definitions;
+}
+
 // What formulas point to: this workbook's sheets and the add-in functions (SUPBOOK, with the
 // add-in names in EXTERNNAME), the sheet ranges (EXTERNSHEET), then the names (NAME).
-void WriteFormulaLinks(RecordWriter& aWriter, const FormulaLinks& aLinks, std::size_t aSheetCount) {
+void WriteFormulaLinks(RecordWriter& aWriter, const FormulaLinks& aLinks, std::size_t aSheetCount,
+                       const NameDefinitions& aDefinitions) {
     if (aLinks.SheetRanges().empty() && aLinks.Names().empty()) return;
     std::string local;
     PutU16(local, static_cast<std::uint16_t>(aSheetCount));
@@ -211,18 +259,24 @@ void WriteFormulaLinks(RecordWriter& aWriter, const FormulaLinks& aLinks, std::s
         if (units.empty() || units.size() > 255) Refuse("the name " + name.name + " must have 1 to 255 characters");
         std::string record;
         // A function's name is hidden and stands for a function, as the application writes the
-        // names of functions newer than the format; any other name is one without a definition.
-        PutU16(record, name.isFunction ? 0x000B : 0x0000);
+        // names of functions newer than the format; a defined name has its definition; any other
+        // name is one without a definition.
+        const auto defined = name.isFunction ? aDefinitions.end() : aDefinitions.find(LowerCase(name.name));
+        const bool hasDefinition = defined != aDefinitions.end();
+        const std::string definition = hasDefinition ? defined->second.tokens : std::string("\x1C\x1D", 2); // #NAME?
+        if (definition.size() > 0xFFFF) Refuse("the definition of the name " + name.name + " is too long");
+        PutU16(record, name.isFunction ? 0x000B : hasDefinition && defined->second.hidden ? 0x0001 : 0x0000);
         PutU8(record, 0);   // no keyboard shortcut
         PutU8(record, static_cast<std::uint8_t>(units.size()));
-        PutU16(record, 2);  // the definition: #NAME?
+        PutU16(record, static_cast<std::uint16_t>(definition.size()));
         PutU16(record, 0);
-        PutU16(record, 0);  // global, not of one sheet
+        // 0 for a name of the whole workbook, else its sheet's 1-based place.
+        PutU16(record, hasDefinition && defined->second.sheet ? static_cast<std::uint16_t>(*defined->second.sheet + 1) : 0);
         PutU32(record, 0);  // no menu, description, help or status texts
         std::string text;
         PutFileString(text, MakeFileString(units), 1);
         record.append(text, 1); // the characters with their flags; the count stands above
-        record.append("\x1C\x1D", 2);
+        record.append(definition);
         aWriter.Record(rec::kName, record);
     }
 }
@@ -241,6 +295,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     }
     FormulaLinks links;
     const WriteContext context{&sheetNames, &links};
+    const NameDefinitions names = DefineNames(aWorkbook, context);
     SharedStrings strings(aWorkbook.texts);
 
     // The sheets first, into their own buffer: writing them fills the shared strings and the
@@ -279,7 +334,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         sheetOffsetFields.push_back(globals.Position() + 4);
         globals.Record(rec::kBoundSheet, body);
     }
-    WriteFormulaLinks(globals, links, aWorkbook.sheets.size());
+    WriteFormulaLinks(globals, links, aWorkbook.sheets.size(), names);
     strings.Write(globals);
     globals.Record(rec::kEof, {});
 

@@ -184,7 +184,7 @@ TEST(FormulaTokens, TokensFromOtherWritersReadAsTheFormulasTheyStandFor)
          "=SUM(A1:(A2))"},
         {"an intersection", Bytes({0x25, 0, 0, 2, 0, 0, 0xC0, 2, 0xC0, 0x25, 1, 0, 1, 0, 0, 0xC0, 3, 0xC0, 0x0F}), "=A1:C3 A2:D2"},
         // What this layer does not decode: the cell keeps its value, without a formula.
-        {"a defined name", Bytes({0x23, 3, 0, 0, 0}), std::nullopt},
+        {"a defined name", Bytes({0x23, 3, 0, 0, 0}), "=Defined"},
         {"a name number beyond the table", Bytes({0x23, 9, 0, 0, 0}), std::nullopt},
         {"another workbook's sheet", Bytes({0x3A, 2, 0, 1, 0, 2, 0}), std::nullopt},
         {"an EXTERNSHEET entry beyond the table", Bytes({0x3A, 9, 0, 1, 0, 2, 0}), std::nullopt},

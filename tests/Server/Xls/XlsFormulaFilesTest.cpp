@@ -107,9 +107,8 @@ TEST(XlsFormulaFiles, NewerAndAddInFunctionsReadAsOtherProgramsStoreThem)
     EXPECT_EQ(FormulaText(workbook, 0, {0, 0}), "=IFERROR(1/0,5)");
     EXPECT_EQ(FormulaText(workbook, 0, {1, 0}), "=SUMIFS(B1:B3,B1:B3,\">0\")");
     EXPECT_EQ(FormulaText(workbook, 0, {2, 0}), "=EDATE(1,1)");
-    // A defined name the model cannot keep: the cell keeps its value and no formula, rather than
-    // a formula that would compute something else.
-    EXPECT_EQ(workbook.CellAt(0, {3, 0}), test::Constant(7.0));
+    // A defined name: the formula calls it by its name, and keeps the result the file cached.
+    EXPECT_EQ(workbook.CellAt(0, {3, 0}), test::Formula("=Rate+1", 7.0));
     EXPECT_EQ(FormulaText(workbook, 0, {4, 0}), "=Nobody+1");
 
     // Saved again, the newer and add-in functions keep their names for other programs.

@@ -194,3 +194,51 @@ wb.save(sys.argv[1])
 
 } // namespace
 } // namespace wbs
+
+namespace wbs {
+namespace {
+
+TEST(XlsKeptContent, DefinedNamesAndTheFormulasUsingThemReadBack)
+{
+    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(1.0)}, {{1, 0}, Constant(2.0)}}, "Data");
+    test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
+    workbook.names = {DefinedName{"Amounts", "=Data!$A$1:$A$2", std::nullopt, false},
+                      DefinedName{"Rate", "=0.5", std::nullopt, true},
+                      DefinedName{"Seven", "=Other!$A$1", 1, false}};
+    workbook.SetCell(0, {0, 1}, test::Formula("=SUM(Amounts)*Rate", 1.5));
+    const WorkbookData read = ReadXls(WriteXls(workbook));
+    EXPECT_EQ(read.names, workbook.names);
+    EXPECT_EQ(read.CellAt(0, {0, 1}).formula, "=SUM(Amounts)*Rate");
+
+    workbook.names.push_back(DefinedName{"Broken", "=SUM(", std::nullopt, false});
+    try {
+        WriteXls(workbook);
+        ADD_FAILURE() << "a definition that cannot be encoded was saved";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("Broken"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace wbs
+
+namespace wbs {
+namespace {
+
+TEST_F(XlsFromLibreOffice, LibreOfficeComputesTheNamesWeWrote)
+{
+    if (!fs::exists(test::kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(1.0)}, {{1, 0}, Constant(2.0)}}, "Data");
+    workbook.names = {DefinedName{"Amounts", "=Data!$A$1:$A$2", std::nullopt, false},
+                      DefinedName{"Rate", "=0.5", std::nullopt, false}};
+    workbook.SetCell(0, {0, 1}, test::Formula("=SUM(Amounts)*Rate", -1.0)); // a wrong result, on purpose
+    test::WriteAll(Folder() / "names.xls", WriteXls(workbook));
+    const test::Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                                         Quoted(Folder()) + " " + Quoted(Folder() / "names.xls"));
+    ASSERT_TRUE(fs::exists(Folder() / "names.csv")) << outcome.output;
+    EXPECT_EQ(test::ReadAll(Folder() / "names.csv").substr(0, 6), "1,1.5\n");
+}
+
+} // namespace
+} // namespace wbs
