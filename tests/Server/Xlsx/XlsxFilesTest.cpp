@@ -1,7 +1,8 @@
 // .xlsx and .ods through the package layer: our writer read back by our reader, by
 // python3-openpyxl and by LibreOffice; files openpyxl and LibreOffice wrote read by us; packages
-// refused whole; the content the server drops named.
+// refused whole; the content the server drops named; LibreOffice reading the .csv we write.
 
+#include "Server/Csv/CsvWriter.h"
 #include "Server/Workbook/CellText.h"
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/PackageReader.h"
@@ -326,6 +327,39 @@ TEST_F(XlsxFiles, KeepsThe1904DateSystem)
     const WorkbookData read = xlsx::ReadXlsx(xlsx::WriteXlsx(workbook));
     EXPECT_TRUE(read.date1904);
     EXPECT_EQ(read.CellAt(0, {0, 2}).value, CellValue(45306.0)) << "serials are kept as they are";
+}
+
+} // namespace
+} // namespace wbs
+
+namespace wbs {
+namespace {
+
+// LibreOffice reads the delimited text we write (quotes, separators and line ends inside
+// fields, numbers as shown): it converts it to .xlsx, which our reader reads back.
+TEST_F(XlsxFiles, LibreOfficeReadsTheCsvWeWrote)
+{
+    if (!fs::exists(test::kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    WorkbookData workbook;
+    workbook.AddSheet("Sheet1");
+    workbook.SetValue(0, {0, 0}, std::string("a, \"quoted\" text"));
+    workbook.SetValue(0, {0, 1}, 2.5);
+    workbook.SetValue(0, {1, 0}, std::string("two\nlines"));
+    workbook.SetValue(0, {1, 2}, true);
+    workbook.SetValue(0, {2, 1}, -1234.5);
+    test::WriteAll(Folder() / "ours.csv", csv::WriteDelimitedText(workbook, 0, csv::kCsvUtf8));
+    // Comma-separated, double quotes, UTF-8, from the first line.
+    const test::Outcome outcome = Office("--infilter='CSV:44,34,76,1' --convert-to xlsx --outdir " + Quoted(Folder() / "out") +
+                                         " " + Quoted(Folder() / "ours.csv"));
+    ASSERT_TRUE(fs::exists(Folder() / "out" / "ours.xlsx")) << outcome.output;
+    const WorkbookData read = xlsx::ReadXlsx(test::ReadAll(Folder() / "out" / "ours.xlsx"));
+    EXPECT_EQ(read.CellAt(0, {0, 0}).value, CellValue(std::string("a, \"quoted\" text")));
+    EXPECT_EQ(read.CellAt(0, {0, 1}).value, CellValue(2.5));
+    EXPECT_EQ(read.CellAt(0, {1, 0}).value, CellValue(std::string("two\nlines")));
+    EXPECT_EQ(read.CellAt(0, {1, 2}).value, CellValue(true));
+    EXPECT_EQ(read.CellAt(0, {2, 1}).value, CellValue(-1234.5));
+    EXPECT_EQ(read.CellAt(0, {2, 0}).value, CellValue{}) << "empty fields stay empty";
 }
 
 } // namespace
