@@ -1,9 +1,13 @@
 #include "Server/Calc/UnicodeText.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 namespace wbs::calc {
 namespace {
@@ -55,6 +59,19 @@ void AppendUtf8(std::string& aText, char32_t aPoint)
     }
 }
 
+#ifdef _WIN32
+// The system's own case mapping of the invariant locale, whatever locale the client runs in.
+char16_t MapUnit(char16_t aUnit, bool anUpper)
+{
+    if (aUnit >= 0xD800 && aUnit <= 0xDFFF)
+        return aUnit; // a surrogate half maps to itself
+    const wchar_t unit = static_cast<wchar_t>(aUnit);
+    wchar_t mapped = unit;
+    if (LCMapStringW(LOCALE_INVARIANT, anUpper ? LCMAP_UPPERCASE : LCMAP_LOWERCASE, &unit, 1, &mapped, 1) != 1)
+        return aUnit;
+    return mapped >= 0xD800 && mapped <= 0xDFFF ? aUnit : static_cast<char16_t>(mapped);
+}
+#else
 // The C library's UTF-8 character tables, whatever locale the client's process runs in.
 locale_t Utf8Locale()
 {
@@ -82,6 +99,8 @@ char16_t MapUnit(char16_t aUnit, bool anUpper)
     const wint_t mapped = anUpper ? ::towupper_l(aUnit, locale) : ::towlower_l(aUnit, locale);
     return mapped < 0x10000 && (mapped < 0xD800 || mapped > 0xDFFF) ? static_cast<char16_t>(mapped) : aUnit;
 }
+
+#endif
 
 std::u16string Mapped(std::u16string_view aText, bool anUpper)
 {

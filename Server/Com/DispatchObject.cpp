@@ -161,7 +161,8 @@ void DispatchObject::Read(const Member& aMember, const DISPPARAMS& aParams, Posi
     UniqueVariant object;
     CallBound(aMember, kGet, aParams, {aPositional.first, own}, aBindNamed, object);
     DispatchObject& target = TargetOf(object, DISP_E_BADPARAMCOUNT);
-    const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
+    // DISPID{}: the Windows headers' DISPID_VALUE is a plain 0, which could also be a name.
+    const Member* byDefault = FindMember(target.mMembers, DISPID{DISPID_VALUE});
     // A default member without parameters could not take what is left.
     if (byDefault == nullptr || (byDefault->access & kGet) == 0 || byDefault->parameters.empty())
         throw DispatchFault(DISP_E_BADPARAMCOUNT);
@@ -178,7 +179,7 @@ void DispatchObject::Write(const Member& aMember, const DISPPARAMS& aParams, Pos
     UniqueVariant object;
     Read(aMember, aParams, {aPositional.first, own}, aBindNamed, object);
     DispatchObject& target = TargetOf(object, DISP_E_MEMBERNOTFOUND);
-    const Member* byDefault = FindMember(target.mMembers, DISPID_VALUE);
+    const Member* byDefault = FindMember(target.mMembers, DISPID{DISPID_VALUE});
     const PositionalRange rest{aPositional.first + own, aPositional.count - own};
     // A default member without a write of its own must take an argument, or nothing would end.
     if (byDefault == nullptr || ((byDefault->access & kPut) == 0 && (byDefault->parameters.empty() || rest.count == 0)))

@@ -140,7 +140,8 @@ quillmark::ole::UniqueVariant InvokeArguments::RequiredValue(UINT anIndex) const
         return std::move(*byDefault);
     }
     quillmark::ole::UniqueVariant copy;
-    if (FAILED(VariantCopy(copy.Get(), &value)))
+    // Some Windows headers declare the source without const; VariantCopy does not change it.
+    if (FAILED(VariantCopy(copy.Get(), const_cast<VARIANT*>(&value))))
         Mismatch(anIndex);
     return copy;
 }

@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <system_error>
+#ifndef _WIN32
+#include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace wbs {
 namespace {
@@ -21,10 +23,15 @@ using com::Refusal;
 
 std::string UserName()
 {
+#ifdef _WIN32
+    if (const char* user = std::getenv("USERNAME"); user != nullptr && *user != '\0')
+        return user;
+#else
     if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0')
         return user;
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr)
         return entry->pw_name;
+#endif
     return "User";
 }
 

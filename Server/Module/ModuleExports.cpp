@@ -1,5 +1,7 @@
 // The four entry points of the server module; with WorkbookServerLiveObjects (in a file of its
-// own) the linker exports nothing else.
+// own) the linker exports nothing else (exports.map on POSIX systems, WorkbookServer.def on
+// Windows). On Windows DllRegisterServer writes the class under HKEY_CLASSES_ROOT, where
+// regsvr32 and COM itself expect it.
 
 #include "Platform/Ole/ClassRegistry.h"
 #include "Platform/Ole/Ole.h"
@@ -8,24 +10,17 @@
 #include "Server/Module/ClassFactory.h"
 #include "Server/Module/ServerIdentity.h"
 
-#include <dlfcn.h>
+#include <filesystem>
 #include <new>
 
 namespace {
 
-// The path this module was loaded from, as the registry records it.
-const char* ModulePath()
-{
-    Dl_info info{};
-    static const int anchor = 0;
-    if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
-        return nullptr;
-    return info.dli_fname;
-}
+// Where this module's own path is found: any object of the module.
+const int gAnchor = 0;
 
 } // namespace
 
-extern "C" HRESULT DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* anObject)
+STDAPI DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* anObject)
 {
     if (anObject == nullptr)
         return E_POINTER;
@@ -41,20 +36,20 @@ extern "C" HRESULT DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* an
     return answer;
 }
 
-extern "C" HRESULT DllCanUnloadNow()
+STDAPI DllCanUnloadNow()
 {
     return wbs::com::CanUnload() ? S_OK : S_FALSE;
 }
 
-extern "C" HRESULT DllRegisterServer()
+STDAPI DllRegisterServer()
 {
-    const char* path = ModulePath();
-    if (path == nullptr)
+    const std::filesystem::path path = quillmark::ole::ModuleFileOf(&gAnchor);
+    if (path.empty())
         return SELFREG_E_CLASS;
     return quillmark::ole::RegisterInprocServer(wbs::module::kApplicationClassId, wbs::module::kApplicationProgId, path);
 }
 
-extern "C" HRESULT DllUnregisterServer()
+STDAPI DllUnregisterServer()
 {
     return quillmark::ole::UnregisterInprocServer(wbs::module::kApplicationClassId, wbs::module::kApplicationProgId);
 }
