@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, then builds and passes every test,
 # once as built and once under AddressSanitizer and UndefinedBehaviorSanitizer; builds for 64-bit
-# Windows and runs those tests under Wine, compiles for 32-bit Windows, and runs each fuzz
-# target for a minute in libFuzzer's fork mode.
+# Windows and runs those tests and the five-test program under Wine (its log and workbook must be
+# Linux's, byte for byte), compiles for 32-bit Windows, and runs each fuzz target for a minute in
+# libFuzzer's fork mode.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/bootstrap.sh"
@@ -21,9 +22,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$jobs"
 
-step "Windows: 64-bit build and its tests under Wine, 32-bit build (MinGW-w64)"
+step "Windows: 64-bit build, its tests and the five-test program under Wine; 32-bit build (MinGW-w64)"
 "$top/scripts/build.sh" mingw64
 ctest --test-dir "$top/build/mingw64" --output-on-failure -j "$jobs" --timeout 120
+"$top/scripts/wine-program-check.sh"
 WINEPREFIX="$top/build/mingw64/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 "$top/scripts/build.sh" mingw
 

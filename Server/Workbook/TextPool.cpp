@@ -14,7 +14,8 @@ constexpr std::size_t kCompactionThreshold = 1 << 20;
 
 std::uint32_t HashOf(std::string_view aText)
 {
-    const std::size_t hash = std::hash<std::string_view>{}(aText);
+    // Widened first: on a 32-bit system size_t has no upper half to fold in.
+    const std::uint64_t hash = std::hash<std::string_view>{}(aText);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 

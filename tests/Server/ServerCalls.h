@@ -3,6 +3,7 @@
 // reversed into rgvarg as a late-bound client does, and what came back.
 
 #include "Platform/Ole/Ole.h"
+#include "tests/Support/OleString.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace wbs::test {
 
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
+using quillmark::test::OleString;
 
 inline constexpr DWORD kServerContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
@@ -25,9 +27,9 @@ inline std::string Narrow(BSTR aText)
     return text;
 }
 
-inline std::u16string Wide(std::string_view aText)
+inline OleString Wide(std::string_view aText)
 {
-    return std::u16string(aText.begin(), aText.end());
+    return OleString(aText.begin(), aText.end());
 }
 
 // A VARIANT argument the test owns.
@@ -44,10 +46,10 @@ public:
     }
     static Arg Str(std::string_view aText) { return Utf16(Wide(aText)); }
     // A text of any UTF-16 units (Str widens bytes one by one).
-    static Arg Utf16(std::u16string_view aText)
+    static Arg Utf16(std::basic_string_view<OLECHAR> aText)
     {
         Arg arg;
-        const std::u16string wide(aText);
+        const OleString wide(aText);
         arg.V().vt = VT_BSTR;
         arg.V().bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
         return arg;
@@ -156,7 +158,7 @@ inline ComPtr<IDispatch> CallObject(IDispatch* anObject, DISPID aMember, std::ve
 inline ComPtr<IDispatch> CreateApplication()
 {
     CLSID classId{};
-    EXPECT_EQ(CLSIDFromProgID(u"Excel.Application", &classId), S_OK);
+    EXPECT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &classId), S_OK);
     ComPtr<IDispatch> application;
     EXPECT_EQ(CoCreateInstance(classId, nullptr, kServerContext, IID_IDispatch, application.ReleaseAndGetVoidAddressOf()),
               S_OK);

@@ -71,11 +71,12 @@ public:
     static Var Missing() { Var var; var.V().vt = VT_ERROR; var.V().scode = DISP_E_PARAMNOTFOUND; return var; }
     static Var Date(double aDate) { Var var; var.V().vt = VT_DATE; var.V().date = aDate; return var; }
 
-    Var(const Var& anOther) { VariantCopy(FValue.Get(), anOther.Raw()); }
+    // Some Windows headers declare VariantCopy's source without const; it does not change it.
+    Var(const Var& anOther) { VariantCopy(FValue.Get(), const_cast<VARIANT*>(anOther.Raw())); }
     Var& operator=(const Var& anOther)
     {
         if (this != &anOther)
-            VariantCopy(FValue.Get(), anOther.Raw());
+            VariantCopy(FValue.Get(), const_cast<VARIANT*>(anOther.Raw()));
         return *this;
     }
     Var(Var&&) noexcept = default;

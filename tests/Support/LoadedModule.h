@@ -1,9 +1,11 @@
 #pragma once
 // Looks at a module (shared library) that this process may have loaded, without loading it:
-// whether it is loaded, and one of its exported functions. POSIX (dlopen) and Windows alike.
+// whether it is loaded, and one of its exported functions; or holds one loaded. POSIX (dlopen)
+// and Windows alike.
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -50,5 +52,63 @@ inline bool IsModuleLoaded(const std::filesystem::path& aModule)
     return module != nullptr;
 #endif
 }
+
+// A module loaded for as long as the object lives (as COM loads it: the same module, one more
+// reference), and its exported functions.
+class TLoadedModule {
+public:
+    explicit TLoadedModule(const std::filesystem::path& aModule)
+#ifdef _WIN32
+        : FHandle(LoadLibraryW(std::filesystem::path(aModule).make_preferred().c_str())),
+          FError(FHandle == nullptr ? "error " + std::to_string(GetLastError()) : std::string())
+#else
+        : FHandle(dlopen(aModule.c_str(), RTLD_NOW | RTLD_LOCAL)),
+          FError(FHandle == nullptr ? std::string(dlerror()) : std::string())
+#endif
+    {
+    }
+    TLoadedModule(const TLoadedModule&) = delete;
+    TLoadedModule& operator=(const TLoadedModule&) = delete;
+    ~TLoadedModule()
+    {
+        if (FHandle == nullptr)
+            return;
+#ifdef _WIN32
+        FreeLibrary(FHandle);
+#else
+        dlclose(FHandle);
+#endif
+    }
+
+    bool Loaded() const { return FHandle != nullptr; }
+    // Why the module could not be loaded.
+    const std::string& Error() const { return FError; }
+
+    // The exported function aName, or null. Function is a function pointer type.
+    template <class Function>
+    Function Entry(const char* aName) const
+    {
+        void* symbol = nullptr;
+        if (FHandle == nullptr)
+            return nullptr;
+#ifdef _WIN32
+        FARPROC procedure = GetProcAddress(FHandle, aName);
+        std::memcpy(&symbol, &procedure, sizeof symbol);
+#else
+        symbol = dlsym(FHandle, aName);
+#endif
+        Function entry = nullptr;
+        std::memcpy(&entry, &symbol, sizeof entry);
+        return entry;
+    }
+
+private:
+#ifdef _WIN32
+    HMODULE FHandle;
+#else
+    void* FHandle;
+#endif
+    std::string FError;
+};
 
 } // namespace quillmark::test

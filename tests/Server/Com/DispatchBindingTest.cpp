@@ -106,11 +106,11 @@ private:
     std::string& mLog;
 };
 
-DISPID NamedId(IDispatch* anObject, std::initializer_list<const char16_t*> aNames, std::vector<DISPID>& anIds,
+DISPID NamedId(IDispatch* anObject, std::initializer_list<const OLECHAR*> aNames, std::vector<DISPID>& anIds,
                HRESULT& anAnswer)
 {
     std::vector<LPOLESTR> names;
-    for (const char16_t* name : aNames)
+    for (const OLECHAR* name : aNames)
         names.push_back(const_cast<LPOLESTR>(name));
     anIds.assign(names.size(), 12345);
     anAnswer = anObject->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), LOCALE_SYSTEM_DEFAULT,
@@ -153,13 +153,13 @@ TEST_F(DispatchBindingTest, NamesAndParameterNamesResolveWithoutRegardToCase)
 {
     std::vector<DISPID> ids;
     HRESULT answer = E_FAIL;
-    EXPECT_EQ(NamedId(shelf.Get(), {u"SAVE", u"password", u"FILENAME"}, ids, answer), 1);
+    EXPECT_EQ(NamedId(shelf.Get(), {OLESTR("SAVE"), OLESTR("password"), OLESTR("FILENAME")}, ids, answer), 1);
     EXPECT_EQ(answer, S_OK);
     EXPECT_EQ(ids, (std::vector<DISPID>{1, 2, 0}));
-    NamedId(shelf.Get(), {u"Save", u"Pass", u"Backup"}, ids, answer);
+    NamedId(shelf.Get(), {OLESTR("Save"), OLESTR("Pass"), OLESTR("Backup")}, ids, answer);
     EXPECT_EQ(answer, DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids, (std::vector<DISPID>{1, DISPID_UNKNOWN, 3}));
-    NamedId(shelf.Get(), {u"Nothing", u"Filename"}, ids, answer);
+    NamedId(shelf.Get(), {OLESTR("Nothing"), OLESTR("Filename")}, ids, answer);
     EXPECT_EQ(answer, DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids, (std::vector<DISPID>{DISPID_UNKNOWN, DISPID_UNKNOWN}));
 }

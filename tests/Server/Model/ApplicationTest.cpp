@@ -1,8 +1,7 @@
 // The application object: activation, its own properties, Quit, and the module's lifetime.
 
 #include "tests/Server/ServerFixture.h"
-
-#include <dlfcn.h>
+#include "tests/Support/LoadedModule.h"
 
 namespace wbs::test {
 namespace {
@@ -12,14 +11,10 @@ using ApplicationTest = ServerTest;
 // The module the tests' CoCreateInstance loaded, asked directly whether it could unload.
 HRESULT ModuleCanUnloadNow()
 {
-    void* module = dlopen(quillmark::test::ServerPrefix::ModulePath(), RTLD_NOW | RTLD_NOLOAD);
-    if (module == nullptr)
-        return E_FAIL;
-    using Entry = HRESULT (*)();
-    const auto canUnload = reinterpret_cast<Entry>(dlsym(module, "DllCanUnloadNow"));
-    const HRESULT answer = canUnload != nullptr ? canUnload() : E_FAIL;
-    dlclose(module);
-    return answer;
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    const auto canUnload =
+        quillmark::test::LoadedModuleEntry<Entry>(quillmark::test::ServerPrefix::ModulePath(), "DllCanUnloadNow");
+    return canUnload != nullptr ? canUnload() : E_FAIL;
 }
 
 TEST_F(ApplicationTest, VisibleAndTheSettingsReadBackWhatWasWritten)
@@ -67,7 +62,7 @@ TEST_F(ApplicationTest, AfterQuitEveryObjectOfTheApplicationIsDisconnected)
                  {font.Get(), id::Bold},       {interior.Get(), id::Color}};
     for (const auto& call : calls) {
         EXPECT_EQ(Get(call.object, call.member).hr, RPC_E_DISCONNECTED) << "member " << call.member;
-        LPOLESTR name = const_cast<LPOLESTR>(u"Name");
+        LPOLESTR name = const_cast<LPOLESTR>(OLESTR("Name"));
         DISPID found = 0;
         EXPECT_EQ(call.object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_SYSTEM_DEFAULT, &found), RPC_E_DISCONNECTED);
     }
@@ -91,7 +86,7 @@ TEST_F(ApplicationTest, TheModuleCanUnloadExactlyWhenNothingOfItIsAlive)
 TEST_F(ApplicationTest, AServerLockKeepsTheModule)
 {
     CLSID classId{};
-    ASSERT_EQ(CLSIDFromProgID(u"Excel.Application", &classId), S_OK);
+    ASSERT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &classId), S_OK);
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(classId, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                factory.ReleaseAndGetVoidAddressOf()),
@@ -114,7 +109,7 @@ TEST_F(ApplicationTest, AServerLockKeepsTheModule)
 TEST_F(ApplicationTest, TheClassObjectRefusesAggregationAndUnknownInterfaces)
 {
     CLSID classId{};
-    ASSERT_EQ(CLSIDFromProgID(u"excel.application", &classId), S_OK);
+    ASSERT_EQ(CLSIDFromProgID(OLESTR("excel.application"), &classId), S_OK);
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(classId, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                factory.ReleaseAndGetVoidAddressOf()),

@@ -8,7 +8,7 @@ namespace {
 
 using DispatchTest = ServerTest;
 
-DISPID IdOf(IDispatch* anObject, const char16_t* aName, HRESULT* anAnswer = nullptr)
+DISPID IdOf(IDispatch* anObject, const OLECHAR* aName, HRESULT* anAnswer = nullptr)
 {
     LPOLESTR name = const_cast<LPOLESTR>(aName);
     DISPID found = 12345;
@@ -25,22 +25,22 @@ TEST_F(DispatchTest, NamesGiveTheApplicationsDispidsWithoutRegardToCase)
     const ComPtr<IDispatch> sheets = GetObject(workbook.Get(), id::Sheets);
     const struct {
         IDispatch* object;
-        const char16_t* name;
+        const OLECHAR* name;
         DISPID expected;
     } names[] = {
-        {app.Get(), u"Visible", 558},        {app.Get(), u"quit", 302},           {app.Get(), u"WORKBOOKS", 572},
-        {app.Get(), u"Name", 110},           {app.Get(), u"DefaultFilePath", 1038},
-        {workbooks.Get(), u"Add", 181},      {workbooks.Get(), u"Count", 118},    {workbooks.Get(), u"Item", 170},
-        {workbook.Get(), u"Save", 283},      {workbook.Get(), u"SaveAs", 1925},   {workbook.Get(), u"Sheets", 485},
-        {workbook.Get(), u"Name", 110},      {workbook.Get(), u"FullName", 289},  {workbook.Get(), u"Path", 291},
-        {workbook.Get(), u"Saved", 298},     {workbook.Get(), u"Close", 277},     {sheets.Get(), u"item", 170},
-        {sheets.Get(), u"Count", 118},       {sheet.Get(), u"Cells", 238},        {sheet.Get(), u"Rows", 258},
-        {sheet.Get(), u"Name", 110},         {sheet.Get(), u"range", 197},         {cell.Get(), u"Value", 6},           {cell.Get(), u"Formula", 261},
-        {cell.Get(), u"Text", 138},          {cell.Get(), u"Column", 240},        {cell.Get(), u"Row", 257},
-        {cell.Get(), u"Count", 118},         {cell.Get(), u"Height", 123},        {cell.Get(), u"Width", 122},
-        {cell.Get(), u"columnwidth", 242},   {cell.Get(), u"RowHeight", 272},     {cell.Get(), u"Font", 146},
-        {cell.Get(), u"Interior", 129},      {font.Get(), u"Bold", 96},           {font.Get(), u"Color", 99},
-        {font.Get(), u"Size", 104},
+        {app.Get(), OLESTR("Visible"), 558},        {app.Get(), OLESTR("quit"), 302},           {app.Get(), OLESTR("WORKBOOKS"), 572},
+        {app.Get(), OLESTR("Name"), 110},           {app.Get(), OLESTR("DefaultFilePath"), 1038},
+        {workbooks.Get(), OLESTR("Add"), 181},      {workbooks.Get(), OLESTR("Count"), 118},    {workbooks.Get(), OLESTR("Item"), 170},
+        {workbook.Get(), OLESTR("Save"), 283},      {workbook.Get(), OLESTR("SaveAs"), 1925},   {workbook.Get(), OLESTR("Sheets"), 485},
+        {workbook.Get(), OLESTR("Name"), 110},      {workbook.Get(), OLESTR("FullName"), 289},  {workbook.Get(), OLESTR("Path"), 291},
+        {workbook.Get(), OLESTR("Saved"), 298},     {workbook.Get(), OLESTR("Close"), 277},     {sheets.Get(), OLESTR("item"), 170},
+        {sheets.Get(), OLESTR("Count"), 118},       {sheet.Get(), OLESTR("Cells"), 238},        {sheet.Get(), OLESTR("Rows"), 258},
+        {sheet.Get(), OLESTR("Name"), 110},         {sheet.Get(), OLESTR("range"), 197},         {cell.Get(), OLESTR("Value"), 6},           {cell.Get(), OLESTR("Formula"), 261},
+        {cell.Get(), OLESTR("Text"), 138},          {cell.Get(), OLESTR("Column"), 240},        {cell.Get(), OLESTR("Row"), 257},
+        {cell.Get(), OLESTR("Count"), 118},         {cell.Get(), OLESTR("Height"), 123},        {cell.Get(), OLESTR("Width"), 122},
+        {cell.Get(), OLESTR("columnwidth"), 242},   {cell.Get(), OLESTR("RowHeight"), 272},     {cell.Get(), OLESTR("Font"), 146},
+        {cell.Get(), OLESTR("Interior"), 129},      {font.Get(), OLESTR("Bold"), 96},           {font.Get(), OLESTR("Color"), 99},
+        {font.Get(), OLESTR("Size"), 104},
     };
     for (const auto& entry : names) {
         HRESULT answer = E_FAIL;
@@ -52,14 +52,14 @@ TEST_F(DispatchTest, NamesGiveTheApplicationsDispidsWithoutRegardToCase)
 TEST_F(DispatchTest, UnknownNamesAndParameterNamesAreRefused)
 {
     HRESULT answer = S_OK;
-    EXPECT_EQ(IdOf(app.Get(), u"Vis", &answer), DISPID_UNKNOWN);
+    EXPECT_EQ(IdOf(app.Get(), OLESTR("Vis"), &answer), DISPID_UNKNOWN);
     EXPECT_EQ(answer, DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(IdOf(app.Get(), u"Visibles", &answer), DISPID_UNKNOWN);
+    EXPECT_EQ(IdOf(app.Get(), OLESTR("Visibles"), &answer), DISPID_UNKNOWN);
     EXPECT_EQ(answer, DISP_E_UNKNOWNNAME);
 
     // Parameter names give their positions; one the member does not have is unknown.
-    LPOLESTR names[] = {const_cast<LPOLESTR>(u"SaveAs"), const_cast<LPOLESTR>(u"fileformat"),
-                        const_cast<LPOLESTR>(u"Filename"), const_cast<LPOLESTR>(u"SaveChanges")};
+    LPOLESTR names[] = {const_cast<LPOLESTR>(OLESTR("SaveAs")), const_cast<LPOLESTR>(OLESTR("fileformat")),
+                        const_cast<LPOLESTR>(OLESTR("Filename")), const_cast<LPOLESTR>(OLESTR("SaveChanges"))};
     DISPID ids[4] = {0, 0, 0, 0};
     EXPECT_EQ(workbook->GetIDsOfNames(IID_NULL, names, 3, LOCALE_SYSTEM_DEFAULT, ids), S_OK);
     EXPECT_EQ(ids[0], 1925);

@@ -180,7 +180,7 @@ TEST_F(RangeValueTest, FormulasComputeAsTheApplicationComputesThem)
         EXPECT_EQ(Shown(Get(cell.Get(), id::Value)), entry.expected) << entry.formula;
     }
     // LEN counts UTF-16 units, as the application does, not the bytes of UTF-8.
-    ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Utf16(u"=LEN(\"\u65E5\u672C\")&LEN(\"\U0001F600\")")).hr, S_OK);
+    ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Utf16(OLESTR("=LEN(\"\u65E5\u672C\")&LEN(\"\U0001F600\")"))).hr, S_OK);
     EXPECT_EQ(Shown(Get(cell.Get(), id::Value)), "BSTR 22");
 }
 

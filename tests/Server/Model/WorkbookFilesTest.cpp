@@ -100,7 +100,15 @@ TEST_F(WorkbookFilesTest, SavingANeverSavedWorkbookWritesItToTheDocumentsFolder)
     EXPECT_EQ(TextOf(workbook.Get(), id::Path), folder);
     const std::filesystem::path file = quillmark::rtl::MapFileName(folder + "\\Book1.xls");
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+#ifdef _WIN32
+    // No prefix: the user's own documents folder, given back as it was when the test ends.
+    const struct TRemoved {
+        std::filesystem::path file;
+        ~TRemoved() { std::filesystem::remove(file); }
+    } removed{file};
+#else
     EXPECT_TRUE(file.string().starts_with(Prefix().Directory().string()));
+#endif
 
     // A second save goes to the same file.
     ASSERT_EQ(Put(Cell(1, 1).Get(), id::Value, Arg::I4(8)).hr, S_OK);

@@ -331,6 +331,8 @@ TEST(ExcelApplication, FailingQuitDuringDestructionIsReportedAndEverythingIsRele
 TEST(ExcelApplication, ReactivationAfterQuitReleasesTheOldServerAndCreatesAnother)
 {
     const ScopedPrefix prefix; // nothing registered: the new creation is attempted and fails
+    if (quillmark::ole::FindProgId("Excel.Application"))
+        GTEST_SKIP() << "Excel.Application is registered in this system's registry";
     auto server = RecordingDispatch::Create();
     auto workbooks = RecordingDispatch::Create();
     server->AnswerFor(572, InvokeAnswer::ReturningObject(workbooks.Get()));

@@ -2,13 +2,12 @@
 // the road of one test from activation to Quit, opening a saved file, and activation errors.
 
 #include "Source/ExcelUtilities/ExcelUtilities.h"
+#include "tests/Support/LoadedModule.h"
 #include "tests/Support/ServerPrefix.h"
 
 #include "Platform/Rtl/Exception.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <string>
@@ -28,14 +27,12 @@ protected:
     // S_OK when the loaded server module has no live object left.
     static HRESULT ServerCanUnload()
     {
-        void* module = dlopen(quillmark::test::ServerPrefix::ModulePath(), RTLD_NOW | RTLD_NOLOAD);
-        if (module == nullptr)
+        using Entry = HRESULT(STDAPICALLTYPE*)();
+        const auto canUnload =
+            quillmark::test::LoadedModuleEntry<Entry>(quillmark::test::ServerPrefix::ModulePath(), "DllCanUnloadNow");
+        if (canUnload == nullptr)
             return S_OK; // unloaded already, so nothing of it lives
-        using Entry = HRESULT (*)();
-        const auto canUnload = reinterpret_cast<Entry>(dlsym(module, "DllCanUnloadNow"));
-        const HRESULT answer = canUnload != nullptr ? canUnload() : E_FAIL;
-        dlclose(module);
-        return answer;
+        return canUnload();
     }
 
     // Started and shown, as the test case's fixture does it.

@@ -2,7 +2,6 @@
 // prefix: the five tests, the file they create and reuse, SetUp failures, and that no server
 // object outlives a run, whatever happened (the module's DllCanUnloadNow).
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +16,8 @@
 #include "Platform/TestFramework/TestFramework.h"
 #include "Source/Diagnostics/Diagnostics.h"
 #include "Source/TestCaseExcel/TestCaseExcel.h"
-#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/LoadedModule.h"
+#include "tests/Support/ServerPrefix.h"
 
 namespace {
 using TModuleEntry = HRESULT (*)();
@@ -29,39 +29,26 @@ std::string ReadFile(const std::filesystem::path& aPath) {
   return contents.str();
 }
 
-// The server module as COM loads it (dlopen gives the same handle back), for its registration
-// and its count of live objects.
+// The server module as COM loads it (the same module, one more reference), for its count of
+// live objects.
 class TServerModule {
 public:
-  TServerModule() : FHandle(dlopen(QUILLMARK_SERVER_MODULE, RTLD_NOW | RTLD_LOCAL)) {}
-  TServerModule(const TServerModule&) = delete;
-  TServerModule& operator=(const TServerModule&) = delete;
-  ~TServerModule() {
-    if (FHandle != nullptr) {
-      dlclose(FHandle);
-    }
-  }
-  bool Loaded() const { return FHandle != nullptr; }
+  TServerModule() : FModule(QUILLMARK_SERVER_MODULE) {}
+  bool Loaded() const { return FModule.Loaded(); }
+  const std::string& Error() const { return FModule.Error(); }
   HRESULT Call(const char* anEntry) const {
-    void* symbol = dlsym(FHandle, anEntry);
-    if (symbol == nullptr) {
-      return E_NOTIMPL;
-    }
-    TModuleEntry entry = nullptr;
-    std::memcpy(&entry, &symbol, sizeof entry);
-    return entry();
+    const auto entry = FModule.Entry<TModuleEntry>(anEntry);
+    return entry != nullptr ? entry() : E_NOTIMPL;
   }
 
 private:
-  void* FHandle;
+  quillmark::test::TLoadedModule FModule;
 };
 
 class TestCaseExcelTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(FModule.Loaded()) << dlerror();
-    setenv("QUILLMARK_PREFIX", FPrefix.Path().c_str(), 1);
-    ASSERT_EQ(FModule.Call("DllRegisterServer"), S_OK);
+    ASSERT_TRUE(FModule.Loaded()) << FModule.Error();
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     InitializeDiagnostics(false);
     FLines = AddDiagnosticsObserver([this](const std::string& aLine) { FLog.push_back(aLine); });
@@ -71,10 +58,9 @@ protected:
     FLines.Reset();
     CoUninitialize();
     ReleaseTestRegistry();
-    unsetenv("QUILLMARK_PREFIX");
   }
 
-  std::filesystem::path Donnees() const { return FPrefix.Path() / "drive_c" / "Donnees"; }
+  std::filesystem::path Donnees() const { return FPrefix.DonneesFolder(); }
 
   // Runs the whole suite and checks that the module has no live object afterwards.
   void RunSuite(TTestResult& aResult) {
@@ -96,7 +82,8 @@ protected:
     }
   }
 
-  quillmark::test::TTemporaryDirectory FPrefix{"quillmark-testcase"};
+  // The server registered, c:\Donnees missing until a test makes it.
+  quillmark::test::ServerPrefix FPrefix{quillmark::test::ServerPrefix::Donnees::Leave};
   TServerModule FModule;
   DiagnosticsObserverToken FLines;
   std::vector<std::string> FLog;
@@ -132,6 +119,9 @@ TEST_F(TestCaseExcelTest, MissingFolderFailsEverySetUpAndLeavesNoServer) {
 }
 
 TEST_F(TestCaseExcelTest, WorkbookWithoutSheet1FailsEverySetUpAndLeavesNoServer) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the workbook is written by python3-xlwt, which runs on the host, not under Windows";
+#endif
   std::filesystem::create_directories(Donnees());
   const std::string script = "import xlwt, sys\nbook = xlwt.Workbook()\nbook.add_sheet('Other')\n"
                              "book.save(sys.argv[1])\n";
