@@ -1,8 +1,11 @@
 #pragma once
-// The argument conversions a late-bound server applies, as VariantChangeType would: an integer
-// where a double is expected, a numeric text where a number is, a VT_BYREF for its value, an
-// object for its default value (DISPID_VALUE), a date as its text where a text is expected.
+// The argument conversions a late-bound server applies, as VariantChangeTypeEx makes them for the
+// invariant locale (LOCALE_INVARIANT, no flags): an integer where a double is expected, a
+// numeric text where a number is ("1,000", "(5)", "&H10"), a VT_BYREF for its value, an object
+// for its default value (DISPID_VALUE), a number or a date as its text where a text is expected.
 // Each answers std::nullopt when the value does not convert; the caller reports the mismatch.
+// tests/Server/Com/VariantCoercionTest.cpp holds the cases, checked against the system's own
+// conversion on Windows.
 
 #include "Platform/Ole/Ole.h"
 
@@ -28,10 +31,10 @@ std::optional<LONG> AsLong(const VARIANT& aValue); // rounded half to even, with
 std::optional<bool> AsBool(const VARIANT& aValue);
 std::optional<std::string> AsText(const VARIANT& aValue);
 
-// Numbers as a text conversion shows them: "10", "1.5", "1E+20".
+// Numbers as a text conversion shows them: "10", "1.5", "1E+20", at most 15 digits, never "-0".
 std::string NumberText(double aNumber);
-// A date as a text conversion shows it in the system locale: "1/2/2020", "1/2/2020 3:04:05 PM",
-// "3:04:05 PM" for a time alone; nothing for a date outside years 100 to 9999.
+// A date as a text conversion shows it in the invariant locale: "01/02/2020",
+// "01/02/2020 15:04:05", "15:04:05" for a time alone; nothing outside years 100 to 9999.
 std::optional<std::string> DateText(double aDate);
 
 } // namespace wbs::com

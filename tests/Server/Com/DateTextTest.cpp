@@ -1,4 +1,4 @@
-// A date given where a text is expected reads as the system locale shows it.
+// A date given where a text is expected reads as the invariant locale shows it.
 
 #include "Server/Com/VariantCoercion.h"
 
@@ -13,16 +13,16 @@ TEST(DateTextTest, ShowsTheDayAndATimeOfDayWhenThereIsOne)
         double date;
         const char* text;
     } dates[] = {
-        {43831.0, "1/1/2020"},
-        {43831.75, "1/1/2020 6:00:00 PM"},
-        {2.0, "1/1/1900"},
-        {60.0, "2/28/1900"},
-        {0.0, "12:00:00 AM"},
-        {0.5, "12:00:00 PM"},
-        {0.6430208333, "3:25:57 PM"},
-        {-1.25, "12/29/1899 6:00:00 AM"},
+        {43831.0, "01/01/2020"},
+        {43831.75, "01/01/2020 18:00:00"},
+        {2.0, "01/01/1900"},
+        {60.0, "02/28/1900"},
+        {0.0, "00:00:00"},
+        {0.5, "12:00:00"},
+        {0.6430208333, "15:25:57"},
+        {-1.25, "12/29/1899 06:00:00"},
         {2958465.0, "12/31/9999"},
-        {43831.99999999, "1/2/2020"}, // a second away from midnight rounds to the next day
+        {43831.99999999, "01/02/2020"}, // a second away from midnight rounds to the next day
     };
     for (const auto& entry : dates)
         EXPECT_EQ(com::DateText(entry.date), entry.text) << entry.date;

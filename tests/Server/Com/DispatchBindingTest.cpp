@@ -176,10 +176,10 @@ TEST_F(DispatchBindingTest, ArgumentsBindByPositionAndByNameAndMayBeLeftOut)
         const char* bound;
     } calls[] = {
         {"positional", {Arg::Str("a"), Arg::I4(51)}, {}, "Save(a,51,-,-)"},
-        {"named only", {}, {{3, Arg::Bool(true)}, {0, Arg::Str("b")}}, "Save(b,-,-,True)"},
+        {"named only", {}, {{3, Arg::Bool(true)}, {0, Arg::Str("b")}}, "Save(b,-,-,-1)"},
         {"positional then named", {Arg::Str("c")}, {{2, Arg::Str("pw")}}, "Save(c,-,pw,-)"},
         {"left out in the middle", {Arg::Str("d"), Arg::Missing(), Arg::Missing(), Arg::Bool(false)}, {},
-         "Save(d,-,-,False)"},
+         "Save(d,-,-,0)"},
         {"a reference", {reference}, {{3, Arg::Missing()}}, "Save(e,-,-,-)"},
     };
     for (const auto& call : calls) {
