@@ -15,6 +15,11 @@ function(quillmark_gtest_folder)
     endif()
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE TestSupport GTest::gtest_main GTest::gmock ${folder_UNPARSED_ARGUMENTS})
+    if(WIN32)
+      # The cross build compiles the suites unoptimised, which halves their compile time in CI;
+      # the POSIX builds check their warnings with optimisation.
+      target_compile_options(${name} PRIVATE -O0)
+    endif()
     if(NOT WIN32)
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
     elseif(name IN_LIST folder_SYSTEM_STATE)

@@ -13,7 +13,8 @@ dir="$top/build/$kind"
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 common=(-G Ninja -S "$top" -B "$dir" -DQUILLMARK_WERROR=ON)
 # Windows: no Qt and no Google Benchmark for MinGW. -O2, not -O3: GCC 12 warns falsely
-# (-Wrestrict) about string concatenation at -O3.
+# (-Wrestrict) about string concatenation at -O3 (and -Wmaybe-uninitialized about std::variant
+# at -O1).
 windows=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQUILLMARK_GUI=OFF
          -DQUILLMARK_BENCHMARKS=OFF)
 case "$kind" in

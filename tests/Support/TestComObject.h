@@ -21,7 +21,7 @@
 
 namespace quillmark::test {
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32) // a Windows module keeps its own copy anyway
 // Hidden: neither exported nor unified with another module's copy of the count.
 #define QUILLMARK_MODULE_LOCAL __attribute__((visibility("hidden")))
 #else
