@@ -1,12 +1,14 @@
-# quillmark_gtest_folder(LIBS... [POSIX_ONLY name...] [SYSTEM_STATE name...] [NEEDS_SERVER name...]): one test program
+# quillmark_gtest_folder(LIBS... [POSIX_ONLY name...] [SYSTEM_STATE name...] [NEEDS_SERVER name...]
+#                        [ENVIRONMENT var=value...]): one test program
 # per *Test.cpp of the calling folder, linked with GoogleTest's main and the given libraries, its
 # tests registered with ctest. The programs named after POSIX_ONLY test what exists on POSIX
 # systems only (the prefix's files, dlopen, fork) and are not built for Windows. Those named after
 # SYSTEM_STATE write the class registry or drive C:, which on Windows all tests share (on POSIX
 # each test has a prefix of its own): there their tests run one at a time. Those named after
-# NEEDS_SERVER run against the substitute server and are left out of a build without it.
+# NEEDS_SERVER run against the substitute server and are left out of a build without it. Every
+# test of the folder runs with the ENVIRONMENT given.
 function(quillmark_gtest_folder)
-  cmake_parse_arguments(PARSE_ARGV 0 folder "" "" "POSIX_ONLY;SYSTEM_STATE;NEEDS_SERVER")
+  cmake_parse_arguments(PARSE_ARGV 0 folder "" "" "POSIX_ONLY;SYSTEM_STATE;NEEDS_SERVER;ENVIRONMENT")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
@@ -20,14 +22,18 @@ function(quillmark_gtest_folder)
       # the POSIX builds check their warnings with optimisation.
       target_compile_options(${name} PRIVATE -O0)
     endif()
+    set(properties)
+    if(folder_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${folder_ENVIRONMENT}")
+    endif()
     if(NOT WIN32)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-    elseif(name IN_LIST folder_SYSTEM_STATE)
-      # Windows programs list their tests when ctest runs (under Wine), so building needs no Wine.
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-                           PROPERTIES RESOURCE_LOCK windows_system_state)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     else()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+      if(name IN_LIST folder_SYSTEM_STATE)
+        list(APPEND properties RESOURCE_LOCK windows_system_state)
+      endif()
+      # Windows programs list their tests when ctest runs (under Wine), so building needs no Wine.
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
     endif()
   endforeach()
 endfunction()

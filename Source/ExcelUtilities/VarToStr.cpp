@@ -10,8 +10,9 @@
 
 namespace {
 
-// OLE dates count days from 1899-12-30; 9999-12-31 is the last day they reach.
-constexpr double LastOleDay = 2958465.0;
+// OLE dates count days from 1899-12-30, from 100-01-01 to the last moment of 9999-12-31.
+constexpr double FirstOleDay = -657434.0;
+constexpr double DayAfterLastOleDay = 2958466.0;
 constexpr long long OleDayOfUnixEpoch = 25569;
 
 struct CivilDate {
@@ -36,7 +37,7 @@ CivilDate CivilFromDays(long long aDays)
 
 std::string DateText(DATE aDate)
 {
-    if (!std::isfinite(aDate) || std::fabs(aDate) > LastOleDay)
+    if (!std::isfinite(aDate) || aDate < FirstOleDay || aDate >= DayAfterLastOleDay)
         RaiseVariantTypeMismatch();
     // The date part: the whole days, whatever the sign (the time is the fraction's magnitude).
     const auto days = static_cast<long long>(std::trunc(aDate));

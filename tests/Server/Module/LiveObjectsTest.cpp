@@ -3,8 +3,7 @@
 
 #include "Platform/Ole/LiveObjectsExport.h"
 #include "tests/Server/ServerFixture.h"
-
-#include <dlfcn.h>
+#include "tests/Support/LoadedModule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,14 +31,8 @@ void STDAPICALLTYPE Collect(void* aContext, const WorkbookServerLiveObject* anOb
 // The export of the module the fixture's application came from (already loaded).
 LPFNWORKBOOKSERVERLIVEOBJECTS Export()
 {
-    void* handle = dlopen(quillmark::test::ServerPrefix::ModulePath(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return nullptr;
-    void* symbol = dlsym(handle, WBS_LIVE_OBJECTS_EXPORT_NAME);
-    dlclose(handle); // the activation's own load keeps it
-    LPFNWORKBOOKSERVERLIVEOBJECTS function = nullptr;
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
+    return quillmark::test::LoadedModuleEntry<LPFNWORKBOOKSERVERLIVEOBJECTS>(quillmark::test::ServerPrefix::ModulePath(),
+                                                                            WBS_LIVE_OBJECTS_EXPORT_NAME);
 }
 
 class LiveObjectsTest : public ServerTest {
@@ -142,7 +135,7 @@ TEST_F(LiveObjectsTest, NamesTheActivationAndTheWalkOverACollection)
     const std::vector<Listed> before = List();
     const ComPtr<IDispatch> second = CreateApplication();
     CLSID classId{};
-    ASSERT_EQ(CLSIDFromProgID(u"Excel.Application", &classId), S_OK);
+    ASSERT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &classId), S_OK);
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(CoGetClassObject(classId, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                factory.ReleaseAndGetVoidAddressOf()),

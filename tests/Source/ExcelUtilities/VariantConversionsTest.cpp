@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
+#endif
 
 using namespace quillmark::testing;
 
@@ -247,7 +253,67 @@ TEST(VariantConversionsTest, DatesShowTheirDayInTheShortDateFormat)
     EXPECT_EQ(VarToStr(RawVariant::Date(2.0)), RegionalShortDate(1900, 1, 1));
     EXPECT_EQ(VarToStr(RawVariant::Date(-1.5)), RegionalShortDate(1899, 12, 29));
     EXPECT_EQ(VarToStr(RawVariant::Date(2958465.0)), RegionalShortDate(9999, 12, 31));
+    EXPECT_EQ(VarToStr(RawVariant::Date(2958465.75)), RegionalShortDate(9999, 12, 31)) << "the last day's evening";
+    EXPECT_EQ(VarToStr(RawVariant::Date(-657434.0)), RegionalShortDate(100, 1, 1)) << "the first day";
+    EXPECT_THROW(VarToStr(RawVariant::Date(2958466.0)), EVariantError);
+    EXPECT_THROW(VarToStr(RawVariant::Date(-657435.0)), EVariantError);
     EXPECT_THROW(VarToStr(RawVariant::Date(1e12)), EVariantError);
+}
+
+// The system's own short date for the same day: GetDateFormat on Windows, strftime's %x in the
+// environment's locale on POSIX systems.
+std::string SystemShortDate(int aYear, unsigned aMonth, unsigned aDay)
+{
+#ifdef _WIN32
+    SYSTEMTIME day{};
+    day.wYear = static_cast<WORD>(aYear);
+    day.wMonth = static_cast<WORD>(aMonth);
+    day.wDay = static_cast<WORD>(aDay);
+    char text[128] = {};
+    return GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &day, nullptr, text, sizeof text) > 0 ? text : "";
+#else
+    std::tm civil{};
+    civil.tm_year = aYear - 1900;
+    civil.tm_mon = static_cast<int>(aMonth) - 1;
+    civil.tm_mday = static_cast<int>(aDay);
+    std::mktime(&civil); // the weekday, for formats that name it
+    civil.tm_year = aYear - 1900;
+    civil.tm_mon = static_cast<int>(aMonth) - 1;
+    civil.tm_mday = static_cast<int>(aDay);
+    const locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    char text[128] = {};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k" // %x is the locale's own short date, whatever its year
+    const std::size_t length = user != static_cast<locale_t>(nullptr) ? strftime_l(text, sizeof text, "%x", &civil, user)
+                                                                       : std::strftime(text, sizeof text, "%x", &civil);
+#pragma GCC diagnostic pop
+    if (user != static_cast<locale_t>(nullptr))
+        freelocale(user);
+    return std::string(text, length);
+#endif
+}
+
+TEST(VariantConversionsTest, DatesShowAsTheSystemShowsTheUsersShortDate)
+{
+#ifndef _WIN32
+    // strftime pads %e with a space, which a Windows format cannot say.
+    const locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+    const std::string posixFormat = user != static_cast<locale_t>(nullptr) ? nl_langinfo_l(D_FMT, user) : "%m/%d/%y";
+    if (user != static_cast<locale_t>(nullptr))
+        freelocale(user);
+    if (posixFormat.find("%e") != std::string::npos)
+        GTEST_SKIP() << "the locale's short date " << posixFormat << " pads the day with a space";
+#endif
+    const struct {
+        double serial;
+        int year;
+        unsigned month;
+        unsigned day;
+    } days[] = {{36526.0, 2000, 1, 1}, {43832.5, 2020, 1, 2}, {45000.0, 2023, 3, 15}, {2958465.0, 9999, 12, 31},
+                {-109205.0, 1601, 1, 1}, {401.0, 1901, 2, 4}};
+    for (const auto& d : days)
+        EXPECT_EQ(VarToStr(RawVariant::Date(d.serial)), SystemShortDate(d.year, d.month, d.day))
+            << d.year << "-" << d.month << "-" << d.day << " in " << RegionalShortDateFormat();
 }
 
 TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
