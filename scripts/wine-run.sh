@@ -5,7 +5,7 @@
 # window) and has neither Mono nor Gecko, which nothing here needs. Wine's own messages stay off
 # unless WINEDEBUG is set. The exit status is the program's.
 set -euo pipefail
-prefix=$1
+prefix=$(realpath -m "$1")  # Wine wants an absolute path
 shift
 wine=${QUILLMARK_WINE:-/usr/lib/wine/wine64}
 wineserver=${QUILLMARK_WINESERVER:-/usr/lib/wine/wineserver64}
