@@ -1,18 +1,20 @@
 # quillmark_gtest_folder(LIBS... [POSIX_ONLY name...] [SYSTEM_STATE name...] [NEEDS_SERVER name...]
-#                        [ENVIRONMENT var=value...]): one test program
+#                        [NEEDS_PACKAGE_FORMATS name...] [ENVIRONMENT var=value...]): one test program
 # per *Test.cpp of the calling folder, linked with GoogleTest's main and the given libraries, its
 # tests registered with ctest. The programs named after POSIX_ONLY test what exists on POSIX
 # systems only (the prefix's files, dlopen, fork) and are not built for Windows. Those named after
 # SYSTEM_STATE write the class registry or drive C:, which on Windows all tests share (on POSIX
 # each test has a prefix of its own): there their tests run one at a time. Those named after
-# NEEDS_SERVER run against the substitute server and are left out of a build without it. Every
+# NEEDS_SERVER run against the substitute server and are left out of a build without it, those
+# named after NEEDS_PACKAGE_FORMATS out of one without the .xlsx and .ods formats. Every
 # test of the folder runs with the ENVIRONMENT given.
 function(quillmark_gtest_folder)
-  cmake_parse_arguments(PARSE_ARGV 0 folder "" "" "POSIX_ONLY;SYSTEM_STATE;NEEDS_SERVER;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 0 folder "" "" "POSIX_ONLY;SYSTEM_STATE;NEEDS_SERVER;NEEDS_PACKAGE_FORMATS;ENVIRONMENT")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
-    if((WIN32 AND name IN_LIST folder_POSIX_ONLY) OR (NOT TARGET WorkbookServer AND name IN_LIST folder_NEEDS_SERVER))
+    if((WIN32 AND name IN_LIST folder_POSIX_ONLY) OR (NOT TARGET WorkbookServer AND name IN_LIST folder_NEEDS_SERVER)
+       OR (NOT TARGET ServerXlsx AND name IN_LIST folder_NEEDS_PACKAGE_FORMATS))
       continue()
     endif()
     add_executable(${name} ${src})

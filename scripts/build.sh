@@ -12,11 +12,11 @@ kind=${1:-release}
 dir="$top/build/$kind"
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 common=(-G Ninja -S "$top" -B "$dir" -DQUILLMARK_WERROR=ON)
-# Windows: no Qt and no Google Benchmark for MinGW. -O2, not -O3: GCC 12 warns falsely
+# Windows: no Qt, no Google Benchmark, no liborcus or libxlsxwriter for MinGW. -O2, not -O3: GCC 12 warns falsely
 # (-Wrestrict) about string concatenation at -O3 (and -Wmaybe-uninitialized about std::variant
 # at -O1).
 windows=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQUILLMARK_GUI=OFF
-         -DQUILLMARK_BENCHMARKS=OFF)
+         -DQUILLMARK_BENCHMARKS=OFF -DQUILLMARK_PACKAGE_FORMATS=OFF)
 case "$kind" in
   release)  cmake "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
   sanitize) cmake "${common[@]}" -DCMAKE_BUILD_TYPE=Debug -DQUILLMARK_SANITIZE=ON -DQUILLMARK_BENCHMARKS=OFF >/dev/null ;;

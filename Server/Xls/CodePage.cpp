@@ -1,8 +1,67 @@
 #include "Server/Xls/CodePage.h"
 
+#include <string>
+
+#ifdef _WIN32
+
+#include "Platform/Ole/Ole.h"
+
+namespace wbs::xls {
+namespace {
+
+// The system's number of a file's code page; 1252 for one the system does not have.
+unsigned SystemCodePage(std::uint16_t aCodePage)
+{
+    switch (aCodePage) {
+    case 367: return 20127;
+    case 32768: return 10000;
+    case 32769: return 1252;
+    default: return IsValidCodePage(aCodePage) ? aCodePage : 1252;
+    }
+}
+
+std::string Utf8Of(const std::wstring& aText)
+{
+    if (aText.empty())
+        return {};
+    const int length = static_cast<int>(aText.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, aText.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, aText.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+} // namespace
+
+CodePageText::CodePageText(std::uint16_t aCodePage) : mCodePage(aCodePage == 1200 ? 1200 : SystemCodePage(aCodePage)) {}
+
+CodePageText::~CodePageText() = default;
+
+std::string CodePageText::ToUtf8(std::string_view aBytes)
+{
+    if (aBytes.empty())
+        return {};
+    std::wstring wide;
+    if (mCodePage == 1200) { // UTF-16LE, a unit per two bytes; an odd last byte is cut short
+        for (std::size_t at = 0; at + 1 < aBytes.size(); at += 2)
+            wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(aBytes[at]) |
+                                                static_cast<unsigned char>(aBytes[at + 1]) << 8));
+        std::string text = Utf8Of(wide);
+        return aBytes.size() % 2 != 0 ? text + "\xEF\xBF\xBD" : text;
+    }
+    const int length = static_cast<int>(aBytes.size());
+    const int size = MultiByteToWideChar(mCodePage, 0, aBytes.data(), length, nullptr, 0);
+    wide.assign(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(mCodePage, 0, aBytes.data(), length, wide.data(), size);
+    return Utf8Of(wide);
+}
+
+} // namespace wbs::xls
+
+#else
+
 #include <cerrno>
 #include <iconv.h>
-#include <string>
 
 namespace wbs::xls {
 namespace {
@@ -69,3 +128,5 @@ std::string CodePageText::ToUtf8(std::string_view aBytes)
 }
 
 } // namespace wbs::xls
+
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of 8-bit code pages, as Excel 5.0/95 workbooks store them, made UTF-8 (through glibc's
-// iconv): the code page of the file's CODEPAGE record, 1252 when it has none.
+// iconv; on Windows the system's MultiByteToWideChar): the code page of the file's CODEPAGE
+// record, 1252 when it has none.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,11 @@ public:
     std::string ToUtf8(std::string_view aBytes);
 
 private:
+#ifdef _WIN32
+    unsigned mCodePage; // the system's number for it
+#else
     void* mConverter; // iconv_t
+#endif
 };
 
 } // namespace wbs::xls

@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace wbs::test {
 
@@ -29,6 +31,11 @@ struct Outcome {
 
 inline Outcome RunCommand(const std::string& aCommand)
 {
+#ifdef _WIN32
+    // The checks' programs (python3, LibreOffice) are the host's, which a Windows build cannot
+    // start: every check that needs one is skipped.
+    return Outcome{-1, "no host program runs under Windows: " + aCommand};
+#else
     Outcome outcome;
     FILE* pipe = ::popen((aCommand + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -39,6 +46,7 @@ inline Outcome RunCommand(const std::string& aCommand)
     const int status = ::pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+#endif
 }
 
 inline std::string Quoted(const fs::path& aPath)
