@@ -150,8 +150,8 @@ protected:
 
 TEST_F(XlsFromLibreOffice, CommentsAreReadAsTheirTextAndDroppedContentIsNamed)
 {
-    if (!fs::exists(test::kOffice) || !test::HasOpenpyxl())
-        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed";
+    if (!test::HasOffice() || !test::HasOpenpyxl())
+        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
     const WorkbookData read = Converted(R"py(
 import sys, openpyxl
 from openpyxl.comments import Comment
@@ -172,8 +172,8 @@ wb.save(sys.argv[1])
 
 TEST_F(XlsFromLibreOffice, DefinedNamesAreReadWithTheirDefinitions)
 {
-    if (!fs::exists(test::kOffice) || !test::HasOpenpyxl())
-        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed";
+    if (!test::HasOffice() || !test::HasOpenpyxl())
+        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
     const WorkbookData read = Converted(R"py(
 import sys, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
@@ -227,8 +227,8 @@ namespace {
 
 TEST_F(XlsFromLibreOffice, LibreOfficeComputesTheNamesWeWrote)
 {
-    if (!fs::exists(test::kOffice))
-        GTEST_SKIP() << "LibreOffice is not installed";
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(1.0)}, {{1, 0}, Constant(2.0)}}, "Data");
     workbook.names = {DefinedName{"Amounts", "=Data!$A$1:$A$2", std::nullopt, false},
                       DefinedName{"Rate", "=0.5", std::nullopt, false}};

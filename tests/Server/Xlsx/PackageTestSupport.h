@@ -67,6 +67,16 @@ inline void WriteAll(const fs::path& aPath, std::string_view aBytes)
     std::ofstream(aPath, std::ios::binary).write(aBytes.data(), static_cast<std::streamsize>(aBytes.size()));
 }
 
+// LibreOffice is the host's: a Windows build under Wine sees its file but cannot start it.
+inline bool HasOffice()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return fs::exists(kOffice);
+#endif
+}
+
 inline bool HasOpenpyxl()
 {
     return fs::exists(kPython) && RunCommand(std::string(kPython) + " -c 'import openpyxl'").status == 0;
