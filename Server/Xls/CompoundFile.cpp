@@ -142,12 +142,12 @@ namespace {
 
 class CompoundFileReader {
 public:
-    explicit CompoundFileReader(std::string_view aFile) : FFile(aFile) {}
+    explicit CompoundFileReader(std::string_view aFile) : mFile(aFile) {}
 
     WorkbookStream Stream() {
         ReadHeader();
         ReadFat();
-        FDirectory = ReadChain(FFat, GetU32(FFile, 48), FSectorSize, std::nullopt, "directory");
+        mDirectory = ReadChain(mFat, GetU32(mFile, 48), mSectorSize, std::nullopt, "directory");
         // Excel 5.0/95 names the stream "Book"; the records inside say which version they are.
         auto entry = FindRootChild(u"Workbook");
         if (!entry)
@@ -158,50 +158,50 @@ public:
     }
 
 private:
-    std::string_view FFile;
-    std::size_t FSectorSize = 512;
-    std::uint32_t FSmallCutoff = kSmallStreamCutoff;
-    std::vector<std::uint32_t> FFat;
-    std::string FDirectory;
+    std::string_view mFile;
+    std::size_t mSectorSize = 512;
+    std::uint32_t mSmallCutoff = kSmallStreamCutoff;
+    std::vector<std::uint32_t> mFat;
+    std::string mDirectory;
 
     // The header fills the first sector (512 bytes used of 4096 in version 4 files).
     std::size_t SectorCount() const {
-        return FFile.size() <= FSectorSize ? 0 : (FFile.size() - FSectorSize + FSectorSize - 1) / FSectorSize;
+        return mFile.size() <= mSectorSize ? 0 : (mFile.size() - mSectorSize + mSectorSize - 1) / mSectorSize;
     }
 
     std::string_view Sector(std::uint32_t aId, const char* aWhat) const {
         if (aId >= SectorCount()) Damaged(std::string(aWhat) + " sector " + std::to_string(aId) + " lies beyond the end of the file");
-        const std::size_t offset = (std::size_t{aId} + 1) * FSectorSize;
-        return FFile.substr(offset, std::min(FSectorSize, FFile.size() - offset));
+        const std::size_t offset = (std::size_t{aId} + 1) * mSectorSize;
+        return mFile.substr(offset, std::min(mSectorSize, mFile.size() - offset));
     }
 
     void ReadHeader() {
-        if (FFile.size() < kHeaderSize) Damaged("the compound file header is incomplete");
-        if (GetU16(FFile, 28) != 0xFFFE) Damaged("the compound file header has no byte order mark");
-        const std::uint16_t shift = GetU16(FFile, 30);
+        if (mFile.size() < kHeaderSize) Damaged("the compound file header is incomplete");
+        if (GetU16(mFile, 28) != 0xFFFE) Damaged("the compound file header has no byte order mark");
+        const std::uint16_t shift = GetU16(mFile, 30);
         if (shift != 9 && shift != 12) Damaged("the sector size 2^" + std::to_string(shift) + " is invalid");
-        if (GetU16(FFile, 32) != 6) Damaged("the small sector size is invalid");
-        FSectorSize = std::size_t{1} << shift;
-        FSmallCutoff = GetU32(FFile, 56);
+        if (GetU16(mFile, 32) != 6) Damaged("the small sector size is invalid");
+        mSectorSize = std::size_t{1} << shift;
+        mSmallCutoff = GetU32(mFile, 56);
     }
 
     // Sector ids of the FAT: 109 in the header, the rest in a chain of DIFAT sectors.
     std::vector<std::uint32_t> FatSectorIds() const {
-        const std::uint32_t count = GetU32(FFile, 44);
+        const std::uint32_t count = GetU32(mFile, 44);
         if (count > SectorCount()) Damaged("the FAT is larger than the file");
         std::vector<std::uint32_t> ids;
-        for (std::size_t i = 0; i < kHeaderDifatEntries && ids.size() < count; ++i) ids.push_back(GetU32(FFile, 76 + 4 * i));
-        std::uint32_t next = GetU32(FFile, 68);
+        for (std::size_t i = 0; i < kHeaderDifatEntries && ids.size() < count; ++i) ids.push_back(GetU32(mFile, 76 + 4 * i));
+        std::uint32_t next = GetU32(mFile, 68);
         std::vector<bool> seen(SectorCount(), false);
-        const std::size_t perSector = FSectorSize / 4;
+        const std::size_t perSector = mSectorSize / 4;
         while (ids.size() < count) {
             if (next == kEndOfChain || next == kFreeSector) Damaged("the list of FAT sectors ends early");
             const std::string_view sector = Sector(next, "DIFAT");
             if (seen[next]) Damaged("the list of FAT sectors loops");
             seen[next] = true;
-            if (sector.size() < FSectorSize) Damaged("a DIFAT sector is cut short");
+            if (sector.size() < mSectorSize) Damaged("a DIFAT sector is cut short");
             for (std::size_t i = 0; i + 1 < perSector && ids.size() < count; ++i) ids.push_back(GetU32(sector, 4 * i));
-            next = GetU32(sector, FSectorSize - 4);
+            next = GetU32(sector, mSectorSize - 4);
         }
         return ids;
     }
@@ -209,8 +209,8 @@ private:
     void ReadFat() {
         for (const std::uint32_t id : FatSectorIds()) {
             const std::string_view sector = Sector(id, "FAT");
-            if (sector.size() < FSectorSize) Damaged("a FAT sector is cut short");
-            for (std::size_t i = 0; i < FSectorSize; i += 4) FFat.push_back(GetU32(sector, i));
+            if (sector.size() < mSectorSize) Damaged("a FAT sector is cut short");
+            for (std::size_t i = 0; i < mSectorSize; i += 4) mFat.push_back(GetU32(sector, i));
         }
     }
 
@@ -219,7 +219,7 @@ private:
     std::string FollowChain(const std::vector<std::uint32_t>& aTable, std::uint32_t aStart, std::size_t aUnit,
                             std::optional<std::size_t> aSize, const char* aWhat, SectorFn aSector) const {
         std::string out;
-        if (aSize) out.reserve(std::min(*aSize, FFile.size()));
+        if (aSize) out.reserve(std::min(*aSize, mFile.size()));
         std::uint32_t id = aStart;
         // A chain that meets a sector twice loops: reading on would repeat data silently.
         std::vector<bool> seen(aTable.size(), false);
@@ -245,10 +245,10 @@ private:
         return FollowChain(aTable, aStart, aUnit, aSize, aWhat, [&](std::uint32_t aId) { return Sector(aId, aWhat); });
     }
 
-    std::size_t EntryCount() const { return FDirectory.size() / kDirEntrySize; }
+    std::size_t EntryCount() const { return mDirectory.size() / kDirEntrySize; }
 
     std::string_view Entry(std::uint32_t aIndex) const {
-        return std::string_view(FDirectory).substr(aIndex * kDirEntrySize, kDirEntrySize);
+        return std::string_view(mDirectory).substr(aIndex * kDirEntrySize, kDirEntrySize);
     }
 
     static std::u16string EntryName(std::string_view aEntry) {
@@ -288,32 +288,32 @@ private:
         const std::string_view entry = Entry(aIndex);
         const std::uint32_t start = GetU32(entry, 116);
         const std::size_t size = GetU32(entry, 120); // version 3 files keep only 32 bits of the size
-        if (size > FFile.size()) Damaged("the Workbook stream is larger than the file");
-        if (size < FSmallCutoff) return WorkbookStream(SmallStream(start, size));
+        if (size > mFile.size()) Damaged("the Workbook stream is larger than the file");
+        if (size < mSmallCutoff) return WorkbookStream(SmallStream(start, size));
         if (const auto view = ContiguousChain(start, size)) return WorkbookStream(*view);
-        return WorkbookStream(ReadChain(FFat, start, FSectorSize, size, "Workbook"));
+        return WorkbookStream(ReadChain(mFat, start, mSectorSize, size, "Workbook"));
     }
 
     // The chain's bytes as one piece of the file when each sector is followed by the next one.
     std::optional<std::string_view> ContiguousChain(std::uint32_t aStart, std::size_t aSize) const {
-        const std::size_t sectors = (aSize + FSectorSize - 1) / FSectorSize;
-        if (sectors == 0 || aStart >= FFat.size() || FFat.size() - aStart < sectors) return std::nullopt;
+        const std::size_t sectors = (aSize + mSectorSize - 1) / mSectorSize;
+        if (sectors == 0 || aStart >= mFat.size() || mFat.size() - aStart < sectors) return std::nullopt;
         for (std::size_t i = 0; i + 1 < sectors; ++i)
-            if (FFat[aStart + i] != aStart + i + 1) return std::nullopt;
-        const std::size_t offset = (std::size_t{aStart} + 1) * FSectorSize;
-        if (offset > FFile.size() || FFile.size() - offset < aSize) return std::nullopt;
-        return FFile.substr(offset, aSize);
+            if (mFat[aStart + i] != aStart + i + 1) return std::nullopt;
+        const std::size_t offset = (std::size_t{aStart} + 1) * mSectorSize;
+        if (offset > mFile.size() || mFile.size() - offset < aSize) return std::nullopt;
+        return mFile.substr(offset, aSize);
     }
 
     // A stream below the cutoff lives in 64-byte sectors inside the root entry's stream.
     std::string SmallStream(std::uint32_t aStart, std::size_t aSize) const {
         const std::string_view root = Entry(0);
         const std::size_t rootSize = GetU32(root, 120);
-        if (rootSize > FFile.size()) Damaged("the small-sector stream is larger than the file");
-        const std::string container = ReadChain(FFat, GetU32(root, 116), FSectorSize, rootSize, "small-sector");
-        const std::uint32_t count = GetU32(FFile, 64);
+        if (rootSize > mFile.size()) Damaged("the small-sector stream is larger than the file");
+        const std::string container = ReadChain(mFat, GetU32(root, 116), mSectorSize, rootSize, "small-sector");
+        const std::uint32_t count = GetU32(mFile, 64);
         if (count > SectorCount()) Damaged("the small-sector table is larger than the file");
-        const std::string tableBytes = ReadChain(FFat, GetU32(FFile, 60), FSectorSize, count * FSectorSize, "small-sector table");
+        const std::string tableBytes = ReadChain(mFat, GetU32(mFile, 60), mSectorSize, count * mSectorSize, "small-sector table");
         std::vector<std::uint32_t> table;
         for (std::size_t i = 0; i + 3 < tableBytes.size(); i += 4) table.push_back(GetU32(tableBytes, i));
         constexpr std::size_t kSmallSector = 64;

@@ -24,14 +24,14 @@ std::string ReadWorkbookStream(std::string_view aFile);
 // layer writes them): Bytes() then points into aFile, which must outlive it.
 class WorkbookStream {
 public:
-    explicit WorkbookStream(std::string aCopy) : FCopy(std::move(aCopy)) {}
-    explicit WorkbookStream(std::string_view aInFile) : FInFile(aInFile), FIsView(true) {}
-    std::string_view Bytes() const { return FIsView ? FInFile : std::string_view(FCopy); }
+    explicit WorkbookStream(std::string aCopy) : mCopy(std::move(aCopy)) {}
+    explicit WorkbookStream(std::string_view aInFile) : mInFile(aInFile), mIsView(true) {}
+    std::string_view Bytes() const { return mIsView ? mInFile : std::string_view(mCopy); }
 
 private:
-    std::string FCopy;
-    std::string_view FInFile;
-    bool FIsView = false;
+    std::string mCopy;
+    std::string_view mInFile;
+    bool mIsView = false;
 };
 WorkbookStream OpenWorkbookStream(std::string_view aFile);
 

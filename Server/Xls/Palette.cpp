@@ -32,7 +32,7 @@ const PaletteEntries& DefaultPalette() {
     return DefaultPaletteColours();
 }
 
-WorkbookPalette::WorkbookPalette(const std::vector<std::uint32_t>& aColours) : FEntries(DefaultPalette()) {
+WorkbookPalette::WorkbookPalette(const std::vector<std::uint32_t>& aColours) : mEntries(DefaultPalette()) {
     std::vector<bool> taken(kPaletteSize, false);
     std::vector<std::uint32_t> homeless;
     std::set<std::uint32_t> seen;
@@ -40,13 +40,13 @@ WorkbookPalette::WorkbookPalette(const std::vector<std::uint32_t>& aColours) : F
         if (!seen.insert(colour).second) continue;
         std::size_t slot = kPaletteSize;
         for (std::size_t i = 0; i < kPaletteSize && slot == kPaletteSize; ++i)
-            if (!taken[i] && FEntries[i] == colour) slot = i;
+            if (!taken[i] && mEntries[i] == colour) slot = i;
         if (slot == kPaletteSize) {
             homeless.push_back(colour);
             continue;
         }
         taken[slot] = true;
-        FIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + slot);
+        mIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + slot);
     }
     // Colours the default palette lacks take over entries from the end, which hold the least used
     // defaults; the first entries (black, white, the primaries) stay for other programs' sake.
@@ -56,8 +56,8 @@ WorkbookPalette::WorkbookPalette(const std::vector<std::uint32_t>& aColours) : F
         if (next == 0) break;
         --next;
         taken[next] = true;
-        FEntries[next] = colour;
-        FIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + next);
+        mEntries[next] = colour;
+        mIndex[colour] = static_cast<std::uint16_t>(kFirstPaletteIndex + next);
     }
 }
 
@@ -65,15 +65,15 @@ std::uint16_t WorkbookPalette::Nearest(std::uint32_t aColour) const {
     std::size_t best = 0;
     std::uint32_t bestDistance = std::numeric_limits<std::uint32_t>::max();
     for (std::size_t i = 0; i < kPaletteSize; ++i) {
-        const std::uint32_t d = Distance(FEntries[i], aColour);
+        const std::uint32_t d = Distance(mEntries[i], aColour);
         if (d < bestDistance) bestDistance = d, best = i;
     }
     return static_cast<std::uint16_t>(kFirstPaletteIndex + best);
 }
 
 std::uint16_t WorkbookPalette::IndexOf(std::uint32_t aColour) const {
-    const auto found = FIndex.find(aColour);
-    return found != FIndex.end() ? found->second : Nearest(aColour);
+    const auto found = mIndex.find(aColour);
+    return found != mIndex.end() ? found->second : Nearest(aColour);
 }
 
 std::uint32_t ColourOfIndex(const PaletteEntries& aEntries, std::uint16_t aIndex, bool aForFont) {

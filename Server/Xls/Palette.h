@@ -28,12 +28,12 @@ public:
     explicit WorkbookPalette(const std::vector<std::uint32_t>& aColours);
 
     std::uint16_t IndexOf(std::uint32_t aColour) const;
-    const PaletteEntries& Entries() const { return FEntries; }
-    bool IsDefault() const { return FEntries == DefaultPalette(); }
+    const PaletteEntries& Entries() const { return mEntries; }
+    bool IsDefault() const { return mEntries == DefaultPalette(); }
 
 private:
-    PaletteEntries FEntries;
-    std::map<std::uint32_t, std::uint16_t> FIndex;
+    PaletteEntries mEntries;
+    std::map<std::uint32_t, std::uint16_t> mIndex;
     std::uint16_t Nearest(std::uint32_t aColour) const;
 };
 

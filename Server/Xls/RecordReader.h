@@ -18,15 +18,15 @@ struct Record {
 
 class RecordStream {
 public:
-    RecordStream(std::string_view aStream, std::size_t aOffset) : FStream(aStream), FPos(aOffset) {}
+    RecordStream(std::string_view aStream, std::size_t aOffset) : mStream(aStream), mPos(aOffset) {}
 
     // The next record, or false at the end of the stream. Raises FileError for a record cut short.
     bool Next(Record& aRecord);
-    std::size_t Position() const { return FPos; }
+    std::size_t Position() const { return mPos; }
 
 private:
-    std::string_view FStream;
-    std::size_t FPos;
+    std::string_view mStream;
+    std::size_t mPos;
 };
 
 class RecordCursor {
@@ -35,14 +35,14 @@ public:
 
     // Reads within the current segment take the short way; the rest cross to the next one.
     std::uint8_t U8() {
-        if (FPos < Current().size()) return static_cast<std::uint8_t>(Current()[FPos++]);
+        if (mPos < Current().size()) return static_cast<std::uint8_t>(Current()[mPos++]);
         return SlowU8();
     }
     std::uint16_t U16() {
-        if (Current().size() - FPos >= 2) {
-            FPos += 2;
-            return static_cast<std::uint16_t>(static_cast<std::uint8_t>(Current()[FPos - 2]) |
-                                              (static_cast<std::uint8_t>(Current()[FPos - 1]) << 8));
+        if (Current().size() - mPos >= 2) {
+            mPos += 2;
+            return static_cast<std::uint16_t>(static_cast<std::uint8_t>(Current()[mPos - 2]) |
+                                              (static_cast<std::uint8_t>(Current()[mPos - 1]) << 8));
         }
         return SlowU16();
     }
@@ -69,12 +69,12 @@ public:
     [[noreturn]] void Fail(const std::string& aWhat) const;
 
 private:
-    const Record& FRecord;
-    std::size_t FSegment = 0;
-    std::size_t FPos = 0;
-    std::size_t FTail = 0; // bytes in the segments after the current one
+    const Record& mRecord;
+    std::size_t mSegment = 0;
+    std::size_t mPos = 0;
+    std::size_t mTail = 0; // bytes in the segments after the current one
 
-    std::string_view Current() const { return FRecord.segments[FSegment]; }
+    std::string_view Current() const { return mRecord.segments[mSegment]; }
     bool NextSegment();
     void Need(std::size_t aCount);
     std::uint8_t SlowU8();

@@ -39,19 +39,19 @@ void RecordWriter::Record(std::uint16_t aId, std::string_view aBody) {
     std::uint16_t id = aId;
     do {
         const std::size_t part = std::min(aBody.size(), rec::kMaxRecordBody);
-        PutU16(FBytes, id);
-        PutU16(FBytes, static_cast<std::uint16_t>(part));
-        FBytes.append(aBody.substr(0, part));
+        PutU16(mBytes, id);
+        PutU16(mBytes, static_cast<std::uint16_t>(part));
+        mBytes.append(aBody.substr(0, part));
         aBody.remove_prefix(part);
         id = rec::kContinue;
     } while (!aBody.empty());
 }
 
-std::size_t ContinuedRecord::Room() const { return rec::kMaxRecordBody - FSegments.back().size(); }
+std::size_t ContinuedRecord::Room() const { return rec::kMaxRecordBody - mSegments.back().size(); }
 
 void ContinuedRecord::AppendWhole(std::string_view aBytes) {
-    if (aBytes.size() > Room()) FSegments.emplace_back();
-    FSegments.back().append(aBytes);
+    if (aBytes.size() > Room()) mSegments.emplace_back();
+    mSegments.back().append(aBytes);
 }
 
 std::pair<std::size_t, std::size_t> ContinuedRecord::AppendString(const FileString& aText, int aCountBytes) {
@@ -59,17 +59,17 @@ std::pair<std::size_t, std::size_t> ContinuedRecord::AppendString(const FileStri
     PutHeader(header, aText, aCountBytes);
     // Keep at least one character with the header, as the header may not end a segment alone.
     const std::size_t unit = aText.wide ? 2 : 1;
-    if (header.size() + (aText.units.empty() ? 0 : unit) > Room()) FSegments.emplace_back();
-    const std::pair<std::size_t, std::size_t> start{FSegments.size() - 1, FSegments.back().size()};
-    FSegments.back().append(header);
+    if (header.size() + (aText.units.empty() ? 0 : unit) > Room()) mSegments.emplace_back();
+    const std::pair<std::size_t, std::size_t> start{mSegments.size() - 1, mSegments.back().size()};
+    mSegments.back().append(header);
     std::u16string_view rest = aText.units;
     while (!rest.empty()) {
         if (Room() < unit) {
-            FSegments.emplace_back();
-            PutU8(FSegments.back(), aText.wide ? 1 : 0);
+            mSegments.emplace_back();
+            PutU8(mSegments.back(), aText.wide ? 1 : 0);
         }
         const std::size_t count = std::min(rest.size(), Room() / unit);
-        PutChars(FSegments.back(), rest.substr(0, count), aText.wide);
+        PutChars(mSegments.back(), rest.substr(0, count), aText.wide);
         rest.remove_prefix(count);
     }
     return start;
@@ -77,30 +77,30 @@ std::pair<std::size_t, std::size_t> ContinuedRecord::AppendString(const FileStri
 
 std::pair<std::size_t, std::size_t> ContinuedRecord::AppendNarrowString(std::string_view aChars, int aCountBytes) {
     const std::size_t headerSize = static_cast<std::size_t>(aCountBytes) + 1;
-    if (headerSize + (aChars.empty() ? 0 : 1) > Room()) FSegments.emplace_back();
-    const std::pair<std::size_t, std::size_t> start{FSegments.size() - 1, FSegments.back().size()};
-    if (aCountBytes == 1) PutU8(FSegments.back(), static_cast<std::uint8_t>(aChars.size()));
-    else PutU16(FSegments.back(), static_cast<std::uint16_t>(aChars.size()));
-    PutU8(FSegments.back(), 0);
+    if (headerSize + (aChars.empty() ? 0 : 1) > Room()) mSegments.emplace_back();
+    const std::pair<std::size_t, std::size_t> start{mSegments.size() - 1, mSegments.back().size()};
+    if (aCountBytes == 1) PutU8(mSegments.back(), static_cast<std::uint8_t>(aChars.size()));
+    else PutU16(mSegments.back(), static_cast<std::uint16_t>(aChars.size()));
+    PutU8(mSegments.back(), 0);
     while (!aChars.empty()) {
         if (Room() == 0) {
-            FSegments.emplace_back();
-            PutU8(FSegments.back(), 0);
+            mSegments.emplace_back();
+            PutU8(mSegments.back(), 0);
         }
         const std::size_t count = std::min(aChars.size(), Room());
-        FSegments.back().append(aChars.substr(0, count));
+        mSegments.back().append(aChars.substr(0, count));
         aChars.remove_prefix(count);
     }
     return start;
 }
 
-void ContinuedRecord::PatchU32(std::size_t aOffset, std::uint32_t aValue) { SetU32At(FSegments.front(), aOffset, aValue); }
+void ContinuedRecord::PatchU32(std::size_t aOffset, std::uint32_t aValue) { SetU32At(mSegments.front(), aOffset, aValue); }
 
 std::vector<std::size_t> ContinuedRecord::WriteTo(RecordWriter& aWriter, std::uint16_t aId) const {
     std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < FSegments.size(); ++i) {
+    for (std::size_t i = 0; i < mSegments.size(); ++i) {
         positions.push_back(aWriter.Position());
-        aWriter.Record(i == 0 ? aId : rec::kContinue, FSegments[i]);
+        aWriter.Record(i == 0 ? aId : rec::kContinue, mSegments[i]);
     }
     return positions;
 }

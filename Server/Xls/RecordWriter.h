@@ -23,22 +23,22 @@ void PutFileString(std::string& aOut, const FileString& aText, int aCountBytes);
 
 class RecordWriter {
 public:
-    explicit RecordWriter(std::size_t aReserve = 0) { FBytes.reserve(aReserve); }
+    explicit RecordWriter(std::size_t aReserve = 0) { mBytes.reserve(aReserve); }
 
     // Appends a record; a body longer than the limit continues in CONTINUE records.
     void Record(std::uint16_t aId, std::string_view aBody);
 
-    std::size_t Position() const { return FBytes.size(); }
-    std::string& Bytes() { return FBytes; }
+    std::size_t Position() const { return mBytes.size(); }
+    std::string& Bytes() { return mBytes; }
 
 private:
-    std::string FBytes;
+    std::string mBytes;
 };
 
 // Builds one record whose body may continue: the shared string table and long cell strings.
 class ContinuedRecord {
 public:
-    ContinuedRecord() { FSegments.emplace_back(); }
+    ContinuedRecord() { mSegments.emplace_back(); }
 
     // Bytes that must not split (a string header, a count): they move to a new segment if needed.
     void AppendWhole(std::string_view aBytes);
@@ -55,7 +55,7 @@ public:
     std::vector<std::size_t> WriteTo(RecordWriter& aWriter, std::uint16_t aId) const;
 
 private:
-    std::vector<std::string> FSegments;
+    std::vector<std::string> mSegments;
     std::size_t Room() const;
 };
 

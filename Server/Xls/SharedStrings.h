@@ -14,36 +14,36 @@ namespace wbs::xls {
 
 class SharedStrings {
 public:
-    explicit SharedStrings(const TextPool& aPool) : FPool(aPool), FIndex(aPool.IdLimit(), kNotYet) {
+    explicit SharedStrings(const TextPool& aPool) : mPool(aPool), mIndex(aPool.IdLimit(), kNotYet) {
         std::string counts(8, '\0'); // total and unique counts, known at the end
-        FTable.AppendWhole(counts);
+        mTable.AppendWhole(counts);
     }
 
     // The table's index of the pool's text; aWhere names the cell.
     template <typename Where>
     std::uint32_t Add(TextId aText, const Where& aWhere) {
-        ++FTotal;
-        std::uint32_t& index = FIndex.at(aText);
+        ++mTotal;
+        std::uint32_t& index = mIndex.at(aText);
         if (index != kNotYet) return index;
-        index = FUnique++;
-        const std::string_view text = FPool.Text(aText);
+        index = mUnique++;
+        const std::string_view text = mPool.Text(aText);
         AppendText(text, aWhere);
-        if (index % kStartStep == 0) FStarts.push_back(FLastStart);
+        if (index % kStartStep == 0) mStarts.push_back(mLastStart);
         return index;
     }
 
     void Write(RecordWriter& aWriter) {
-        FTable.PatchU32(0, FTotal);
-        FTable.PatchU32(4, FUnique);
-        const std::vector<std::size_t> positions = FTable.WriteTo(aWriter, rec::kSst);
+        mTable.PatchU32(0, mTotal);
+        mTable.PatchU32(4, mUnique);
+        const std::vector<std::size_t> positions = mTable.WriteTo(aWriter, rec::kSst);
         // EXTSST, a seek index for readers: where every perBucket-th string starts, in at most
         // 128 buckets of a multiple of 8 strings, as Excel writes it.
-        const std::size_t unique = FUnique;
+        const std::size_t unique = mUnique;
         const std::size_t perBucket = std::max<std::size_t>(kStartStep, ((unique + 127) / 128 + kStartStep - 1) / kStartStep * kStartStep);
         std::string ext;
         PutU16(ext, static_cast<std::uint16_t>(perBucket));
-        for (std::size_t i = 0; i < FStarts.size(); i += perBucket / kStartStep) {
-            const auto& [segment, offset] = FStarts[i];
+        for (std::size_t i = 0; i < mStarts.size(); i += perBucket / kStartStep) {
+            const auto& [segment, offset] = mStarts[i];
             PutU32(ext, static_cast<std::uint32_t>(positions[segment] + 4 + offset));
             PutU16(ext, static_cast<std::uint16_t>(4 + offset));
             PutU16(ext, 0);
@@ -54,24 +54,24 @@ public:
 private:
     static constexpr std::size_t kStartStep = 8; // string starts kept: every 8th, the smallest bucket
     static constexpr std::uint32_t kNotYet = 0xFFFFFFFF;
-    const TextPool& FPool;
-    ContinuedRecord FTable;
-    std::vector<std::uint32_t> FIndex; // by TextId: the table's index, or kNotYet
-    std::uint32_t FUnique = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> FStarts;
-    std::pair<std::size_t, std::size_t> FLastStart;
-    std::uint32_t FTotal = 0;
+    const TextPool& mPool;
+    ContinuedRecord mTable;
+    std::vector<std::uint32_t> mIndex; // by TextId: the table's index, or kNotYet
+    std::uint32_t mUnique = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> mStarts;
+    std::pair<std::size_t, std::size_t> mLastStart;
+    std::uint32_t mTotal = 0;
 
     template <typename Where>
     void AppendText(std::string_view aText, const Where& aWhere) {
         const bool ascii = std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
             if (aText.size() > kMaxStringLength) Refuse("the text of " + aWhere() + " is longer than 32767 characters");
-            FLastStart = FTable.AppendNarrowString(aText, 2);
+            mLastStart = mTable.AppendNarrowString(aText, 2);
         } else {
             std::u16string units = Utf16OrRefuse(aText, aWhere());
             if (units.size() > kMaxStringLength) Refuse("the text of " + aWhere() + " is longer than 32767 characters");
-            FLastStart = FTable.AppendString(MakeFileString(std::move(units)), 2);
+            mLastStart = mTable.AppendString(MakeFileString(std::move(units)), 2);
         }
     }
 };

@@ -39,15 +39,15 @@ struct SheetExtent {
 
 class SheetWalk {
 public:
-    SheetWalk(std::string_view aStream, const Globals& aGlobals) : FStream(aStream) {
-        FCost += aGlobals.strings.Count() * kPoolEntryCost + aGlobals.strings.BufferBytes();
+    SheetWalk(std::string_view aStream, const Globals& aGlobals) : mStream(aStream) {
+        mCost += aGlobals.strings.Count() * kPoolEntryCost + aGlobals.strings.BufferBytes();
     }
 
     // Walks the substream at aOffset up to its EOF, adding what its content costs; the position
     // after it, or nothing when it does not begin with a BOF (the reader says why). Stops as soon
     // as the walk passes aLimit (the next sheet's start), giving a position past it.
     std::optional<std::size_t> Walk(std::size_t aOffset, std::size_t aLimit) {
-        RecordStream records(FStream, aOffset);
+        RecordStream records(mStream, aOffset);
         Record record;
         if (!records.Next(record) || record.id != rec::kBof) return std::nullopt;
         int depth = 0;
@@ -66,14 +66,14 @@ public:
     }
 
     std::uint64_t Cost() const {
-        return FCost + FSharedFormulaCells * FLongestSharedFormula * kFormulaTextPerTokenByte;
+        return mCost + mSharedFormulaCells * mLongestSharedFormula * kFormulaTextPerTokenByte;
     }
 
 private:
-    std::string_view FStream;
-    std::uint64_t FCost = 0;
-    std::uint64_t FSharedFormulaCells = 0;
-    std::uint64_t FLongestSharedFormula = 0;
+    std::string_view mStream;
+    std::uint64_t mCost = 0;
+    std::uint64_t mSharedFormulaCells = 0;
+    std::uint64_t mLongestSharedFormula = 0;
 
     static std::uint64_t BodySize(const Record& aRecord) {
         std::uint64_t size = 0;
@@ -88,23 +88,23 @@ private:
         case rec::kRk:
         case rec::kBlank:
         case rec::kBoolErr:
-        case rec::kLabelSst: FCost += kCellCost; break;
+        case rec::kLabelSst: mCost += kCellCost; break;
         case rec::kLabel:
-        case rec::kString: FCost += kCellCost + kPoolEntryCost + TextCost(BodySize(aRecord) * 2); break; // UTF-8 of 16-bit characters
-        case rec::kMulRk: FCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 6 : 0); break;
-        case rec::kMulBlank: FCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 2 : 0); break;
+        case rec::kString: mCost += kCellCost + kPoolEntryCost + TextCost(BodySize(aRecord) * 2); break; // UTF-8 of 16-bit characters
+        case rec::kMulRk: mCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 6 : 0); break;
+        case rec::kMulBlank: mCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 2 : 0); break;
         case rec::kFormula: {
-            FCost += kCellCost + kFormulaCost;
+            mCost += kCellCost + kFormulaCost;
             const std::uint64_t tokens = body.size() >= 22 ? GetU16(body, 20) : 0;
-            if (tokens > 0 && body.size() > 22 && body[22] == 0x01) ++FSharedFormulaCells; // an exp token: text of the shared formula
-            else FCost += TextCost(tokens * kFormulaTextPerTokenByte);
+            if (tokens > 0 && body.size() > 22 && body[22] == 0x01) ++mSharedFormulaCells; // an exp token: text of the shared formula
+            else mCost += TextCost(tokens * kFormulaTextPerTokenByte);
             break;
         }
         case rec::kShrFmla:
-            if (body.size() >= 10) FLongestSharedFormula = std::max<std::uint64_t>(FLongestSharedFormula, GetU16(body, 8));
+            if (body.size() >= 10) mLongestSharedFormula = std::max<std::uint64_t>(mLongestSharedFormula, GetU16(body, 8));
             break;
         case rec::kRow:
-        case rec::kColInfo: FCost += kRowOrColumnCost; break;
+        case rec::kColInfo: mCost += kRowOrColumnCost; break;
         default: break;
         }
     }

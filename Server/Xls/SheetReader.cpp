@@ -46,15 +46,15 @@ double RkValue(std::uint32_t aRk) {
 class SheetReader {
 public:
     SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet, FormatMapping& aFormats)
-        : FStream(aStream), FGlobals(aGlobals), FWorkbook(aWorkbook), FSheetIndex(aSheet), FSheet(aWorkbook.sheets.at(aSheet)),
-          FFormats(aFormats), FFormulas(aGlobals.links) {}
+        : mStream(aStream), mGlobals(aGlobals), mWorkbook(aWorkbook), mSheetIndex(aSheet), mSheet(aWorkbook.sheets.at(aSheet)),
+          mFormats(aFormats), mFormulas(aGlobals.links) {}
 
     void Read(std::uint32_t aOffset) {
-        if (aOffset >= FStream.size()) Damaged("the sheet " + FSheet.name + " begins beyond the end of the workbook stream");
-        RecordStream first(FStream, aOffset);
+        if (aOffset >= mStream.size()) Damaged("the sheet " + mSheet.name + " begins beyond the end of the workbook stream");
+        RecordStream first(mStream, aOffset);
         Record record;
-        if (!first.Next(record)) Damaged("the sheet " + FSheet.name + " is missing");
-        CheckBof(record, rec::kBofWorksheet, ("the sheet " + FSheet.name).c_str());
+        if (!first.Next(record)) Damaged("the sheet " + mSheet.name + " is missing");
+        CheckBof(record, rec::kBofWorksheet, ("the sheet " + mSheet.name).c_str());
         std::size_t position = first.Position();
         for (;;) {
             // Most records are single cells without continuation: they take the short way.
@@ -62,8 +62,8 @@ public:
                 position = next;
                 continue;
             }
-            RecordStream records(FStream, position);
-            if (!records.Next(record)) Damaged("the sheet " + FSheet.name + " ends without an EOF record");
+            RecordStream records(mStream, position);
+            if (!records.Next(record)) Damaged("the sheet " + mSheet.name + " ends without an EOF record");
             if (record.id == rec::kEof) break;
             if (record.id == rec::kBof) SkipSubstream(records, record);
             else Dispatch(record);
@@ -80,25 +80,25 @@ private:
         std::optional<CellAddress> owner;
     };
 
-    std::string_view FStream;
-    Record FSimple; // the record SimpleCell reads, kept to reuse its storage
-    const Globals& FGlobals;
-    WorkbookData& FWorkbook;
-    std::uint32_t FSheetIndex;
-    SheetData& FSheet;
-    FormatMapping& FFormats;
-    std::optional<CellAddress> FPendingString;       // a formula whose text result follows in STRING
-    std::vector<Undecided> FUndecided;               // in file order
-    SheetFormulas FFormulas;
-    std::optional<std::uint16_t> FNoteObject;        // the comment box whose text comes next
-    std::map<std::uint16_t, std::string> FNoteTexts; // comment texts by their box's object id
+    std::string_view mStream;
+    Record mSimple; // the record SimpleCell reads, kept to reuse its storage
+    const Globals& mGlobals;
+    WorkbookData& mWorkbook;
+    std::uint32_t mSheetIndex;
+    SheetData& mSheet;
+    FormatMapping& mFormats;
+    std::optional<CellAddress> mPendingString;       // a formula whose text result follows in STRING
+    std::vector<Undecided> mUndecided;               // in file order
+    SheetFormulas mFormulas;
+    std::optional<std::uint16_t> mNoteObject;        // the comment box whose text comes next
+    std::map<std::uint16_t, std::string> mNoteTexts; // comment texts by their box's object id
 
     // Embedded substreams (charts on the sheet) have their own BOF ... EOF.
     void SkipSubstream(RecordStream& aRecords, Record& aRecord) {
-        FWorkbook.dropped.Add(DroppedKind::Charts);
+        mWorkbook.dropped.Add(DroppedKind::Charts);
         int depth = 1;
         while (depth > 0) {
-            if (!aRecords.Next(aRecord)) Damaged("an embedded object of sheet " + FSheet.name + " has no end");
+            if (!aRecords.Next(aRecord)) Damaged("an embedded object of sheet " + mSheet.name + " has no end");
             if (aRecord.id == rec::kBof) ++depth;
             else if (aRecord.id == rec::kEof) --depth;
         }
@@ -107,20 +107,20 @@ private:
     // A NUMBER, RK, LABELSST or BLANK record at aPosition, not continued, read straight from the
     // stream; the position after it, or 0 for any other record (read the general way).
     std::size_t SimpleCell(std::size_t aPosition) {
-        if (FStream.size() - aPosition < 4 + 6) return 0;
-        const std::uint16_t id = GetU16(FStream, aPosition);
-        const std::size_t length = GetU16(FStream, aPosition + 2);
+        if (mStream.size() - aPosition < 4 + 6) return 0;
+        const std::uint16_t id = GetU16(mStream, aPosition);
+        const std::size_t length = GetU16(mStream, aPosition + 2);
         const std::size_t next = aPosition + 4 + length;
         const std::size_t needed = id == rec::kNumber ? 14 : id == rec::kRk || id == rec::kLabelSst ? 10 : id == rec::kBlank ? 6 : 0;
-        if (needed == 0 || length < needed || next > FStream.size()) return 0;
-        if (FStream.size() - next >= 2 && GetU16(FStream, next) == rec::kContinue) return 0;
-        const std::string_view body = FStream.substr(aPosition + 4, length);
-        FSimple.id = id;
-        FSimple.offset = aPosition;
-        FSimple.segments.assign(1, body);
-        const RecordCursor cursor(FSimple); // for messages only: the fields are read directly
+        if (needed == 0 || length < needed || next > mStream.size()) return 0;
+        if (mStream.size() - next >= 2 && GetU16(mStream, next) == rec::kContinue) return 0;
+        const std::string_view body = mStream.substr(aPosition + 4, length);
+        mSimple.id = id;
+        mSimple.offset = aPosition;
+        mSimple.segments.assign(1, body);
+        const RecordCursor cursor(mSimple); // for messages only: the fields are read directly
         const CellAddress address = Checked(cursor, GetU16(body, 0), GetU16(body, 2));
-        const std::uint32_t format = FFormats.FormatOf(GetU16(body, 4), cursor);
+        const std::uint32_t format = mFormats.FormatOf(GetU16(body, 4), cursor);
         if (id == rec::kNumber) Put(address, StoredCell::Number(GetF64(body, 6), format));
         else if (id == rec::kRk) Put(address, StoredCell::Number(RkValue(GetU32(body, 6)), format));
         else if (id == rec::kLabelSst) Put(address, StoredCell::Text(SharedString(GetU32(body, 6), cursor), format));
@@ -134,11 +134,11 @@ private:
     }
 
     // A repeated cell replaces the first.
-    void Put(CellAddress anAddress, const StoredCell& aCell) { FWorkbook.Put(FSheetIndex, anAddress, aCell); }
+    void Put(CellAddress anAddress, const StoredCell& aCell) { mWorkbook.Put(mSheetIndex, anAddress, aCell); }
 
     TextId SharedString(std::uint32_t anIndex, const RecordCursor& aCursor) const {
         // The pool holds the table index for index, each text held until the workbook is read.
-        if (anIndex >= FGlobals.sharedStringCount) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
+        if (anIndex >= mGlobals.sharedStringCount) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
         return anIndex;
     }
 
@@ -146,13 +146,13 @@ private:
     std::pair<CellAddress, std::uint32_t> Header(RecordCursor& aCursor) {
         const std::uint16_t row = aCursor.U16();
         const CellAddress address = Checked(aCursor, row, aCursor.U16());
-        return {address, FFormats.FormatOf(aCursor.U16(), aCursor)};
+        return {address, mFormats.FormatOf(aCursor.U16(), aCursor)};
     }
 
     // A value given as such: the texts of LABEL records and the results of formulas kept as values.
     void PutConstant(CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat) {
         if (std::holds_alternative<std::monostate>(aValue)) Put(anAddress, StoredCell::Blank(aFormat));
-        else FWorkbook.SetCell(FSheetIndex, anAddress, Cell{aValue, {}, aFormat});
+        else mWorkbook.SetCell(mSheetIndex, anAddress, Cell{aValue, {}, aFormat});
     }
 
     void Dispatch(const Record& aRecord) {
@@ -184,10 +184,10 @@ private:
         case rec::kTxo: ReadTextObject(cursor); break;
         case rec::kNote: ReadNote(cursor); break;
         case rec::kCondFmt:
-        case rec::kCf: FWorkbook.dropped.Add(DroppedKind::ConditionalFormats); break;
+        case rec::kCf: mWorkbook.dropped.Add(DroppedKind::ConditionalFormats); break;
         case rec::kDval:
-        case rec::kDv: FWorkbook.dropped.Add(DroppedKind::DataValidation); break;
-        case rec::kSxView: FWorkbook.dropped.Add(DroppedKind::PivotTables); break;
+        case rec::kDv: mWorkbook.dropped.Add(DroppedKind::DataValidation); break;
+        case rec::kSxView: mWorkbook.dropped.Add(DroppedKind::PivotTables); break;
         case rec::kBlank: {
             const auto [address, format] = Header(cursor);
             Put(address, StoredCell::Blank(format));
@@ -203,8 +203,8 @@ private:
         }
         case rec::kFormula: ReadFormula(cursor); break;
         case rec::kString:
-            if (FPendingString) SetPendingString(*FPendingString, cursor.String(2));
-            FPendingString.reset();
+            if (mPendingString) SetPendingString(*mPendingString, cursor.String(2));
+            mPendingString.reset();
             break;
         case rec::kShrFmla: ReadSharedFormula(cursor); break;
         case rec::kColInfo: ReadColInfo(cursor); break;
@@ -216,19 +216,19 @@ private:
 
     // A drawing object: a comment's box, whose text follows in TXO, or content the workbook drops.
     void ReadObject(RecordCursor& aCursor) {
-        FNoteObject.reset();
+        mNoteObject.reset();
         if (aCursor.Remaining() < 8 || aCursor.U16() != 0x0015) return; // the common object data comes first
         aCursor.U16();
         const std::uint16_t kind = aCursor.U16();
         const std::uint16_t id = aCursor.U16();
-        if (kind == 0x19) FNoteObject = id;
-        else if (kind == 0x05) FWorkbook.dropped.Add(DroppedKind::Charts);
-        else if (kind == 0x08) FWorkbook.dropped.Add(DroppedKind::Images);
+        if (kind == 0x19) mNoteObject = id;
+        else if (kind == 0x05) mWorkbook.dropped.Add(DroppedKind::Charts);
+        else if (kind == 0x08) mWorkbook.dropped.Add(DroppedKind::Images);
     }
 
     // The text of the comment box just described: its characters start the first CONTINUE.
     void ReadTextObject(RecordCursor& aCursor) {
-        if (!FNoteObject || aCursor.Remaining() < 18) return;
+        if (!mNoteObject || aCursor.Remaining() < 18) return;
         aCursor.Skip(10);
         const std::uint16_t count = aCursor.U16();
         aCursor.Skip(6);
@@ -237,8 +237,8 @@ private:
             const std::uint8_t options = aCursor.U8();
             text = aCursor.Characters(std::min<std::size_t>(count, aCursor.Remaining()), options);
         }
-        FNoteTexts[*FNoteObject] = std::move(text);
-        FNoteObject.reset();
+        mNoteTexts[*mNoteObject] = std::move(text);
+        mNoteObject.reset();
     }
 
     // The comment itself, at the end of the sheet, naming its box.
@@ -247,8 +247,8 @@ private:
         const std::uint16_t column = aCursor.U16();
         aCursor.U16();
         const std::uint16_t object = aCursor.U16();
-        const auto text = FNoteTexts.find(object);
-        if (text != FNoteTexts.end() && column < kMaxColumns) FSheet.comments[CellAddress{row, column}] = text->second;
+        const auto text = mNoteTexts.find(object);
+        if (text != mNoteTexts.end() && column < kMaxColumns) mSheet.comments[CellAddress{row, column}] = text->second;
     }
 
     void ReadMulRk(RecordCursor& aCursor) {
@@ -258,7 +258,7 @@ private:
         const std::size_t count = (aCursor.Remaining() - 2) / 6;
         for (std::size_t i = 0; i < count; ++i) {
             const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
-            const std::uint32_t format = FFormats.FormatOf(aCursor.U16(), aCursor);
+            const std::uint32_t format = mFormats.FormatOf(aCursor.U16(), aCursor);
             Put(address, StoredCell::Number(RkValue(aCursor.U32()), format));
         }
     }
@@ -270,7 +270,7 @@ private:
         const std::size_t count = (aCursor.Remaining() - 2) / 2;
         for (std::size_t i = 0; i < count; ++i) {
             const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
-            Put(address, StoredCell::Blank(FFormats.FormatOf(aCursor.U16(), aCursor)));
+            Put(address, StoredCell::Blank(mFormats.FormatOf(aCursor.U16(), aCursor)));
         }
     }
 
@@ -279,9 +279,9 @@ private:
     void ReadFormula(RecordCursor& aCursor) {
         const std::uint16_t row = aCursor.U16();
         const CellAddress address = Checked(aCursor, row, aCursor.U16());
-        const std::uint32_t format = FFormats.FormatOf(aCursor.U16(), aCursor);
+        const std::uint32_t format = mFormats.FormatOf(aCursor.U16(), aCursor);
         const std::string_view result = aCursor.Bytes(8);
-        FPendingString.reset();
+        mPendingString.reset();
         CellValue cached;
         bool noResult = false;
         if (GetU16(result, 6) != 0xFFFF) {
@@ -290,7 +290,7 @@ private:
             switch (GetU8(result, 0)) {
             case 0:
                 cached = std::string();
-                FPendingString = address;
+                mPendingString = address;
                 break;
             case 1: cached = GetU8(result, 2) != 0; break;
             case 2: cached = ErrorValue(GetU8(result, 2)); break;
@@ -308,14 +308,14 @@ private:
         const std::string_view extra = aCursor.Bytes(aCursor.Remaining()); // the array constants' values
         StoredFormula stored{0, {}, {}, nullptr, std::move(cached)};
         stored.needsCalculation = noResult;
-        const FormulaId formula = FWorkbook.PutFormula(FSheetIndex, address, std::move(stored), format);
+        const FormulaId formula = mWorkbook.PutFormula(mSheetIndex, address, std::move(stored), format);
         if (!tokens.empty() && tokens[0] == kExpToken && tokens.size() >= 5) {
             // Part of a shared formula (or an array formula) stored once for a range of cells.
-            FUndecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
+            mUndecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
             return;
         }
-        if (auto read = FFormulas.CellFormula(address, tokens, extra)) SetFormula(FWorkbook.formulas[formula], std::move(*read));
-        else FUndecided.push_back(Undecided{address, std::nullopt});
+        if (auto read = mFormulas.CellFormula(address, tokens, extra)) SetFormula(mWorkbook.formulas[formula], std::move(*read));
+        else mUndecided.push_back(Undecided{address, std::nullopt});
     }
 
     static void SetFormula(StoredFormula& aFormula, FileFormula aRead) {
@@ -325,15 +325,15 @@ private:
 
     // The formula at the address while its text is still to be decided, if any.
     StoredFormula* UndecidedFormula(CellAddress anAddress) {
-        const StoredCell* stored = FSheet.cells.Find(anAddress);
+        const StoredCell* stored = mSheet.cells.Find(anAddress);
         if (!stored || stored->kind != CellKind::Formula) return nullptr;
-        StoredFormula& formula = FWorkbook.formulas[stored->FormulaIndex()];
+        StoredFormula& formula = mWorkbook.formulas[stored->FormulaIndex()];
         return formula.text.empty() ? &formula : nullptr;
     }
 
     void SetPendingString(CellAddress anAddress, std::string aText) {
-        const StoredCell* stored = FSheet.cells.Find(anAddress);
-        if (stored && stored->kind == CellKind::Formula) FWorkbook.formulas[stored->FormulaIndex()].result = std::move(aText);
+        const StoredCell* stored = mSheet.cells.Find(anAddress);
+        if (stored && stored->kind == CellKind::Formula) mWorkbook.formulas[stored->FormulaIndex()].result = std::move(aText);
     }
 
     void ReadSharedFormula(RecordCursor& aCursor) {
@@ -345,24 +345,24 @@ private:
         const std::uint16_t length = aCursor.U16();
         if (aCursor.Remaining() < length) aCursor.Fail("is shorter than its formula");
         const std::string_view tokens = aCursor.Bytes(length);
-        FFormulas.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens, aCursor.Bytes(aCursor.Remaining()));
+        mFormulas.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens, aCursor.Bytes(aCursor.Remaining()));
     }
 
     // Cells of a shared formula take its tree moved to themselves; array formulas, tables
     // and tokens not decoded here keep only their values. Latest first: when a file repeats a
     // cell, its last record counts, and an earlier one finds the cell decided already.
     void ResolveSharedFormulas() {
-        for (auto undecided = FUndecided.rbegin(); undecided != FUndecided.rend(); ++undecided) {
+        for (auto undecided = mUndecided.rbegin(); undecided != mUndecided.rend(); ++undecided) {
             StoredFormula* formula = UndecidedFormula(undecided->cell);
             if (!formula) continue;
             if (undecided->owner) {
                 // The shared formula is read once, then moved to each of its cells.
-                if (auto read = FFormulas.SharedFormulaAt(*undecided->owner, undecided->cell)) {
+                if (auto read = mFormulas.SharedFormulaAt(*undecided->owner, undecided->cell)) {
                     SetFormula(*formula, std::move(*read));
                     continue;
                 }
             }
-            const StoredCell* stored = FSheet.cells.Find(undecided->cell);
+            const StoredCell* stored = mSheet.cells.Find(undecided->cell);
             PutConstant(undecided->cell, CellValue(formula->result), stored->format);
         }
     }
@@ -375,8 +375,8 @@ private:
         const bool hidden = (aCursor.U16() & 0x0001) != 0;
         // A hidden column keeps its width for when it shows again.
         for (std::uint32_t column = first; column <= last && column < kMaxColumns; ++column) {
-            FSheet.columnWidths[column] = ColumnWidthFromFile(width);
-            if (hidden) FSheet.hiddenColumns.insert(column);
+            mSheet.columnWidths[column] = ColumnWidthFromFile(width);
+            if (hidden) mSheet.hiddenColumns.insert(column);
         }
     }
 
@@ -393,7 +393,7 @@ private:
             if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn || area.lastColumn >= kMaxColumns ||
                 area.IsSingleCell())
                 continue;
-            if (FSheet.mergedAreas.size() < kMaxMergedAreas) FSheet.mergedAreas.push_back(area);
+            if (mSheet.mergedAreas.size() < kMaxMergedAreas) mSheet.mergedAreas.push_back(area);
         }
     }
 
@@ -403,8 +403,8 @@ private:
         const std::uint16_t height = aCursor.U16() & 0x7FFF;
         aCursor.Skip(4);
         const std::uint32_t flags = aCursor.U32();
-        if (flags & 0x0040) FSheet.rowHeights[row] = RowHeightFromFile(height);
-        if (flags & 0x0020) FSheet.hiddenRows.insert(row); // a hidden row keeps its height
+        if (flags & 0x0040) mSheet.rowHeights[row] = RowHeightFromFile(height);
+        if (flags & 0x0020) mSheet.hiddenRows.insert(row); // a hidden row keeps its height
     }
 };
 

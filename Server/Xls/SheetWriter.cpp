@@ -41,66 +41,66 @@ class SheetWriter {
 public:
     SheetWriter(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
                 const WriteContext& aContext, bool aSelected)
-        : FWriter(aWriter), FWorkbook(aWorkbook), FSheet(aSheet), FStrings(aStrings), FContext(aContext), FSelected(aSelected) {}
+        : mWriter(aWriter), mWorkbook(aWorkbook), mSheet(aSheet), mStrings(aStrings), mContext(aContext), mSelected(aSelected) {}
 
     void Write() {
         CheckRowHeights();
-        FWriter.Record(rec::kBof, BofBody(rec::kBofWorksheet));
+        mWriter.Record(rec::kBof, BofBody(rec::kBofWorksheet));
         std::string defaultHeight;
         PutU16(defaultHeight, 0);
         PutU16(defaultHeight, RowHeightToFile(kDefaultRowHeight));
-        FWriter.Record(rec::kDefaultRowHeight, defaultHeight);
-        FWriter.Record(rec::kDefColWidth, U16Body(8));
+        mWriter.Record(rec::kDefaultRowHeight, defaultHeight);
+        mWriter.Record(rec::kDefColWidth, U16Body(8));
         WriteColumns();
-        const std::size_t dimensions = FWriter.Position();
-        FWriter.Record(rec::kDimensions, std::string(14, '\0')); // filled in once the cells are written
+        const std::size_t dimensions = mWriter.Position();
+        mWriter.Record(rec::kDimensions, std::string(14, '\0')); // filled in once the cells are written
         WriteRowsAndCells();
         FillDimensions(dimensions + 4);
         WriteWindow2();
         WriteMergedCells();
-        FWriter.Record(rec::kEof, {});
+        mWriter.Record(rec::kEof, {});
     }
 
 private:
-    RecordWriter& FWriter;
-    const WorkbookData& FWorkbook;
-    const SheetData& FSheet;
-    SharedStrings& FStrings;
-    const WriteContext& FContext;
-    bool FSelected;
+    RecordWriter& mWriter;
+    const WorkbookData& mWorkbook;
+    const SheetData& mSheet;
+    SharedStrings& mStrings;
+    const WriteContext& mContext;
+    bool mSelected;
     // The rows that need a ROW record of their own: a height set, or hidden. Hidden ones keep
     // their height.
-    std::map<std::uint32_t, double> FRowHeights;
-    std::map<std::uint32_t, double>::const_iterator FHeight; // the next row height not written yet
+    std::map<std::uint32_t, double> mRowHeights;
+    std::map<std::uint32_t, double>::const_iterator mHeight; // the next row height not written yet
 
     struct PlacedCell {
         CellAddress address;
         const StoredCell* cell;
     };
 
-    std::string CellName(CellAddress aAddress) const { return xls::CellName(FSheet, aAddress); }
+    std::string CellName(CellAddress aAddress) const { return xls::CellName(mSheet, aAddress); }
 
     void WriteColumns() {
-        std::map<std::uint32_t, double> columns = FSheet.columnWidths;
-        for (const std::uint32_t hidden : FSheet.hiddenColumns) columns.emplace(hidden, kDefaultColumnWidth);
+        std::map<std::uint32_t, double> columns = mSheet.columnWidths;
+        for (const std::uint32_t hidden : mSheet.hiddenColumns) columns.emplace(hidden, kDefaultColumnWidth);
         for (const auto& [column, width] : columns) {
-            if (column >= kMaxColumns) Refuse("the column " + std::to_string(column + 1) + " of sheet " + FSheet.name + " lies beyond 256 columns");
-            if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + formula::ColumnLetters(column) + " of sheet " + FSheet.name + " must lie between 0 and 255");
+            if (column >= kMaxColumns) Refuse("the column " + std::to_string(column + 1) + " of sheet " + mSheet.name + " lies beyond 256 columns");
+            if (!(width >= 0 && width <= kMaxColumnWidth)) Refuse("the width of column " + formula::ColumnLetters(column) + " of sheet " + mSheet.name + " must lie between 0 and 255");
             std::string body;
             PutU16(body, static_cast<std::uint16_t>(column));
             PutU16(body, static_cast<std::uint16_t>(column));
             PutU16(body, ColumnWidthToFile(width));
             PutU16(body, kStyleXfCount);
-            const bool hidden = FSheet.hiddenColumns.contains(column) || ColumnWidthToFile(width) == ColumnWidthToFile(0);
+            const bool hidden = mSheet.hiddenColumns.contains(column) || ColumnWidthToFile(width) == ColumnWidthToFile(0);
             PutU16(body, hidden ? 0x0001 : 0x0000);
             PutU16(body, 0);
-            FWriter.Record(rec::kColInfo, body);
+            mWriter.Record(rec::kColInfo, body);
         }
     }
 
     void FillDimensions(std::size_t aBody) {
-        std::string& out = FWriter.Bytes();
-        const std::optional<CellArea> used = FSheet.cells.UsedArea();
+        std::string& out = mWriter.Bytes();
+        const std::optional<CellArea> used = mSheet.cells.UsedArea();
         if (!used) return; // all zero: no cells
         SetU32At(out, aBody, used->firstRow);
         SetU32At(out, aBody + 4, used->lastRow + 1);
@@ -109,9 +109,9 @@ private:
     }
 
     void WriteRow(std::uint32_t aRow, std::uint16_t aFirstColumn, std::uint16_t aEndColumn) {
-        const auto height = FSheet.rowHeights.find(aRow);
-        const bool hidden = FSheet.hiddenRows.contains(aRow);
-        std::string& out = FWriter.Bytes();
+        const auto height = mSheet.rowHeights.find(aRow);
+        const bool hidden = mSheet.hiddenRows.contains(aRow);
+        std::string& out = mWriter.Bytes();
         PutU16(out, rec::kRow);
         PutU16(out, 16);
         PutU16(out, static_cast<std::uint16_t>(aRow));
@@ -119,7 +119,7 @@ private:
         PutU16(out, aEndColumn);
         std::uint32_t flags = 0x0100 | (std::uint32_t{kStyleXfCount} << 16);
         std::uint16_t twips = RowHeightToFile(kDefaultRowHeight);
-        if (height != FSheet.rowHeights.end()) {
+        if (height != mSheet.rowHeights.end()) {
             twips = RowHeightToFile(height->second);
             flags |= 0x0040;                // the height is set, not taken from the font
             if (twips == 0) flags |= 0x0020; // zero height: hidden
@@ -132,25 +132,25 @@ private:
     }
 
     void CheckRowHeights() const {
-        for (const auto& [row, height] : FSheet.rowHeights) {
-            if (row >= kMaxRows) Refuse("the row " + std::to_string(row + 1) + " of sheet " + FSheet.name + " lies beyond 65536 rows");
-            if (!(height >= 0 && height <= kMaxRowHeight)) Refuse("the height of row " + std::to_string(row + 1) + " of sheet " + FSheet.name + " must lie between 0 and 409.5 points");
+        for (const auto& [row, height] : mSheet.rowHeights) {
+            if (row >= kMaxRows) Refuse("the row " + std::to_string(row + 1) + " of sheet " + mSheet.name + " lies beyond 65536 rows");
+            if (!(height >= 0 && height <= kMaxRowHeight)) Refuse("the height of row " + std::to_string(row + 1) + " of sheet " + mSheet.name + " must lie between 0 and 409.5 points");
         }
     }
 
     void CheckCell(CellAddress aAddress, const StoredCell& aCell) const {
-        if (aCell.format >= FWorkbook.formats.size()) Refuse("the cell " + CellName(aAddress) + " names a cell format that does not exist");
+        if (aCell.format >= mWorkbook.formats.size()) Refuse("the cell " + CellName(aAddress) + " names a cell format that does not exist");
     }
 
     // Rows go in blocks of 32: the block's ROW records, then its cells. The cells come in row
     // order from the store; the row heights are merged in.
     void WriteRowsAndCells() {
-        FRowHeights = FSheet.rowHeights;
-        for (const std::uint32_t hidden : FSheet.hiddenRows) FRowHeights.emplace(hidden, kDefaultRowHeight);
-        FHeight = FRowHeights.begin();
+        mRowHeights = mSheet.rowHeights;
+        for (const std::uint32_t hidden : mSheet.hiddenRows) mRowHeights.emplace(hidden, kDefaultRowHeight);
+        mHeight = mRowHeights.begin();
         std::vector<PlacedCell> block;
         std::uint32_t blockStart = 0;
-        FSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
+        mSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
             const std::uint32_t start = anAddress.row - anAddress.row % kRowBlock;
             if (start != blockStart && !block.empty()) {
                 WriteBlock(blockStart, block);
@@ -165,16 +165,16 @@ private:
 
     // Rows before aRow that have a height and no cells: ROW records only.
     void WriteHeightsBefore(std::uint32_t aRow) {
-        for (; FHeight != FRowHeights.end() && FHeight->first < aRow; ++FHeight) WriteRow(FHeight->first, 0, 0);
+        for (; mHeight != mRowHeights.end() && mHeight->first < aRow; ++mHeight) WriteRow(mHeight->first, 0, 0);
     }
 
     void WriteBlock(std::uint32_t aStart, const std::vector<PlacedCell>& aCells) {
         WriteHeightsBefore(aStart);
         const std::uint32_t end = aStart + kRowBlock;
         auto cell = aCells.begin();
-        while (cell != aCells.end() || (FHeight != FRowHeights.end() && FHeight->first < end)) {
+        while (cell != aCells.end() || (mHeight != mRowHeights.end() && mHeight->first < end)) {
             std::uint32_t row = cell != aCells.end() ? cell->address.row : kMaxRows;
-            if (FHeight != FRowHeights.end() && FHeight->first < end) row = std::min(row, FHeight->first);
+            if (mHeight != mRowHeights.end() && mHeight->first < end) row = std::min(row, mHeight->first);
             std::uint16_t first = 0, past = 0;
             if (cell != aCells.end() && cell->address.row == row) {
                 first = static_cast<std::uint16_t>(cell->address.column);
@@ -183,14 +183,14 @@ private:
                     past = static_cast<std::uint16_t>(cell->address.column + 1);
                 }
             }
-            if (FHeight != FRowHeights.end() && FHeight->first == row) ++FHeight;
+            if (mHeight != mRowHeights.end() && mHeight->first == row) ++mHeight;
             WriteRow(row, first, past);
         }
         for (const PlacedCell& placed : aCells) WriteCell(placed.address, *placed.cell);
     }
 
     void CellHeader(std::uint16_t aId, std::uint16_t aLength, CellAddress aAddress, std::uint32_t aFormat) {
-        std::string& out = FWriter.Bytes();
+        std::string& out = mWriter.Bytes();
         PutU16(out, aId);
         PutU16(out, aLength);
         PutU16(out, static_cast<std::uint16_t>(aAddress.row));
@@ -199,9 +199,9 @@ private:
     }
 
     void WriteCell(CellAddress aAddress, const StoredCell& aCell) {
-        std::string& out = FWriter.Bytes();
+        std::string& out = mWriter.Bytes();
         switch (aCell.kind) {
-        case CellKind::Formula: return WriteFormula(aAddress, FWorkbook.formulas[aCell.FormulaIndex()], aCell.format);
+        case CellKind::Formula: return WriteFormula(aAddress, mWorkbook.formulas[aCell.FormulaIndex()], aCell.format);
         case CellKind::Number: {
             const double number = aCell.NumberValue();
             if (!std::isfinite(number)) Refuse("the number in " + CellName(aAddress) + " is not finite");
@@ -215,7 +215,7 @@ private:
             return;
         }
         case CellKind::Text: {
-            const std::uint32_t index = FStrings.Add(aCell.TextIndex(), [&] { return CellName(aAddress); });
+            const std::uint32_t index = mStrings.Add(aCell.TextIndex(), [&] { return CellName(aAddress); });
             CellHeader(rec::kLabelSst, 10, aAddress, aCell.format);
             PutU32(out, index);
             return;
@@ -238,9 +238,9 @@ private:
         WrittenFormula formula;
         try {
             // The tree the front end attached, or the one the text reads as.
-            const formula::ParseContext sheets{FContext.sheetNames};
-            formula = aFormula.tree ? WriteFormulaTokens(*aFormula.tree, FContext)
-                                    : WriteFormulaTokens(formula::ParseFormula(aFormula.text, sheets), FContext);
+            const formula::ParseContext sheets{mContext.sheetNames};
+            formula = aFormula.tree ? WriteFormulaTokens(*aFormula.tree, mContext)
+                                    : WriteFormulaTokens(formula::ParseFormula(aFormula.text, sheets), mContext);
         } catch (const std::runtime_error& e) { // the formula's text, or what the format holds
             Refuse("the formula " + aFormula.text + " of cell " + CellName(aAddress) + " cannot be stored: " + e.what());
         }
@@ -274,18 +274,18 @@ private:
         PutU16(body, static_cast<std::uint16_t>(formula.tokens.size()));
         body.append(formula.tokens);
         body.append(formula.extra);
-        FWriter.Record(rec::kFormula, body);
+        mWriter.Record(rec::kFormula, body);
         if (text && !text->empty()) {
             ContinuedRecord record;
             record.AppendString(MakeFileString(std::move(*text)), 2);
-            record.WriteTo(FWriter, rec::kString);
+            record.WriteTo(mWriter, rec::kString);
         }
     }
 
     // MERGEDCELLS records of at most 1026 areas each, as the application writes them.
     void WriteMergedCells() {
         constexpr std::size_t kAreasPerRecord = 1026;
-        const std::vector<CellArea>& areas = FSheet.mergedAreas;
+        const std::vector<CellArea>& areas = mSheet.mergedAreas;
         for (std::size_t first = 0; first < areas.size(); first += kAreasPerRecord) {
             const std::size_t count = std::min(kAreasPerRecord, areas.size() - first);
             std::string body;
@@ -294,26 +294,26 @@ private:
                 const CellArea& area = areas[index];
                 if (area.lastRow >= kMaxRows || area.lastColumn >= kMaxColumns || area.firstRow > area.lastRow ||
                     area.firstColumn > area.lastColumn)
-                    Refuse("a merged area of sheet " + FSheet.name + " lies outside the sheet");
+                    Refuse("a merged area of sheet " + mSheet.name + " lies outside the sheet");
                 PutU16(body, static_cast<std::uint16_t>(area.firstRow));
                 PutU16(body, static_cast<std::uint16_t>(area.lastRow));
                 PutU16(body, static_cast<std::uint16_t>(area.firstColumn));
                 PutU16(body, static_cast<std::uint16_t>(area.lastColumn));
             }
-            FWriter.Record(rec::kMergedCells, body);
+            mWriter.Record(rec::kMergedCells, body);
         }
     }
 
     void WriteWindow2() {
         std::string body;
-        PutU16(body, FSelected ? 0x06B6 : 0x00B6); // gridlines, headers, zeros, outline; the first sheet active
+        PutU16(body, mSelected ? 0x06B6 : 0x00B6); // gridlines, headers, zeros, outline; the first sheet active
         PutU16(body, 0);
         PutU16(body, 0);
         PutU32(body, 0x40);
         PutU16(body, 0);
         PutU16(body, 0);
         PutU32(body, 0);
-        FWriter.Record(rec::kWindow2, body);
+        mWriter.Record(rec::kWindow2, body);
     }
 };
 

@@ -116,20 +116,20 @@ class NumberFormats {
 public:
     explicit NumberFormats(const WorkbookData& aWorkbook) {
         for (const CellFormat& format : aWorkbook.formats) {
-            if (FNumbers.contains(format.numberFormat)) continue;
+            if (mNumbers.contains(format.numberFormat)) continue;
             if (const auto builtIn = BuiltInNumberOf(format.numberFormat)) {
-                FNumbers[format.numberFormat] = *builtIn;
+                mNumbers[format.numberFormat] = *builtIn;
                 continue;
             }
             if (Utf16OrRefuse(format.numberFormat, "the number format " + format.numberFormat).size() > 255)
                 Refuse("the number format " + format.numberFormat.substr(0, 40) + "... is longer than 255 characters");
-            FNumbers[format.numberFormat] = FNext;
-            FCustom.emplace_back(FNext++, format.numberFormat);
+            mNumbers[format.numberFormat] = mNext;
+            mCustom.emplace_back(mNext++, format.numberFormat);
         }
     }
-    std::uint16_t NumberOf(const std::string& aFormat) const { return FNumbers.at(aFormat); }
+    std::uint16_t NumberOf(const std::string& aFormat) const { return mNumbers.at(aFormat); }
     void Write(RecordWriter& aWriter) const {
-        for (const auto& [number, format] : FCustom) {
+        for (const auto& [number, format] : mCustom) {
             std::string body;
             PutU16(body, number);
             PutFileString(body, MakeFileString(*Utf8ToUtf16(format)), 2);
@@ -138,9 +138,9 @@ public:
     }
 
 private:
-    std::map<std::string, std::uint16_t> FNumbers;
-    std::vector<std::pair<std::uint16_t, std::string>> FCustom;
-    std::uint16_t FNext = kFirstCustomFormat;
+    std::map<std::string, std::uint16_t> mNumbers;
+    std::vector<std::pair<std::uint16_t, std::string>> mCustom;
+    std::uint16_t mNext = kFirstCustomFormat;
 };
 
 void WriteXf(RecordWriter& aWriter, std::uint16_t aFont, bool aStyle, std::uint8_t aUsed, const CellFormat* aFill,
