@@ -1,5 +1,6 @@
 #include "Server/Workbook/Dimensions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wbs {
@@ -40,6 +41,14 @@ double SnapColumnWidth(double aCharacters)
 double ColumnWidthPoints(double aCharacters)
 {
     return ColumnPixels(aCharacters) * kPointsPerPixel;
+}
+
+double ColumnCharactersOfPoints(double aPoints)
+{
+    const double pixels = std::round(aPoints / kPointsPerPixel);
+    const double characters = pixels < kDigitPixels + kPaddingPixels ? pixels / (kDigitPixels + kPaddingPixels)
+                                                                     : (pixels - kPaddingPixels) / kDigitPixels;
+    return SnapColumnWidth(std::clamp(characters, 0.0, kMaxColumnWidth));
 }
 
 double SnapRowHeight(double aPoints)

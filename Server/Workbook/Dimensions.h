@@ -15,6 +15,8 @@ bool IsValidRowHeight(double aPoints);
 double SnapColumnWidth(double aCharacters);
 // The width of a column of aCharacters, in points.
 double ColumnWidthPoints(double aCharacters);
+// The width in characters (snapped, within the bounds) of a column aPoints wide, padding included.
+double ColumnCharactersOfPoints(double aPoints);
 
 // The height a row really gets when aPoints is asked for, in points.
 double SnapRowHeight(double aPoints);

@@ -1,9 +1,12 @@
 #include "Server/Xlsx/OdsParts.h"
 
+#include "Server/Workbook/Dimensions.h"
 #include "Server/Xlsx/XmlElements.h"
 #include "Server/Xlsx/ZipPart.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace wbs::xlsx {
 namespace {
@@ -43,6 +46,22 @@ std::string Zeros(std::uint64_t aCount)
     return std::string(static_cast<std::size_t>(std::min<std::uint64_t>(aCount, 30)), '0');
 }
 
+// An ODF length ("0.889in", "2.258cm", "12pt") in points.
+std::optional<double> PointsOfLength(std::string_view aLength)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(aLength.data(), aLength.data() + aLength.size(), value);
+    if (error != std::errc{} || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    const std::string_view unit(end, static_cast<std::size_t>(aLength.data() + aLength.size() - end));
+    static constexpr std::pair<std::string_view, double> kPointsPerUnit[] = {
+        {"pt", 1.0}, {"in", 72.0}, {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}, {"pc", 12.0}, {"px", 0.75}};
+    for (const auto& [name, points] : kPointsPerUnit)
+        if (unit == name)
+            return value * points;
+    return std::nullopt;
+}
+
 // The number styles of a part, made format codes, and the cell styles naming them.
 class StyleReader {
 public:
@@ -59,6 +78,8 @@ public:
     std::map<std::string, std::string> codes;      // data style -> code
     std::map<std::string, std::string> cellStyles; // cell style -> data style
     std::map<std::string, bool> hiddenTables;      // table style -> hidden
+    std::map<std::string, double> columnWidths;    // column style -> width in points
+    std::map<std::string, double> rowHeights;      // row style -> height in points, unless optimal
 
 private:
     void Start(const XmlElement& anElement)
@@ -75,6 +96,13 @@ private:
                 cellStyles[mCurrentStyle] = data;
         } else if (name == "table-properties" && !mCurrentStyle.empty()) {
             hiddenTables[mCurrentStyle] = Attribute(anElement, "display") == "false";
+        } else if (name == "table-column-properties" && !mCurrentStyle.empty()) {
+            if (const auto width = PointsOfLength(Attribute(anElement, "column-width")))
+                columnWidths[mCurrentStyle] = *width;
+        } else if (name == "table-row-properties" && !mCurrentStyle.empty()) {
+            const auto height = PointsOfLength(Attribute(anElement, "row-height"));
+            if (height && Attribute(anElement, "use-optimal-row-height") == "false")
+                rowHeights[mCurrentStyle] = *height;
         } else if (mStyle.empty()) {
             return;
         } else if (name == "year") {
@@ -207,10 +235,28 @@ private:
         } else if (name == "table-column") {
             const std::uint64_t count = Count(anElement, "number-columns-repeated");
             mColumnStyles.push_back({mColumnsDeclared, count, Attribute(anElement, "default-cell-style-name")});
+            const bool hidden = Hidden(anElement);
+            const auto width = mStyles.columnWidths.find(Attribute(anElement, "style-name"));
+            for (std::uint64_t column = mColumnsDeclared; column < mColumnsDeclared + count && column < kMaxColumns; ++column) {
+                if (hidden)
+                    Sheet().hiddenColumns.insert(static_cast<std::uint32_t>(column));
+                if (width != mStyles.columnWidths.end())
+                    Sheet().columnWidths[static_cast<std::uint32_t>(column)] = ColumnCharactersOfPoints(width->second);
+            }
             mColumnsDeclared += count;
         } else if (name == "table-row") {
             mRowRepeat = Count(anElement, "number-rows-repeated");
             mColumn = 0;
+            const bool hidden = Hidden(anElement);
+            const auto height = mStyles.rowHeights.find(Attribute(anElement, "style-name"));
+            const bool sized = height != mStyles.rowHeights.end();
+            if (hidden || sized)
+                for (std::uint64_t row = mRow; row < mRow + mRowRepeat && row < kMaxRows; ++row) {
+                    if (hidden)
+                        Sheet().hiddenRows.insert(static_cast<std::uint32_t>(row));
+                    if (sized)
+                        Sheet().rowHeights[static_cast<std::uint32_t>(row)] = SnapRowHeight(std::min(height->second, kMaxRowHeight));
+                }
         } else if (name == "table-cell" || name == "covered-table-cell") {
             mCellRepeat = Count(anElement, "number-columns-repeated");
             if (name == "table-cell")
@@ -223,6 +269,13 @@ private:
                 mComment += "\n";
             mInAnnotationParagraph = true;
         }
+    }
+
+    // table:visibility: "collapse" (hidden) or "filter" (filtered out), both hidden rows to the application.
+    static bool Hidden(const XmlElement& anElement)
+    {
+        const std::string visibility = Attribute(anElement, "visibility");
+        return visibility == "collapse" || visibility == "filter";
     }
 
     void Cell(const XmlElement& anElement)

@@ -2,14 +2,15 @@
 // What an .ods package holds that liborcus 0.17's .ods filter does not report, read by hand from
 // content.xml and styles.xml with liborcus's zip and SAX readers: the cells' number formats (its
 // date, time, percentage, number and scientific styles made format codes), the values of time,
-// percentage and currency cells (which the filter leaves out), merged areas, hidden sheets and
-// comments.
+// percentage and currency cells (which the filter leaves out), merged areas, hidden sheets,
+// hidden rows and columns, column widths and row heights, and comments.
 
 #include "Server/Workbook/WorkbookData.h"
 
 #include <orcus/zip_archive.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct OdsSheetParts {
     std::map<CellAddress, std::string> comments;
     std::map<CellAddress, std::string> numberFormats; // cells holding a value, by their style's code
     std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells
+    std::set<std::uint32_t> hiddenRows;               // collapsed or filtered out
+    std::set<std::uint32_t> hiddenColumns;
+    // liborcus 0.17 reports a repeated column's width once and every row's height, the
+    // optimal ones too: both are read here instead.
+    std::map<std::uint32_t, double> columnWidths;     // characters
+    std::map<std::uint32_t, double> rowHeights;       // points, the rows of a height of their own
 };
 
 std::vector<OdsSheetParts> ReadOdsParts(const orcus::zip_archive& anArchive);

@@ -79,6 +79,18 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
             for (const auto& [cell, text] : parts.inlineTexts[sheet])
                 if (cell.row < kMaxRows && cell.column < kMaxColumns)
                     aWorkbook.SetValue(static_cast<std::uint32_t>(sheet), cell, text);
+        if (sheet < parts.rowsAndColumns.size()) {
+            RowsAndColumns& rowsAndColumns = parts.rowsAndColumns[sheet];
+            SheetData& data = aWorkbook.sheets[sheet];
+            data.hiddenRows = std::move(rowsAndColumns.hiddenRows);
+            data.hiddenColumns = std::move(rowsAndColumns.hiddenColumns);
+            for (const std::uint32_t row : rowsAndColumns.workedOutHeightRows)
+                data.rowHeights.erase(row);
+            // A hidden column is stored with no width when it has none of its own.
+            for (const std::uint32_t column : data.hiddenColumns)
+                if (const auto width = data.columnWidths.find(column); width != data.columnWidths.end() && width->second == 0)
+                    data.columnWidths.erase(width);
+        }
         if (sheet < parts.errors.size())
             for (const auto& [cell, error] : parts.errors[sheet])
                 PutError(aWorkbook, static_cast<std::uint32_t>(sheet), cell, error);
@@ -115,6 +127,10 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
         SheetData& data = aWorkbook.sheets[sheet];
         data.hidden = part.hidden;
         data.comments = std::move(part.comments);
+        data.hiddenRows = std::move(part.hiddenRows);
+        data.hiddenColumns = std::move(part.hiddenColumns);
+        data.columnWidths = std::move(part.columnWidths);
+        data.rowHeights = std::move(part.rowHeights);
         for (const CellArea& area : part.mergedAreas)
             if (!area.IsSingleCell())
                 data.mergedAreas.push_back(area);

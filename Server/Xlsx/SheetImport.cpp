@@ -192,11 +192,9 @@ void SheetImport::set_column_width(col_t aColumn, double aWidth, length_unit_t a
 {
     if (aColumn < 0 || static_cast<std::uint32_t>(aColumn) >= kMaxColumns)
         return;
-    const double characters = aUnit == length_unit_t::xlsx_column_digit
-                                  ? aWidth - kColumnPadding
-                                  : (PointsOf(aWidth, aUnit) / 0.75 - 5.0) / 7.0;
     mTargets.workbook.sheets[mSheet].columnWidths[static_cast<std::uint32_t>(aColumn)] =
-        SnapColumnWidth(std::clamp(characters, 0.0, kMaxColumnWidth));
+        aUnit == length_unit_t::xlsx_column_digit ? SnapColumnWidth(std::clamp(aWidth - kColumnPadding, 0.0, kMaxColumnWidth))
+                                                  : ColumnCharactersOfPoints(PointsOf(aWidth, aUnit));
 }
 
 void SheetImport::set_row_height(row_t aRow, double aHeight, length_unit_t aUnit)
@@ -205,6 +203,28 @@ void SheetImport::set_row_height(row_t aRow, double aHeight, length_unit_t aUnit
         return;
     mTargets.workbook.sheets[mSheet].rowHeights[static_cast<std::uint32_t>(aRow)] =
         std::clamp(PointsOf(aHeight, aUnit), 0.0, kMaxRowHeight);
+}
+
+void SheetImport::set_column_hidden(col_t aColumn, bool aHidden)
+{
+    if (aColumn < 0 || static_cast<std::uint32_t>(aColumn) >= kMaxColumns)
+        return;
+    std::set<std::uint32_t>& hidden = mTargets.workbook.sheets[mSheet].hiddenColumns;
+    if (aHidden)
+        hidden.insert(static_cast<std::uint32_t>(aColumn));
+    else
+        hidden.erase(static_cast<std::uint32_t>(aColumn));
+}
+
+void SheetImport::set_row_hidden(row_t aRow, bool aHidden)
+{
+    if (aRow < 0 || static_cast<std::uint32_t>(aRow) >= kMaxRows)
+        return;
+    std::set<std::uint32_t>& hidden = mTargets.workbook.sheets[mSheet].hiddenRows;
+    if (aHidden)
+        hidden.insert(static_cast<std::uint32_t>(aRow));
+    else
+        hidden.erase(static_cast<std::uint32_t>(aRow));
 }
 
 void SheetImport::set_merge_cell_range(const orcus::spreadsheet::range_t& aRange)

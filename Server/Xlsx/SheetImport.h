@@ -73,9 +73,9 @@ public:
 private:
     // import_sheet_properties
     void set_column_width(orcus::spreadsheet::col_t aColumn, double aWidth, orcus::length_unit_t aUnit) override;
-    void set_column_hidden(orcus::spreadsheet::col_t, bool) override {}
+    void set_column_hidden(orcus::spreadsheet::col_t aColumn, bool aHidden) override;
     void set_row_height(orcus::spreadsheet::row_t aRow, double aHeight, orcus::length_unit_t aUnit) override;
-    void set_row_hidden(orcus::spreadsheet::row_t, bool) override {}
+    void set_row_hidden(orcus::spreadsheet::row_t aRow, bool aHidden) override;
     void set_merge_cell_range(const orcus::spreadsheet::range_t& aRange) override;
 
     // import_formula

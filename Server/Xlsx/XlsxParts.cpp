@@ -177,6 +177,7 @@ void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPa
     aParts.inlineTexts.emplace_back();
     aParts.errors.emplace_back();
     CellExtras(sheet, aParts.inlineTexts.back(), aParts.errors.back());
+    aParts.rowsAndColumns.push_back(ReadRowsAndColumns(sheet));
 }
 
 } // namespace

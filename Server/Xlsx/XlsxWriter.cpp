@@ -10,10 +10,12 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -226,12 +228,42 @@ private:
         }
     }
 
+    // Widths and hidden columns; a hidden column keeps its width, one without a width of its own
+    // is hidden at the default one.
+    static void WriteColumns(const SheetData& aSheet, lxw_worksheet* aTarget)
+    {
+        std::map<std::uint32_t, double> columns = aSheet.columnWidths;
+        for (const std::uint32_t hidden : aSheet.hiddenColumns)
+            columns.emplace(hidden, LXW_DEF_COL_WIDTH);
+        for (const auto& [column, width] : columns) {
+            lxw_row_col_options options{};
+            options.hidden = aSheet.hiddenColumns.contains(column) ? LXW_TRUE : LXW_FALSE;
+            const auto at = static_cast<lxw_col_t>(column);
+            worksheet_set_column_opt(aTarget, at, at, width, nullptr, &options);
+        }
+    }
+
+    // Heights and hidden rows. libxlsxwriter writes no height for a row of its own default, 15
+    // points, which would lose such a row's height: it is given the next double up, which it
+    // writes as "15" all the same.
+    static void WriteRows(const SheetData& aSheet, lxw_worksheet* aTarget)
+    {
+        std::map<std::uint32_t, double> rows = aSheet.rowHeights;
+        for (const std::uint32_t hidden : aSheet.hiddenRows)
+            rows.emplace(hidden, LXW_DEF_ROW_HEIGHT); // written without a height of its own
+        for (const auto& [row, height] : rows) {
+            lxw_row_col_options options{};
+            options.hidden = aSheet.hiddenRows.contains(row) ? LXW_TRUE : LXW_FALSE;
+            const bool ownHeight = aSheet.rowHeights.contains(row);
+            const double written = ownHeight && height == LXW_DEF_ROW_HEIGHT ? std::nextafter(height, 16.0) : height;
+            worksheet_set_row_opt(aTarget, row, written, nullptr, &options);
+        }
+    }
+
     void WriteSheet(const SheetData& aSheet, lxw_worksheet* aTarget)
     {
-        for (const auto& [column, width] : aSheet.columnWidths)
-            worksheet_set_column(aTarget, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr);
-        for (const auto& [row, height] : aSheet.rowHeights)
-            worksheet_set_row(aTarget, row, height, nullptr);
+        WriteColumns(aSheet, aTarget);
+        WriteRows(aSheet, aTarget);
         for (const CellArea& merge : aSheet.mergedAreas)
             if (!merge.IsSingleCell())
                 worksheet_merge_range(aTarget, merge.firstRow, static_cast<lxw_col_t>(merge.firstColumn), merge.lastRow,

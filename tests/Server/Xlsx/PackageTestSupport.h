@@ -143,6 +143,9 @@ inline WorkbookData FeatureWorkbook()
     workbook.sheets[0].mergedAreas.push_back(CellArea{4, 0, 5, 2});
     workbook.sheets[0].columnWidths[1] = 20.0;
     workbook.sheets[0].rowHeights[3] = 30.0;
+    workbook.sheets[0].rowHeights[9] = 15.0; // libxlsxwriter's own default height
+    workbook.sheets[0].hiddenRows = {3, 8};  // one with a height, one without
+    workbook.sheets[0].hiddenColumns = {1, 7};
     workbook.sheets[0].comments[{0, 0}] = "a note";
     workbook.SetCell(1, {0, 0}, Cell{1.0, {}, 0});
     workbook.names.push_back(DefinedName{"Rate", "=Data!$A$1", std::nullopt, false});

@@ -64,7 +64,11 @@ TEST_F(XlsxFiles, OurReaderReadsBackEveryFeatureOurWriterWrote)
 
     EXPECT_EQ(read.sheets[0].mergedAreas, original.sheets[0].mergedAreas);
     EXPECT_EQ(read.sheets[0].columnWidths.at(1), 20.0);
-    EXPECT_EQ(read.sheets[0].rowHeights.at(3), 30.0);
+    EXPECT_EQ(read.sheets[0].rowHeights.at(3), 30.0) << "a hidden row keeps its height";
+    EXPECT_EQ(read.sheets[0].rowHeights.at(9), 15.0);
+    EXPECT_FALSE(read.sheets[0].rowHeights.contains(8)) << "a hidden row without a height gets none";
+    EXPECT_EQ(read.sheets[0].hiddenRows, original.sheets[0].hiddenRows);
+    EXPECT_EQ(read.sheets[0].hiddenColumns, original.sheets[0].hiddenColumns);
     EXPECT_EQ(read.sheets[0].comments, original.sheets[0].comments);
     std::vector<DefinedName> names = read.names;
     std::ranges::sort(names, {}, &DefinedName::name);
@@ -91,6 +95,12 @@ for ws in wb.worksheets:
         print("merge", ws.title, m)
     if ws.column_dimensions["B"].width:
         print("width", ws.title, ws.column_dimensions["B"].width)
+    for key, dimension in sorted(ws.column_dimensions.items()):
+        if dimension.hidden:
+            print("hidden column", ws.title, key)
+    for key, dimension in sorted(ws.row_dimensions.items()):
+        if dimension.hidden or dimension.customHeight:
+            print("row", ws.title, key, dimension.hidden, dimension.ht)
     if ws["A1"].comment:
         print("comment", ws.title, ws["A1"].comment.text)
 for name in wb.defined_names.definedName:
@@ -114,6 +124,8 @@ for name in wb.defined_names.definedName:
              "cell Hidden A1 1 General",
              "merge Data A5:C6",
              "width Data 20.7",
+             "hidden column Data B", "hidden column Data H",
+             "row Data 4 True 30", "row Data 9 True None", "row Data 10 False 15",
              "comment Data a note",
              "name Rate Data!$A$1 None",
              "name Local Hidden!$A$1:$A$2 1",
@@ -201,13 +213,17 @@ protected:
 <style:style style:name="ce3" style:family="table-cell" style:data-style-name="N2"/>
 <style:style style:name="ce4" style:family="table-cell" style:data-style-name="N3"/>
 <style:style style:name="ta2" style:family="table"><style:table-properties table:display="false"/></style:style>
+<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="2in"/></style:style>
+<style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="0.5in" style:use-optimal-row-height="false"/></style:style>
 </office:automatic-styles>
 <office:body><office:spreadsheet>
 <table:table table:name="Values">
+<table:table-column/><table:table-column table:style-name="co1" table:number-columns-repeated="2"/><table:table-column table:visibility="collapse"/><table:table-column table:style-name="co1" table:visibility="collapse"/>
 <table:table-row><table:table-cell office:value-type="float" office:value="10"/><table:table-cell office:value-type="string"><text:p>h&#233;llo</text:p></table:table-cell><table:table-cell table:style-name="ce1" office:value-type="float" office:value="2.5"/><table:table-cell table:style-name="ce2" office:value-type="date" office:date-value="2024-01-15"/></table:table-row>
-<table:table-row><table:table-cell office:value-type="float" office:value="1"/><table:table-cell table:formula="of:=[.A2]*2" office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=SUM([.A1:.A3])" office:value-type="float" office:value="13"/><table:table-cell table:formula="of:=[$Other.A1]+1" office:value-type="float" office:value="8"/></table:table-row>
-<table:table-row><table:table-cell office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=[.A3]*2" office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=IF([.A1]&gt;5;&quot;big&quot;;&quot;small&quot;)" office:value-type="string" office:string-value="big"/></table:table-row>
+<table:table-row table:visibility="collapse"><table:table-cell office:value-type="float" office:value="1"/><table:table-cell table:formula="of:=[.A2]*2" office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=SUM([.A1:.A3])" office:value-type="float" office:value="13"/><table:table-cell table:formula="of:=[$Other.A1]+1" office:value-type="float" office:value="8"/></table:table-row>
+<table:table-row table:style-name="ro1"><table:table-cell office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=[.A3]*2" office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=IF([.A1]&gt;5;&quot;big&quot;;&quot;small&quot;)" office:value-type="string" office:string-value="big"/></table:table-row>
 <table:table-row><table:table-cell table:style-name="ce3" office:value-type="percentage" office:value="0.125"/><table:table-cell table:style-name="ce4" office:value-type="time" office:time-value="PT13H30M00S"/><table:table-cell table:number-columns-spanned="2" office:value-type="string"><office:annotation><text:p>a note</text:p></office:annotation><text:p>wide</text:p></table:table-cell><table:covered-table-cell/></table:table-row>
+<table:table-row table:style-name="ro1" table:visibility="collapse" table:number-rows-repeated="2"><table:table-cell/></table:table-row>
 </table:table>
 <table:table table:name="Other" table:style-name="ta2"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
 </office:spreadsheet></office:body></office:document>
@@ -247,6 +263,13 @@ protected:
         EXPECT_EQ(aRead.sheets[0].comments, (std::map<CellAddress, std::string>{{{3, 2}, "a note"}}));
         EXPECT_FALSE(aRead.sheets[0].hidden);
         EXPECT_TRUE(aRead.sheets[1].hidden);
+        const SheetData& values = aRead.sheets[0];
+        EXPECT_EQ(values.hiddenRows, (std::set<std::uint32_t>{1, 4, 5})) << "a collapsed row, and a repeated one";
+        EXPECT_EQ(values.hiddenColumns, (std::set<std::uint32_t>{3, 4}));
+        EXPECT_EQ(values.rowHeights, (std::map<std::uint32_t, double>{{2, 36.0}, {4, 36.0}, {5, 36.0}}))
+            << "the rows of a height of their own, a hidden one too; the optimal heights left to the application";
+        for (const std::uint32_t column : {1u, 2u, 4u})
+            EXPECT_GT(values.columnWidths.at(column), 20.0) << "the repeated column's width reaches every column, column " << column;
     }
 };
 
@@ -261,7 +284,10 @@ TEST_F(LibreOfficeFiles, ReadsLibreOfficesOds)
 {
     if (!fs::exists(test::kOffice))
         GTEST_SKIP() << "LibreOffice is not installed";
-    ExpectTheValuesAndFormulas(xlsx::ReadOds(test::ReadAll(Written("ods"))));
+    const WorkbookData read = xlsx::ReadOds(test::ReadAll(Written("ods")));
+    ExpectTheValuesAndFormulas(read);
+    for (const std::uint32_t column : {1u, 2u, 4u})
+        EXPECT_EQ(read.sheets[0].columnWidths.at(column), 26.71) << "two inches, 192 pixels: column " << column;
 }
 
 TEST_F(XlsxFiles, RefusesPackagesWholeWithTheReason)
