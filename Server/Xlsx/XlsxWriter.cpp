@@ -127,16 +127,31 @@ private:
         return sheet;
     }
 
+    // What libxlsxwriter would write for the format is its default format (SetDefaultFont's).
+    bool WritesAsDefault(const CellFormat& aFormat, const Font& aFont) const
+    {
+        const Font& standard = mWorkbook.fonts.at(mWorkbook.formats.at(0).font);
+        return aFont.name == standard.name && aFont.sizePoints == standard.sizePoints && !aFont.bold && !aFont.italic &&
+               aFont.color == 0 && !aFormat.hasInterior && IsGeneralFormat(aFormat.numberFormat);
+    }
+
+    // The cell format's libxlsxwriter format, made on first use; none for the default one.
     lxw_format* FormatOf(std::uint32_t anIndex)
     {
         if (anIndex >= mWorkbook.formats.size())
             anIndex = 0;
-        if (mFormats.size() < mWorkbook.formats.size())
+        if (mFormats.size() < mWorkbook.formats.size()) {
             mFormats.resize(mWorkbook.formats.size(), nullptr);
-        if (mFormats[anIndex])
+            mDefaultFormats.resize(mWorkbook.formats.size(), false);
+        }
+        if (mFormats[anIndex] || mDefaultFormats[anIndex])
             return mFormats[anIndex];
         const CellFormat& cellFormat = mWorkbook.formats[anIndex];
         const Font& font = cellFormat.font < mWorkbook.fonts.size() ? mWorkbook.fonts[cellFormat.font] : mWorkbook.fonts.front();
+        if (WritesAsDefault(cellFormat, font)) {
+            mDefaultFormats[anIndex] = true;
+            return nullptr; // the package's default format: no style attribute on every cell
+        }
         lxw_format* format = workbook_add_format(mBook);
         format_set_font_name(format, font.name.c_str());
         format_set_font_size(format, font.sizePoints);
@@ -314,6 +329,7 @@ private:
     lxw_workbook* mBook = nullptr;
     std::vector<lxw_worksheet*> mSheets;
     std::vector<lxw_format*> mFormats;
+    std::vector<bool> mDefaultFormats; // formats written as the package's default one
     std::vector<std::vector<CachedResult>> mResults; // by sheet, in row order
     bool mUncalculated = false;                      // a formula has no result yet
     std::vector<std::string> mSheetNames = SheetNames(mWorkbook);
