@@ -2,7 +2,8 @@
 """Saves and opens the same 100,000 cells as .xlsx and .csv with this server's file path, beside
 python3-openpyxl writing and reading the same cells, side by side in one run; prints the ratios
 (goal: at least 10 each), the .csv times beside Python's csv module as well (C code, for
-information), and the time per cell at 10,000 and 100,000 cells (linear: the two about equal).
+information), the .xlsx save of libxlsxwriter alone writing the same cells (the bound of ours),
+and the time per cell at 10,000 and 100,000 cells (linear: the two about equal).
 
 usage: bench-formats-vs-python.py FORMATSBENCHMARK [CELLS]
 
@@ -102,7 +103,7 @@ def line(what, our_times, their_times, them, goal="goal 10x"):
 def main():
     benchmark = sys.argv[1]
     cells = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-    times = ours([benchmark, "--benchmark_filter=BM_(Save|Open)(Xlsx|Csv)/(%d|%d)$" % (cells // 10, cells)])
+    times = ours([benchmark, "--benchmark_filter=BM_(Save|Open)(Xlsx|Csv|XlsxLibraryAlone)/(%d|%d)$" % (cells // 10, cells)])
     with tempfile.TemporaryDirectory() as folder:
         ours_xlsx = os.path.join(folder, "ours.xlsx")
         ours_csv = os.path.join(folder, "ours.csv")
@@ -122,6 +123,8 @@ def main():
               line("Open .xlsx", times[("BM_OpenXlsx", cells)], openpyxl_open_times, "openpyxl"),
               line("SaveAs .csv", times[("BM_SaveCsv", cells)], openpyxl_save_times, "openpyxl"),
               line("Open .csv", times[("BM_OpenCsv", cells)], openpyxl_open_times, "openpyxl")]
+    line("SaveAs .xlsx, libxlsxwriter alone", times[("BM_SaveXlsxLibraryAlone", cells)], openpyxl_save_times,
+         "openpyxl", "the bound of ours, for information")
     line("SaveAs .csv", times[("BM_SaveCsv", cells)], csv_save_times, "csv module", "for information")
     line("Open .csv", times[("BM_OpenCsv", cells)], csv_open_times, "csv module", "for information")
     for name in ("BM_SaveXlsx", "BM_OpenXlsx", "BM_SaveCsv", "BM_OpenCsv"):

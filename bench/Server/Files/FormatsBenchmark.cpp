@@ -5,12 +5,15 @@
 // The cells are those of bench/Server/Xls/XlsBenchmark.cpp: one sheet, ten cells a row, columns A
 // to F numbers (row * 10 + column + 0.5), columns G to J texts ("text <row> <column>").
 // scripts/bench-formats-vs-python.sh builds the same cells with python3-openpyxl.
+// BM_SaveXlsxLibraryAlone writes the same cells with libxlsxwriter alone (no workbook data, no
+// formats, no results put back): the least the server's .xlsx save can take while it uses it.
 // "FormatsBenchmark --write-sample=PATH.xlsx|PATH.csv [CELLS]" saves that workbook and exits.
 
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Model/WorkbookStorage.h"
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include <cstring>
 #include <filesystem>
@@ -69,11 +72,35 @@ void Open(benchmark::State& aState, FileKind aKind, const char* anExtension)
 }
 
 void BM_SaveXlsx(benchmark::State& aState) { Save(aState, FileKind::Xlsx, ".xlsx"); }
+
+void BM_SaveXlsxLibraryAlone(benchmark::State& aState)
+{
+    const std::string path = ScratchFile(".xlsx");
+    const auto cells = static_cast<std::uint32_t>(aState.range(0));
+    for (auto _ : aState) {
+        lxw_workbook* book = workbook_new(path.c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+        for (std::uint32_t i = 0; i < cells; ++i) {
+            const std::uint32_t row = i / 10, column = i % 10;
+            if (column < 6)
+                worksheet_write_number(sheet, row, static_cast<lxw_col_t>(column), row * 10.0 + column + 0.5, nullptr);
+            else
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
+                                       ("text " + std::to_string(row) + " " + std::to_string(column)).c_str(), nullptr);
+        }
+        if (workbook_close(book) != LXW_NO_ERROR)
+            aState.SkipWithError("libxlsxwriter could not write the package");
+    }
+    fs::remove(path);
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
 void BM_OpenXlsx(benchmark::State& aState) { Open(aState, FileKind::Xlsx, ".xlsx"); }
 void BM_SaveCsv(benchmark::State& aState) { Save(aState, FileKind::Csv, ".csv"); }
 void BM_OpenCsv(benchmark::State& aState) { Open(aState, FileKind::Csv, ".csv"); }
 
 BENCHMARK(BM_SaveXlsx)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveXlsxLibraryAlone)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenXlsx)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
