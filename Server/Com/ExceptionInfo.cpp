@@ -23,8 +23,8 @@ void FillExceptionInfo(EXCEPINFO* anInfo, std::string_view aDescription) noexcep
     *anInfo = EXCEPINFO{};
     anInfo->scode = kApplicationErrorCode;
     try {
-        anInfo->bstrSource = NewBstr(kServerName);
-        anInfo->bstrDescription = NewBstr(aDescription);
+        anInfo->bstrSource = NewBstr(kServerName).Release();
+        anInfo->bstrDescription = NewBstr(aDescription).Release();
     } catch (const std::bad_alloc&) {
         // The code alone still tells the caller what happened.
     }

@@ -27,10 +27,10 @@ void SetBool(quillmark::ole::UniqueVariant& aResult, bool aFlag)
 
 void SetText(quillmark::ole::UniqueVariant& aResult, std::string_view aUtf8)
 {
-    BSTR text = NewBstr(aUtf8); // before the result is touched: a failure leaves it as it was
+    quillmark::ole::UniqueBstr text = NewBstr(aUtf8); // before the result is touched: a failure leaves it as it was
     VARIANT* value = aResult.ReleaseAndGetAddressOf();
     value->vt = VT_BSTR;
-    value->bstrVal = text;
+    value->bstrVal = text.Release();
 }
 
 void SetNull(quillmark::ole::UniqueVariant& aResult)

@@ -26,7 +26,7 @@ std::string Utf8FromBstr(BSTR aText)
     return Utf8FromWide(aText, aText == nullptr ? 0 : SysStringLen(aText));
 }
 
-BSTR NewBstr(std::string_view aUtf8)
+quillmark::ole::UniqueBstr NewBstr(std::string_view aUtf8)
 {
     if (aUtf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2))
         throw std::bad_alloc();
@@ -35,8 +35,8 @@ BSTR NewBstr(std::string_view aUtf8)
     std::vector<OLECHAR> wide(static_cast<std::size_t>(units > 0 ? units : 0) + 1, u'\0');
     if (units > 0)
         MultiByteToWideChar(CP_UTF8, 0, aUtf8.data(), length, wide.data(), units);
-    BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(units > 0 ? units : 0));
-    if (text == nullptr)
+    quillmark::ole::UniqueBstr text(SysAllocStringLen(wide.data(), static_cast<UINT>(units > 0 ? units : 0)));
+    if (!text)
         throw std::bad_alloc();
     return text;
 }

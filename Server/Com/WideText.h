@@ -12,6 +12,6 @@ std::string Utf8FromWide(const OLECHAR* aText, std::size_t aLength);
 std::string Utf8FromBstr(BSTR aText);
 
 // A new BSTR (never null, "" included); throws std::bad_alloc when none can be allocated.
-BSTR NewBstr(std::string_view aUtf8);
+quillmark::ole::UniqueBstr NewBstr(std::string_view aUtf8);
 
 } // namespace wbs::com

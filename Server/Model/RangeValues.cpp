@@ -33,7 +33,7 @@ void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aForm
         aTarget.vt = date ? VT_DATE : VT_R8;
         aTarget.dblVal = date && aDate1904 ? *number + kDays1904 : *number;
     } else if (const std::string_view* text = std::get_if<std::string_view>(&aValue)) {
-        aTarget.bstrVal = com::NewBstr(*text);
+        aTarget.bstrVal = com::NewBstr(*text).Release();
         aTarget.vt = VT_BSTR;
     } else if (const bool* flag = std::get_if<bool>(&aValue)) {
         aTarget.vt = VT_BOOL;
@@ -47,7 +47,7 @@ void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aForm
 void FillFormula(VARIANT& aTarget, const std::string& aFormula)
 {
     VariantInit(&aTarget);
-    aTarget.bstrVal = com::NewBstr(aFormula);
+    aTarget.bstrVal = com::NewBstr(aFormula).Release();
     aTarget.vt = VT_BSTR;
 }
 
@@ -249,7 +249,7 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
         // The formula of an empty cell is the empty text, not nothing.
         for (std::uint64_t index = 0; index < anArea.CellCount(); ++index)
             if (cells[index].vt == VT_EMPTY) {
-                cells[index].bstrVal = com::NewBstr("");
+                cells[index].bstrVal = com::NewBstr("").Release();
                 cells[index].vt = VT_BSTR;
             }
     }
