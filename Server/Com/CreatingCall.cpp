@@ -1,5 +1,6 @@
 #include "Server/Com/CreatingCall.h"
 
+#include "Server/Com/InvokeArguments.h"
 #include "Server/Com/WideText.h"
 
 #include <atomic>
@@ -155,7 +156,7 @@ std::string CallText(std::string_view aName, const Member* aMember, WORD aFlags,
     if (aParams == nullptr || aParams->cArgs == 0 || aParams->rgvarg == nullptr)
         return text;
     std::vector<std::string> arguments;
-    const UINT named = aParams->rgdispidNamedArgs == nullptr ? 0 : aParams->cNamedArgs;
+    const UINT named = InvokeArguments::NamedCount(*aParams);
     for (UINT slot = aParams->cArgs; slot-- > named;) // positional ones come last, in reverse
         arguments.push_back(ArgumentText(aParams->rgvarg[slot]));
     while (!arguments.empty() && arguments.back().empty())

@@ -10,6 +10,7 @@
 #include "Platform/Ole/Ole.h"
 #include "Server/Com/Member.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,14 @@ class InvokeArguments {
 public:
     // E_INVALIDARG for a block whose counts and pointers disagree.
     static void Validate(const DISPPARAMS& aParams);
-    static UINT PositionalCount(const DISPPARAMS& aParams) noexcept { return aParams.cArgs - aParams.cNamedArgs; }
+    // The named arguments (first in rgvarg) and the positional ones after them. Before Validate
+    // too no count reaches past rgvarg: names without their DISPIDs count as none, and no more
+    // are named than the block holds.
+    static UINT NamedCount(const DISPPARAMS& aParams) noexcept
+    {
+        return aParams.rgdispidNamedArgs == nullptr ? 0 : std::min(aParams.cNamedArgs, aParams.cArgs);
+    }
+    static UINT PositionalCount(const DISPPARAMS& aParams) noexcept { return aParams.cArgs - NamedCount(aParams); }
     // The rgvarg index of the named DISPID_PROPERTYPUT argument, if there is one.
     static std::optional<UINT> NewValueSlot(const DISPPARAMS& aParams) noexcept;
 
