@@ -29,7 +29,6 @@ public:
 
     std::uint16_t IndexOf(std::uint32_t aColour) const;
     const PaletteEntries& Entries() const { return mEntries; }
-    bool IsDefault() const { return mEntries == DefaultPalette(); }
 
 private:
     PaletteEntries mEntries;
