@@ -4,10 +4,12 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/OleString.h"
+#include "tests/Support/RawVariant.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,14 @@ namespace wbs::test {
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::OleString;
+using quillmark::test::RawVariant;
 
 inline constexpr DWORD kServerContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
+// The tests use ASCII texts.
 inline std::string Narrow(BSTR aText)
 {
-    std::string text;
-    for (UINT index = 0; aText != nullptr && index < SysStringLen(aText); ++index)
-        text.push_back(static_cast<char>(aText[index])); // the tests use ASCII texts
-    return text;
+    return quillmark::test::AsciiOf(aText);
 }
 
 inline OleString Wide(std::string_view aText)
@@ -32,48 +33,35 @@ inline OleString Wide(std::string_view aText)
     return OleString(aText.begin(), aText.end());
 }
 
-// A VARIANT argument the test owns.
+// A VARIANT argument the test owns, built by RawVariant; copies share the one value, so that a
+// list of arguments handed on by value still sends each as the test made it.
 class Arg {
 public:
-    static Arg I4(LONG aValue) { Arg arg; arg.V().vt = VT_I4; arg.V().lVal = aValue; return arg; }
-    static Arg R8(double aValue) { Arg arg; arg.V().vt = VT_R8; arg.V().dblVal = aValue; return arg; }
-    static Arg Bool(bool aValue)
-    {
-        Arg arg;
-        arg.V().vt = VT_BOOL;
-        arg.V().boolVal = aValue ? VARIANT_TRUE : VARIANT_FALSE;
-        return arg;
-    }
+    Arg(RawVariant aValue) : mValue(std::make_shared<RawVariant>(std::move(aValue))) {}
+
+    static Arg I4(LONG aValue) { return RawVariant::I4(aValue); }
+    static Arg R8(double aValue) { return RawVariant::R8(aValue); }
+    static Arg Bool(bool aValue) { return RawVariant::Bool(aValue); }
     static Arg Str(std::string_view aText) { return Utf16(Wide(aText)); }
-    // A text of any UTF-16 units (Str widens bytes one by one).
+    // A text of any UTF-16 units (Str widens bytes one by one); no units give an empty BSTR,
+    // not the null one.
     static Arg Utf16(std::basic_string_view<OLECHAR> aText)
     {
-        Arg arg;
-        const OleString wide(aText);
-        arg.V().vt = VT_BSTR;
-        arg.V().bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-        return arg;
+        return RawVariant::Built(VT_BSTR, [&](VARIANT& aValue) {
+            aValue.bstrVal = SysAllocStringLen(aText.data(), static_cast<UINT>(aText.size()));
+        });
     }
-    static Arg Error(SCODE aCode) { Arg arg; arg.V().vt = VT_ERROR; arg.V().scode = aCode; return arg; }
-    static Arg Missing() { return Error(DISP_E_PARAMNOTFOUND); }
-    static Arg Empty() { return Arg(); }
-    static Arg Null() { Arg arg; arg.V().vt = VT_NULL; return arg; }
-    static Arg Object(IDispatch* anObject)
-    {
-        Arg arg;
-        anObject->AddRef();
-        arg.V().vt = VT_DISPATCH;
-        arg.V().pdispVal = anObject;
-        return arg;
-    }
-    static Arg Of(VARTYPE aType) { Arg arg; arg.V().vt = aType; return arg; }
+    static Arg Error(SCODE aCode) { return RawVariant::Error(aCode); }
+    static Arg Missing() { return RawVariant::Missing(); }
+    static Arg Empty() { return RawVariant::Empty(); }
+    static Arg Null() { return RawVariant::Null(); }
+    static Arg Object(IDispatch* anObject) { return RawVariant::Dispatch(anObject); }
+    static Arg Of(VARTYPE aType) { return RawVariant::Of(aType); }
 
-    VARIANT& Get() { return V(); }
+    VARIANT& Get() { return *mValue->Get(); }
 
 private:
-    Arg() = default;
-    VARIANT& V() { return *mValue->Get(); }
-    std::shared_ptr<UniqueVariant> mValue = std::make_shared<UniqueVariant>();
+    std::shared_ptr<RawVariant> mValue;
 };
 
 struct Answer {
