@@ -88,6 +88,19 @@ TEST(CreatingCallText, IsCutShortWholeWhenTheArgumentsAreMany)
     EXPECT_EQ(text.substr(text.size() - 3), "...");
 }
 
+// The text is asked of blocks nobody has validated yet: one naming more arguments than it holds
+// is read no further than it holds (under AddressSanitizer a read past rgvarg fails).
+TEST(CreatingCallText, ReadsNoArgumentPastTheBlock)
+{
+    const RawVariant value = RawVariant::Bool(true);
+    DISPID names[] = {2, 9};
+    DISPPARAMS overNamed{const_cast<VARIANT*>(&value.Raw()), names, 1, 2};
+    EXPECT_EQ(com::CallText(kOpen.name, &kOpen, DISPATCH_METHOD, &overNamed), "Open(ReadOnly:=True)");
+    DISPPARAMS namesMissing{const_cast<VARIANT*>(&value.Raw()), nullptr, 1, 1};
+    EXPECT_EQ(com::CallText(kOpen.name, &kOpen, DISPATCH_METHOD, &namesMissing), "Open(True)")
+        << "without their DISPIDs the arguments count as positional";
+}
+
 TEST(CreatingCall, TheOutermostCallUnderWayIsRecordedOnlyWhileRecordingIsOn)
 {
     com::SetCreatingCallsRecorded(false);
