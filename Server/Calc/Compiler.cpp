@@ -37,7 +37,7 @@ std::optional<std::uint32_t> SheetOf(const std::string& aName, const CellAccess&
 
 Instruction ReferenceInstruction(const formula::Reference& aReference, std::uint32_t aSheet, const CellAccess& aCells)
 {
-    if (aReference.deleted || aReference.sheets.size() > 2)
+    if (aReference.deleted || aReference.sheetDeleted || aReference.sheets.size() > 2)
         return ErrorInstruction(CellError::Ref);
     std::uint32_t first = aSheet;
     std::uint32_t last = aSheet;

@@ -10,8 +10,13 @@ namespace wbs::formula {
 
 AcceptedFormula AcceptFormula(std::string_view aText, const ParseContext& aContext)
 {
+    return AcceptTree(ParseFormula(aText, aContext));
+}
+
+AcceptedFormula AcceptTree(SyntaxTree aTree)
+{
     AcceptedFormula accepted;
-    accepted.tree = ParseFormula(aText, aContext);
+    accepted.tree = std::move(aTree);
     accepted.text = WriteFormulaText(accepted.tree);
     if (Utf16Length(accepted.text) > kMaxFormulaLength)
         throw FormulaError("a formula may hold at most 8192 characters");

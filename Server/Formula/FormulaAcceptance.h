@@ -19,4 +19,8 @@ struct AcceptedFormula {
 // whose canonical text would exceed 8192 characters is refused too.
 AcceptedFormula AcceptFormula(std::string_view aText, const ParseContext& aContext = {});
 
+// A tree made from an accepted one (moved to another cell, its sheets renamed) with its canonical
+// text; refused as above when the text has grown past the limit.
+AcceptedFormula AcceptTree(SyntaxTree aTree);
+
 } // namespace wbs::formula

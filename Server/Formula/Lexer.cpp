@@ -168,6 +168,7 @@ void ResetReference(Reference& aReference)
     aReference.shape = ReferenceShape::Cell;
     aReference.sheets.clear();
     aReference.deleted = false;
+    aReference.sheetDeleted = false;
 }
 
 std::optional<CellError> ReadErrorLiteral(std::string_view aText, std::size_t& anAt)
@@ -269,6 +270,14 @@ void Lexer::ErrorToken(Token& aToken)
         throw FormulaError("the text after # is not an error value (#NULL!, #DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #N/A)");
     aToken.kind = TokenKind::Error;
     aToken.error = *error;
+    // "#REF!A1": cells of a sheet that was deleted, as the application writes them.
+    if (*error == CellError::Ref) {
+        ResetReference(aToken.reference);
+        if (ReferenceBody(aToken.reference)) {
+            aToken.kind = TokenKind::Reference;
+            aToken.reference.sheetDeleted = true;
+        }
+    }
 }
 
 void Lexer::ArrayToken(Token& aToken)

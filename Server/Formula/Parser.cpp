@@ -331,6 +331,8 @@ bool IsReferenceNode(const SyntaxTree& aTree, std::size_t aNode)
         switch (node.kind) {
         case NodeKind::Reference:
         case NodeKind::Name: return true;
+        // What a reference moved off the sheet became: "=SUM(#REF! C1)" reads back as written.
+        case NodeKind::Error: return std::get<CellError>(node.payload) == CellError::Ref;
         case NodeKind::Parentheses: --aNode; continue;
         case NodeKind::Binary: return node.op == Operator::Range || node.op == Operator::Intersect || node.op == Operator::Union;
         case NodeKind::Function: {

@@ -156,7 +156,10 @@ void NormaliseReference(Reference& aReference)
 
 void AppendReference(std::string& aText, const Reference& aReference)
 {
-    AppendSheetPrefix(aText, aReference);
+    if (aReference.sheetDeleted)
+        aText += "#REF!";
+    else
+        AppendSheetPrefix(aText, aReference);
     if (aReference.deleted) {
         aText += "#REF!";
         return;

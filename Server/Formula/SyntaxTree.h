@@ -75,6 +75,9 @@ struct Reference {
     std::vector<std::string> sheets;
     // A reference whose target was deleted (#REF! in the text, tRefErr in a file).
     bool deleted = false;
+    // A reference to another sheet, or a 3-D range, whose sheets were deleted: no sheets are left,
+    // the cells are kept ("#REF!A1" in the text, an EXTERNSHEET entry of no sheet in a file).
+    bool sheetDeleted = false;
     friend bool operator==(const Reference&, const Reference&) = default;
 };
 

@@ -63,7 +63,9 @@ bool FollowsLeafRules(const Node& aNode)
     case NodeKind::Reference: {
         const Reference& reference = std::get<Reference>(aNode.payload);
         if (reference.deleted)
-            return !reference.sheets.empty(); // without a sheet, a deleted reference is the error #REF!
+            return !reference.sheets.empty() && !reference.sheetDeleted; // without a sheet, it is the error #REF!
+        if (reference.sheetDeleted && !reference.sheets.empty())
+            return false;
         return reference.first.row < kMaxRows && reference.last.row < kMaxRows && reference.first.column < kMaxColumns &&
                reference.last.column < kMaxColumns && reference.sheets.size() <= 2;
     }

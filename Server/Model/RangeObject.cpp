@@ -448,8 +448,10 @@ void RangeObject::Item(com::MemberAccess anAccess, const com::InvokeArguments& a
 void RangeObject::PutValues(const com::InvokeArguments& anArguments, ValueKind aKind)
 {
     const std::uint32_t sheet = SheetIndex();
+    // A formula for several areas is filled from the first one's first cell, as one typed into a
+    // selection of them is.
     for (const CellArea& area : mAreas)
-        WriteValues(*mWorkbook, sheet, area, anArguments, aKind);
+        WriteValues(*mWorkbook, sheet, area, anArguments, aKind, mAreas.front().TopLeft());
 }
 
 // For Each gives the cells row by row, area by area, or the rows or the columns of a range

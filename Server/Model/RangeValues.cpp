@@ -5,6 +5,9 @@
 #include "Server/Com/VariantCoercion.h"
 #include "Server/Com/WideText.h"
 #include "Server/Formula/FormulaError.h"
+#include "Server/Formula/FormulaLimits.h"
+#include "Server/Formula/FormulaMove.h"
+#include "Server/Formula/Utf16Length.h"
 #include "Server/Model/CellVariant.h"
 #include "Server/Model/RangeObject.h"
 #include "Server/Model/ReferenceStyle.h"
@@ -143,6 +146,23 @@ std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& a
     return entry;
 }
 
+// An entry's formula as it stands in aCell when it was written for aFrom: moved as the application
+// fills a formula, relative references keeping their distance.
+Entry MovedEntry(const Entry& anEntry, CellAddress aFrom, CellAddress aCell)
+{
+    if (!anEntry.formula || aFrom == aCell)
+        return anEntry;
+    Entry moved = anEntry;
+    try {
+        moved.formula = std::make_shared<const formula::AcceptedFormula>(formula::AcceptTree(formula::MovedFormula(
+            anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row, std::int64_t{aCell.column} - aFrom.column)));
+    } catch (const formula::FormulaError&) {
+        throw com::Refusal(); // grown past the length a formula may have
+    }
+    moved.input.formula = moved.formula->text;
+    return moved;
+}
+
 void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell, const Entry& anEntry)
 {
     if (anEntry.formula)
@@ -193,13 +213,35 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
                     EntryOf(aWorkbook, view->At(fromRow, fromColumn), anR1C1 ? std::optional(cell) : std::nullopt);
                 if (!entry)
                     throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
-                entries.push_back(std::move(*entry));
+                // An element repeated down or across (an array of one row or one column) is filled
+                // from the cell it first lands in, as one formula typed for several cells is. An
+                // R1C1 formula is already the formula of its own cell.
+                const CellAddress from{anArea.firstRow + fromRow, anArea.firstColumn + fromColumn};
+                entries.push_back(anR1C1 ? std::move(*entry) : MovedEntry(*entry, from, cell));
             }
     }
     std::size_t next = 0;
     for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
         for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
             Enter(aWorkbook, aSheet, CellAddress{row, column}, entries[next++]);
+}
+
+// One formula typed for the whole area, written for anOrigin: every cell gets it moved there, as
+// the application fills it. Moving may lengthen a text near the limit: such a formula is moved
+// into every cell and checked before any cell changes.
+void FillFormula(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, const Entry& anEntry,
+                 CellAddress anOrigin)
+{
+    const bool mayOutgrow = formula::Utf16Length(anEntry.formula->text) + formula::MostGrowthOfMove(anEntry.formula->tree) >
+                            formula::kMaxFormulaLength;
+    const auto eachCell = [&anArea](auto&& aDo) {
+        for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
+            for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
+                aDo(CellAddress{row, column});
+    };
+    if (mayOutgrow)
+        eachCell([&](CellAddress aCell) { MovedEntry(anEntry, anOrigin, aCell); });
+    eachCell([&](CellAddress aCell) { Enter(aWorkbook, aSheet, aCell, MovedEntry(anEntry, anOrigin, aCell)); });
 }
 
 } // namespace
@@ -259,7 +301,7 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 }
 
 void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
-                 const com::InvokeArguments& anArguments, ValueKind aKind)
+                 const com::InvokeArguments& anArguments, ValueKind aKind, std::optional<CellAddress> anOrigin)
 {
     const VARIANT given = anArguments.NewValue();
     CheckCellLimit(anArea);
@@ -286,6 +328,8 @@ void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAr
     const std::optional<Entry> entry = EntryOf(aWorkbook, given, std::nullopt);
     if (!entry)
         throw com::DispatchFault(DISP_E_TYPEMISMATCH, anArguments.NewValueSlot());
+    if (entry->formula)
+        return FillFormula(aWorkbook, aSheet, anArea, *entry, anOrigin.value_or(anArea.TopLeft()));
     for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
         for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
             Enter(aWorkbook, aSheet, CellAddress{row, column}, *entry);

@@ -7,6 +7,8 @@
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Workbook/CellArea.h"
 
+#include <optional>
+
 namespace wbs {
 
 // Value: numbers in a date format read as dates (VT_DATE). Value2: as stored. Formula: the
@@ -23,7 +25,13 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 // Dates get a date format where the cell had the General one. Nothing is written when an element
 // cannot go into a cell (the call is refused as a type mismatch of the new value) or is a formula
 // the workbook does not take (refused as the application refuses it).
+//
+// A single formula (A1 style) is the formula of anOrigin (by default the area's first cell) filled
+// into every cell: relative references keep their distance, "=B1" written to A1:A3 is =B2 in A2 and
+// =B3 in A3; one moved off the sheet is #REF!. So is an element of an array that repeats across the
+// area, from the cell it first lands in. An R1C1 formula is read from each cell it lands in.
 void WriteValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea,
-                 const com::InvokeArguments& anArguments, ValueKind aKind = ValueKind::Value);
+                 const com::InvokeArguments& anArguments, ValueKind aKind = ValueKind::Value,
+                 std::optional<CellAddress> anOrigin = std::nullopt);
 
 } // namespace wbs

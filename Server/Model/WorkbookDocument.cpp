@@ -2,7 +2,10 @@
 
 #include "Server/Formula/FormulaError.h"
 #include "Server/Formula/Parser.h"
-#include "Server/Model/FormulaMove.h"
+#include "Server/Formula/FormulaMove.h"
+#include "Server/Formula/FormulaText.h"
+#include "Server/Formula/ReferenceText.h"
+#include "Server/Formula/SheetChanges.h"
 #include "Server/Workbook/CellText.h"
 
 #include <algorithm>
@@ -122,6 +125,22 @@ void WorkbookDocument::NumberSheets()
 {
     while (mSheetIds.size() < mData.sheets.size())
         mSheetIds.push_back(mNextSheetId++);
+    mNamedSheetIds = mSheetIds;
+}
+
+// A name of one sheet follows its sheet to its new place, and goes with it when it is deleted.
+void WorkbookDocument::RenumberLocalNames()
+{
+    std::erase_if(mData.names, [&](DefinedName& aName) {
+        if (!aName.sheet)
+            return false;
+        const std::optional<std::uint32_t> place =
+            *aName.sheet < mNamedSheetIds.size() ? IndexOf(mNamedSheetIds[*aName.sheet]) : std::nullopt;
+        if (place)
+            aName.sheet = *place;
+        return !place;
+    });
+    mNamedSheetIds = mSheetIds;
 }
 
 std::optional<std::uint32_t> WorkbookDocument::IndexOf(SheetId aSheet) const
@@ -135,6 +154,7 @@ std::optional<std::uint32_t> WorkbookDocument::IndexOf(SheetId aSheet) const
 void WorkbookDocument::SheetsRestructured()
 {
     mSaved = false;
+    RenumberLocalNames();
     // The formula table keeps each formula's sheet by its place, and the places have changed.
     for (std::uint32_t sheet = 0; sheet < mData.sheets.size(); ++sheet)
         mData.sheets[sheet].cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress, const StoredCell& aCell) {
@@ -194,7 +214,8 @@ std::uint32_t WorkbookDocument::CopySheet(WorkbookDocument& aSource, std::uint32
     const SheetId source = aSource.IdOf(aSheet);
     const std::uint32_t copied = InsertSheet(aPosition, name);
     const std::uint32_t from = *aSource.IndexOf(source);
-    CopyCells(aSource, from, CellArea::WholeSheet(), copied, CellAddress{});
+    const SheetCopy copy{aSource.SheetName(from), name};
+    CopyCells(aSource, from, CellArea::WholeSheet(), copied, CellAddress{}, &copy);
     const SheetData& sourceSheet = aSource.mData.sheets[from];
     SheetData& target = mData.sheets[copied];
     target.columnWidths = sourceSheet.columnWidths;
@@ -222,6 +243,9 @@ void WorkbookDocument::MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition)
     move(mData.sheets);
     move(mSheetIds);
     mActiveSheet = *IndexOf(active);
+    const std::vector<std::string>& sheets = SheetNames();
+    // Only a reference to other sheets holds "!".
+    RewriteFormulas("!", [&](formula::SyntaxTree& aTree) { return formula::OrderSheetRanges(aTree, sheets); });
     SheetsRestructured();
 }
 
@@ -237,6 +261,9 @@ void WorkbookDocument::DeleteSheet(std::uint32_t aSheet)
                                               [&](CellAddress anAddress, const StoredCell&) { cells.push_back(anAddress); });
     for (const CellAddress& address : cells)
         mData.EraseCell(aSheet, address);
+    // Formulas elsewhere that name it lose it, while the names of all the sheets are still known.
+    const std::vector<std::string> sheets = SheetNames();
+    RewriteFormulas(sheets[aSheet], [&](formula::SyntaxTree& aTree) { return formula::DeleteSheet(aTree, sheets, aSheet); });
     mViews.erase(IdOf(aSheet));
     mData.sheets.erase(mData.sheets.begin() + aSheet);
     mSheetIds.erase(mSheetIds.begin() + aSheet);
@@ -248,8 +275,61 @@ void WorkbookDocument::DeleteSheet(std::uint32_t aSheet)
 
 void WorkbookDocument::RenameSheet(std::uint32_t aSheet, std::string aName)
 {
+    const std::string old = Sheet(aSheet).name;
+    RewriteFormulas(old, [&](formula::SyntaxTree& aTree) { return formula::RenameSheet(aTree, old, aName); });
     Sheet(aSheet).name = std::move(aName);
     SheetsRestructured();
+}
+
+// Formula texts mention a sheet by its name, maybe in quotes (an apostrophe in it doubled): the
+// many formulas that mention neither form are passed over without being read.
+bool WorkbookDocument::MayMention(std::string_view aFormula, std::string_view aSheet)
+{
+    const auto contains = [&](std::string_view aName) {
+        return std::ranges::search(aFormula, aName, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               }).begin() != aFormula.end();
+    };
+    if (contains(aSheet))
+        return true;
+    std::string quoted;
+    for (const char character : aSheet) {
+        quoted += character;
+        if (character == '\'')
+            quoted += '\'';
+    }
+    return quoted.size() != aSheet.size() && contains(quoted);
+}
+
+// Formulas are read against the sheets as they stand before the change; a formula that does not
+// read (one kept from a file as it was) is left alone. Texts and kept trees change together.
+void WorkbookDocument::RewriteFormulas(std::string_view aMentioned,
+                                       const std::function<bool(formula::SyntaxTree&)>& aChange)
+{
+    const formula::ParseContext context{&SheetNames()};
+    const auto rewrite = [&](std::string& aText, std::shared_ptr<const formula::SyntaxTree>* aKept) {
+        if (!aMentioned.empty() && !MayMention(aText, aMentioned))
+            return;
+        try {
+            formula::SyntaxTree tree = aKept && *aKept ? **aKept : formula::ParseFormula(aText, context);
+            const bool changed = aChange(tree);
+            // Read against the sheets' new order, a 3-D range is put in it already.
+            std::string text = formula::WriteFormulaText(tree);
+            if (!changed && text == aText)
+                return;
+            aText = std::move(text);
+            if (aKept && *aKept)
+                *aKept = std::make_shared<const formula::SyntaxTree>(std::move(tree));
+        } catch (const formula::FormulaError&) {
+        }
+    };
+    for (FormulaId id = 0; id < mData.formulas.IdLimit(); ++id)
+        if (mData.formulas.Holds(id)) {
+            StoredFormula& stored = mData.formulas[id];
+            rewrite(stored.text, &stored.tree);
+        }
+    for (DefinedName& name : mData.names)
+        rewrite(name.formula, nullptr);
 }
 
 void WorkbookDocument::ActivateSheet(std::uint32_t aSheet)
@@ -354,6 +434,12 @@ void WorkbookDocument::ClearFormats(std::uint32_t aSheet, const CellArea& anArea
 void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea,
                                  std::uint32_t aSheet, CellAddress aTarget)
 {
+    CopyCells(aSource, aSourceSheet, anArea, aSheet, aTarget, nullptr);
+}
+
+void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea,
+                                 std::uint32_t aSheet, CellAddress aTarget, const SheetCopy* aCopy)
+{
     const std::int64_t rows = std::int64_t{aTarget.row} - anArea.firstRow;
     const std::int64_t columns = std::int64_t{aTarget.column} - anArea.firstColumn;
     if (aTarget.row + anArea.RowCount() > kMaxRows || aTarget.column + anArea.ColumnCount() > kMaxColumns)
@@ -362,18 +448,19 @@ void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourc
     struct Copied {
         CellAddress address;
         Cell cell;
+        std::optional<formula::AcceptedFormula> formula; // none: the cell's value instead
     };
     std::vector<Copied> cells;
     aSource.Recalculate();
     aSource.Sheet(aSourceSheet).cells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
-        Cell cell = aSource.mData.CellOf(aCell);
-        if (!cell.formula.empty())
-            cell.formula = MovedFormula(cell.formula, rows, columns);
+        Copied copied{CellAddress{static_cast<std::uint32_t>(anAddress.row + rows),
+                                  static_cast<std::uint32_t>(anAddress.column + columns)},
+                      aSource.mData.CellOf(aCell), std::nullopt};
+        if (aCell.kind == CellKind::Formula)
+            copied.formula = aSource.CopiedFormula(aSource.mData.formulas[aCell.FormulaIndex()], rows, columns, *this, aCopy);
         if (&aSource != this)
-            cell.format = InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
-        cells.push_back({CellAddress{static_cast<std::uint32_t>(anAddress.row + rows),
-                                     static_cast<std::uint32_t>(anAddress.column + columns)},
-                         std::move(cell)});
+            copied.cell.format = InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
+        cells.push_back(std::move(copied));
     });
     // What the target held goes first, so that cells empty in the source are empty in the copy.
     const CellArea target{aTarget.row, aTarget.column, static_cast<std::uint32_t>(aTarget.row + anArea.RowCount() - 1),
@@ -381,16 +468,52 @@ void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourc
     ClearContents(aSheet, target);
     ClearFormats(aSheet, target);
     for (const Copied& copied : cells) {
-        try {
-            Enter(aSheet, copied.address, CellInput{copied.cell.formula.empty() ? copied.cell.value : CellValue{},
-                                                    copied.cell.formula});
-        } catch (const formula::FormulaError&) {
-            // A formula this workbook does not take (one naming a sheet it lacks) comes as its value.
+        if (copied.formula)
+            EnterFormula(aSheet, copied.address, *copied.formula);
+        else
             Enter(aSheet, copied.address, CellInput{copied.cell.value, {}});
-        }
         mData.SetFormat(aSheet, copied.address, copied.cell.format);
     }
     mSaved = false;
+}
+
+// A formula of this workbook as it is copied aRows and aColumns away into aTarget (this workbook or
+// another): moved, and for a sheet's copy naming the copy where it named the original. Nothing when
+// aTarget does not take it (it names a sheet aTarget lacks, or grew past the limit): the cell's value
+// is copied instead.
+std::optional<formula::AcceptedFormula> WorkbookDocument::CopiedFormula(const StoredFormula& aFormula, std::int64_t aRows,
+                                                                        std::int64_t aColumns, const WorkbookDocument& aTarget,
+                                                                        const SheetCopy* aCopy) const
+{
+    try {
+        formula::SyntaxTree tree = TreeOf(aFormula);
+        formula::MoveFormula(tree, aRows, aColumns);
+        if (aCopy)
+            formula::RenameSheet(tree, aCopy->original, aCopy->copy, formula::SheetNaming::SingleSheetOnly);
+        if (&aTarget == this)
+            return formula::AcceptTree(std::move(tree));
+        // Into another workbook, a reference to a sheet of this one would be a link to this
+        // workbook, which this server does not keep: the cell's value goes instead. Only the
+        // copy's references to itself stay formulas.
+        const bool linksBack = std::ranges::any_of(tree.nodes, [&](const formula::Node& aNode) {
+            const auto* reference = std::get_if<formula::Reference>(&aNode.payload);
+            return reference && std::ranges::any_of(reference->sheets, [&](const std::string& aName) {
+                       return !aCopy || !formula::SameSheetName(aName, aCopy->copy);
+                   });
+        });
+        if (linksBack)
+            return std::nullopt;
+        return aTarget.Accept(formula::WriteFormulaText(tree));
+    } catch (const formula::FormulaError&) {
+        return std::nullopt;
+    }
+}
+
+formula::SyntaxTree WorkbookDocument::TreeOf(const StoredFormula& aFormula) const
+{
+    if (aFormula.tree)
+        return *aFormula.tree;
+    return formula::ParseFormula(aFormula.text, formula::ParseContext{&SheetNames()});
 }
 
 void WorkbookDocument::SetMergedAreas(std::uint32_t aSheet, std::vector<CellArea> anAreas)

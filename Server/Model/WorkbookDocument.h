@@ -59,7 +59,9 @@ public:
 
     // The sheets' order and names, as the Sheets collection changes them. Names follow the
     // application's rules (see SheetNameProblem); a new sheet is "Sheet<n>", a copy "<name> (2)".
-    // Formulas keep their text: one naming a sheet renamed or deleted no longer finds it.
+    // Formulas keep pointing where the application's do (formula/SheetChanges.h): a rename
+    // rewrites every formula naming the sheet, a deletion turns references to it into #REF!, a
+    // copy's formulas that named the original name the copy; every formula is calculated anew.
     std::string NewSheetName();
     std::uint32_t InsertSheet(std::uint32_t aPosition, std::string aName);
     // Content, formats, column widths, row heights and merged areas of a sheet of aSource (this
@@ -137,6 +139,22 @@ public:
     const WorkbookData& DataForSaving();
 
 private:
+    // A sheet's copy: where the original's formulas name the original alone, the copy's name the copy.
+    struct SheetCopy {
+        std::string original;
+        std::string copy;
+    };
+    void CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea, std::uint32_t aSheet,
+                   CellAddress aTarget, const SheetCopy* aCopy);
+    std::optional<formula::AcceptedFormula> CopiedFormula(const StoredFormula& aFormula, std::int64_t aRows,
+                                                          std::int64_t aColumns, const WorkbookDocument& aTarget,
+                                                          const SheetCopy* aCopy) const;
+    // A stored formula's tree: the one kept, or its text read against the sheets as they stand.
+    formula::SyntaxTree TreeOf(const StoredFormula& aFormula) const;
+    // Applies aChange to every formula (and defined name) whose text may mention the sheet named
+    // aMentioned (every one for an empty name).
+    void RewriteFormulas(std::string_view aMentioned, const std::function<bool(formula::SyntaxTree&)>& aChange);
+    static bool MayMention(std::string_view aFormula, std::string_view aSheet);
     void Recalculate();
     void LoadIntoEngine(bool aCalculateAll = false);
     SheetData& Sheet(std::uint32_t aSheet);
@@ -153,6 +171,7 @@ private:
     };
     const SheetView* ViewOf(std::uint32_t aSheet) const;
     void NumberSheets();
+    void RenumberLocalNames();
     // After sheets were added, moved, renamed or deleted: the engine starts again from the cells,
     // every formula calculated anew.
     void SheetsRestructured();
@@ -161,6 +180,7 @@ private:
     DocumentCells mCells{mData};
     std::optional<calc::CalcEngine> mEngine{std::in_place, mCells}; // made anew after the sheets change
     std::vector<SheetId> mSheetIds; // beside mData.sheets, in step with it
+    std::vector<SheetId> mNamedSheetIds; // the sheets the local names' places counted, until renumbered
     SheetId mNextSheetId = 1;
     std::uint32_t mActiveSheet = 0;
     std::map<SheetId, SheetView> mViews;

@@ -232,17 +232,18 @@ private:
         return corner;
     }
 
-    bool CellReference(std::vector<std::string> aSheets, bool anOffsets)
+    bool CellReference(std::vector<std::string> aSheets, bool anOffsets, bool aSheetDeleted = false)
     {
         const std::uint16_t row = mTokens.U16();
         const std::uint16_t column = mTokens.U16();
         Reference reference;
         reference.first = reference.last = Corner(row, column, anOffsets);
         reference.sheets = std::move(aSheets);
+        reference.sheetDeleted = aSheetDeleted;
         return Leaf(NodeKind::Reference, std::move(reference));
     }
 
-    bool AreaReference(std::vector<std::string> aSheets, bool anOffsets)
+    bool AreaReference(std::vector<std::string> aSheets, bool anOffsets, bool aSheetDeleted = false)
     {
         const std::uint16_t firstRow = mTokens.U16();
         const std::uint16_t lastRow = mTokens.U16();
@@ -253,6 +254,7 @@ private:
         reference.first = Corner(firstRow, firstColumn, anOffsets);
         reference.last = Corner(lastRow, lastColumn, anOffsets);
         reference.sheets = std::move(aSheets);
+        reference.sheetDeleted = aSheetDeleted;
         // A shared formula's corners are distances yet: they are put in order once moved to a cell.
         if (!mContext.sharedFormula)
             NormaliseReference(reference);
@@ -268,7 +270,10 @@ private:
 
     bool ThreeD(std::uint8_t aBase)
     {
-        const std::optional<std::vector<std::string>> sheets = SheetsOf(mTokens.U16());
+        const std::uint16_t entry = mTokens.U16();
+        if (mContext.links && entry < mContext.links->deletedSheets.size() && mContext.links->deletedSheets[entry])
+            return DeletedSheetReference(aBase);
+        const std::optional<std::vector<std::string>> sheets = SheetsOf(entry);
         if (!sheets)
             return false;
         switch (aBase) {
@@ -283,6 +288,16 @@ private:
             return Leaf(NodeKind::Reference, std::move(reference));
         }
         }
+    }
+
+    // Cells of a sheet that was deleted: "#REF!A1", or the error alone when the cells are gone too.
+    bool DeletedSheetReference(std::uint8_t aBase)
+    {
+        if (aBase == 0x3C || aBase == 0x3D) {
+            mTokens.Skip(aBase == 0x3C ? 4 : 8);
+            return Leaf(NodeKind::Error, CellError::Ref);
+        }
+        return aBase == 0x3A ? CellReference({}, mContext.sharedFormula, true) : AreaReference({}, mContext.sharedFormula, true);
     }
 
     bool ExternalName()

@@ -330,7 +330,7 @@ private:
 
     void WriteReference(const Reference& aReference, char aClass)
     {
-        const bool threeD = !aReference.sheets.empty();
+        const bool threeD = !aReference.sheets.empty() || aReference.sheetDeleted;
         const bool area = aReference.shape != ReferenceShape::Cell;
         std::uint8_t code = 0;
         if (aReference.deleted)
@@ -341,10 +341,20 @@ private:
         if (threeD) {
             if (!mContext.links)
                 throw FormulaError("references to other sheets cannot be stored here");
+            if (aReference.sheetDeleted) {
+                PutU16(mOut, mContext.links->SheetRange(FormulaLinks::kDeletedSheet, FormulaLinks::kDeletedSheet));
+                return WriteCorners(aReference, area);
+            }
             const std::uint16_t first = SheetIndex(aReference.sheets.front());
             const std::uint16_t last = SheetIndex(aReference.sheets.back());
             PutU16(mOut, mContext.links->SheetRange(std::min(first, last), std::max(first, last)));
         }
+        WriteCorners(aReference, area);
+    }
+
+    void WriteCorners(const Reference& aReference, bool anArea)
+    {
+        const bool area = anArea;
         const bool wholeColumns = aReference.shape == ReferenceShape::Columns;
         const bool wholeRows = aReference.shape == ReferenceShape::Rows;
         if (area) {

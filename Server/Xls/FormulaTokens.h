@@ -30,6 +30,7 @@ public:
 class FormulaLinks {
 public:
     static constexpr std::uint16_t kAddInSheets = 0xFFFE; // the sheet range of the add-in entry
+    static constexpr std::uint16_t kDeletedSheet = 0xFFFF; // the sheet range of references to a deleted sheet
 
     struct DefinedName {
         std::string name;      // as the file stores it: "_xlfn.IFERROR", "myFunc", "rate"
@@ -82,6 +83,8 @@ struct FileLinks {
     std::vector<std::vector<std::string>> sheetRanges;
     // The add-in names of the SUPBOOK an EXTERNSHEET entry names; none for other entries.
     std::vector<std::vector<std::string>> addInNames;
+    // Whether an EXTERNSHEET entry names a sheet of this workbook that was deleted ("#REF!A1").
+    std::vector<bool> deletedSheets;
     std::vector<FileName> names; // by NAME number - 1
 };
 

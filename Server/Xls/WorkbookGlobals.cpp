@@ -164,6 +164,7 @@ void ResolveFormulaLinks(Globals& aGlobals) {
             if (xti.first != xti.last) sheets.push_back(aGlobals.sheets[std::max(xti.first, xti.last)].name);
         }
         links.sheetRanges.push_back(std::move(sheets));
+        links.deletedSheets.push_back(local && xti.first == FormulaLinks::kDeletedSheet && xti.last == FormulaLinks::kDeletedSheet);
         const bool addIn = xti.supbook < aGlobals.supbookIsAddIn.size() && aGlobals.supbookIsAddIn[xti.supbook];
         links.addInNames.push_back(addIn ? aGlobals.externNames[xti.supbook] : std::vector<std::string>());
     }

@@ -1,10 +1,10 @@
 #include "Server/Xlsx/PendingFormulas.h"
 
 #include "Server/Formula/FormulaError.h"
+#include "Server/Formula/FormulaMove.h"
 #include "Server/Formula/FormulaText.h"
 #include "Server/Formula/Parser.h"
 #include "Server/Xlsx/ForeignFormula.h"
-#include "Server/Xlsx/MovedFormula.h"
 
 #include <map>
 
@@ -48,9 +48,9 @@ void PendingFormulas::PutInto(WorkbookData& aWorkbook)
             const auto master = masters.find({pending.sheet, *pending.sharedIndex});
             if (master == masters.end())
                 continue; // a copy of a shared formula never given: the cell keeps its value
-            text = formula::WriteFormulaText(MovedFormula(master->second.tree,
-                                                          std::int64_t{pending.cell.row} - master->second.cell.row,
-                                                          std::int64_t{pending.cell.column} - master->second.cell.column));
+            text = formula::WriteFormulaText(formula::MovedFormula(master->second.tree,
+                                                                   std::int64_t{pending.cell.row} - master->second.cell.row,
+                                                                   std::int64_t{pending.cell.column} - master->second.cell.column));
         } else {
             continue;
         }

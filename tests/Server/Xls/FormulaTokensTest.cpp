@@ -124,7 +124,9 @@ FileLinks Links()
 {
     FileLinks links;
     links.sheetRanges = {{"Other"}, {"Sheet1", "My Sheet"}, {}, {}};
-    links.addInNames = {{}, {}, {}, {"EDATE", "_xlfn.IFNA", "MYADDIN"}};
+    links.addInNames = {{}, {}, {}, {"EDATE", "_xlfn.IFNA", "MYADDIN"}, {}};
+    links.sheetRanges.emplace_back(); // a deleted sheet
+    links.deletedSheets = {false, false, false, false, true};
     links.names = {{"_xlfn.IFERROR", true, false}, {"rate", false, true}, {"Defined", false, false}, {"myFunc", true, false}};
     return links;
 }
@@ -165,6 +167,9 @@ TEST(FormulaTokens, TokensFromOtherWritersReadAsTheFormulasTheyStandFor)
         {"a 3-D range", Bytes({0x3B, 1, 0, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0}), "='Sheet1:My Sheet'!A1:A2"},
         {"a deleted reference", Bytes({0x2A, 0, 0, 0, 0}), "=#REF!"},
         {"a deleted reference on a sheet", Bytes({0x3C, 0, 0, 0, 0, 0, 0}), "=Other!#REF!"},
+        {"cells of a deleted sheet", Bytes({0x3A, 4, 0, 1, 0, 2, 0x00}), "=#REF!$C$2"},
+        {"an area of a deleted sheet", Bytes({0x3B, 4, 0, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0}), "=#REF!A1:A2"},
+        {"a deleted reference on a deleted sheet", Bytes({0x3C, 4, 0, 0, 0, 0, 0}), "=#REF!"},
         {"a volatile mark", Bytes({0x19, 0x01, 0, 0, 0x41, 74, 0}), "=NOW()"},
         {"IF's jumps", Bytes({0x1D, 1, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0, 0x42, 3, 1, 0}),
          "=IF(TRUE,1,2)"},
@@ -252,7 +257,7 @@ TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
         "=SUMIFS(A1:A9,B1:B9,\">0\",C1:C9,\"<5\")", "=COUNTIFS(A:A,1)+AVERAGEIF(A1:A3,\">1\")", "=EDATE(A1,1)+EOMONTH(A1,0)",
         "=SUM(Sheet1:'My Sheet'!A1:B2)", "=CHOOSE(2,A1,B1,C1)", "=IF(A1,,2)", "={1,-2.5;\"a\",TRUE}*2", "=(A1:B2,C3) D4",
         "=A1:B2:C3", "=Other!A1:(B2)", "=rate*2", "=myFunc(1,2)", "=NOW()-TODAY()", "=\"a\"\"b\"&\"\xE6\x97\xA5\"",
-        "=1E+300*1.5E-07", "=Other!#REF!", "=CORREL(A1:A3,B1:B3)+FORECAST(1,A1:A3,B1:B3)+NORMDIST(1,0,1,TRUE)",
+        "=1E+300*1.5E-07", "=Other!#REF!", "=SUM(#REF!A1:B2)*#REF!$C$3", "=CORREL(A1:A3,B1:B3)+FORECAST(1,A1:A3,B1:B3)+NORMDIST(1,0,1,TRUE)",
         "=MMULT(A1:B2,C1:D2)+TRANSPOSE(A1:A2)+DSUM(A1:C9,1,E1:E2)+HYPERLINK(\"x\")+DATEDIF(1,2,\"d\")",
     };
     for (const std::string& text : texts) {
@@ -265,7 +270,9 @@ TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
         FileLinks fileLinks;
         for (const auto& [first, last] : links.SheetRanges()) {
             std::vector<std::string> sheets;
-            if (first != FormulaLinks::kAddInSheets) {
+            const bool deleted = first == FormulaLinks::kDeletedSheet;
+            fileLinks.deletedSheets.push_back(deleted);
+            if (first != FormulaLinks::kAddInSheets && !deleted) {
                 sheets.push_back(kSheets[first]);
                 if (last != first)
                     sheets.push_back(kSheets[last]);

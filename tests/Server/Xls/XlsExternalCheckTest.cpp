@@ -242,6 +242,9 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
         {"=SUM({1,2;3,4})", "10"},
         {"=SUM(INDEX(C1:C3,2):C3)", "5"},
         {"=SUM(Other!A1:A2)+SUM(Other!A:A)", "14"},
+        // Cells of a deleted sheet.
+        {"=ISERROR(#REF!A1)", "1"},
+        {"=IFERROR(SUM(#REF!A1:B2),4)", "4"},
     };
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)},
                                             {{0, 2}, Constant(1.0)}, {{1, 2}, Constant(2.0)}, {{2, 2}, Constant(3.0)}});
