@@ -12,6 +12,15 @@ std::string Utf8FromWide(const OLECHAR* aText, std::size_t aLength)
         return {};
     if (aLength > static_cast<std::size_t>(std::numeric_limits<int>::max() / 4))
         throw std::bad_alloc();
+    // Most texts scripts send are ASCII: those are copied unit by unit, without the conversion's two passes.
+    std::string ascii(aLength, '\0');
+    std::size_t at = 0;
+    while (at < aLength && aText[at] < 0x80) {
+        ascii[at] = static_cast<char>(aText[at]);
+        ++at;
+    }
+    if (at == aLength)
+        return ascii;
     const int length = static_cast<int>(aLength);
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, aText, length, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)

@@ -178,17 +178,26 @@ struct Piece {
     bool isText = false;
 };
 
+// The pieces' stack of this thread. Reached through a call the compiler keeps: in a shared module
+// every use of a thread-local variable costs a call of its own, so each text reaches it once.
+[[gnu::noinline]] std::vector<Piece>& ThreadPieces()
+{
+    thread_local std::vector<Piece> pieces;
+    return pieces;
+}
+
 class TextWriter {
 public:
     // The pieces' stack is kept from one text to the next: writing a text allocates only the text.
     TextWriter(const SyntaxTree& aTree, std::vector<Piece>& aPieces) : mTree(aTree), mPieces(aPieces) { mPieces.clear(); }
 
-    std::string Run()
+    // Into aText, which keeps its storage from one text to the next.
+    void Run(std::string& aText)
     {
-        std::string text = "=";
+        std::string& text = aText;
+        text.assign(1, '=');
         if (mTree.nodes.empty())
-            return text;
-        text.reserve(mTree.nodes.size() * 4);
+            return;
         const std::size_t root = mTree.nodes.size() - 1;
         mPieces.push_back(Piece{root, IsUnion(root), {}, false});
         while (!mPieces.empty()) {
@@ -201,7 +210,6 @@ public:
             else
                 Expand(piece.node, text);
         }
-        return text;
     }
 
 private:
@@ -229,7 +237,7 @@ private:
     {
         const Node& node = mTree.nodes[aNode];
         switch (node.kind) {
-        case NodeKind::Number: aText += NumberText(std::get<double>(node.payload)); break;
+        case NodeKind::Number: AppendNumber(aText, std::get<double>(node.payload)); break;
         case NodeKind::Text: AppendText(aText, std::get<std::string>(node.payload)); break;
         case NodeKind::Boolean: aText += std::get<bool>(node.payload) ? "TRUE" : "FALSE"; break;
         case NodeKind::Error: AppendError(aText, std::get<CellError>(node.payload)); break;
@@ -292,8 +300,22 @@ private:
 
 std::string WriteFormulaText(const SyntaxTree& aTree)
 {
-    thread_local std::vector<Piece> pieces;
-    return TextWriter(aTree, pieces).Run();
+    // A short formula's text stays within the string's own storage: nothing is allocated for it.
+    std::string text;
+    TextWriter(aTree, ThreadPieces()).Run(text);
+    return text;
+}
+
+void AppendNumber(std::string& aText, double aNumber)
+{
+    // Whole numbers, the most common ones, are written in place.
+    if (aNumber > -1e15 && aNumber < 1e15 && aNumber == static_cast<double>(static_cast<std::int64_t>(aNumber))) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, aNumber == 0 ? 0 : static_cast<std::int64_t>(aNumber)).ptr;
+        aText.append(buffer, end);
+        return;
+    }
+    aText += NumberText(aNumber);
 }
 
 std::string NumberText(double aNumber)

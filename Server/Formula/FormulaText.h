@@ -16,5 +16,6 @@ std::string WriteFormulaText(const SyntaxTree& aTree);
 // A number as a formula writes it: "10", "0.5", "1E+15", "1.5E-07"; exact, so that the text
 // reads back as the same number.
 std::string NumberText(double aNumber);
+void AppendNumber(std::string& aText, double aNumber);
 
 } // namespace wbs::formula

@@ -132,6 +132,14 @@ std::optional<double> ReadNumber(std::string_view aText, std::size_t& anAt)
     }
     if (end == anAt || (end == anAt + 1 && aText[anAt] == '.'))
         return std::nullopt;
+    // Whole numbers of up to 15 digits are exact as doubles: the common case needs no conversion.
+    if (end - anAt <= 15 && std::all_of(aText.begin() + anAt, aText.begin() + end, IsDigit)) {
+        std::uint64_t whole = 0;
+        for (std::size_t i = anAt; i < end; ++i)
+            whole = whole * 10 + static_cast<std::uint64_t>(aText[i] - '0');
+        anAt = end;
+        return static_cast<double>(whole);
+    }
     double value = 0;
     const auto [last, status] = std::from_chars(aText.data() + anAt, aText.data() + end, value);
     if (status != std::errc() || last != aText.data() + end || !std::isfinite(value))

@@ -98,14 +98,33 @@ struct Pending {
     std::size_t arguments = 0;              // a call: the arguments completed so far
 };
 
+// What a parser works in, kept from one formula to the next on a thread: reading a formula
+// allocates only its tree.
+struct ParserScratch {
+    Token token;
+    TreeBuilder builder;
+    std::vector<Pending> pending;
+};
+
+// Reached through a call the compiler keeps: in a shared module every use of a thread-local
+// variable costs a call of its own, so each formula reaches it once.
+[[gnu::noinline]] ParserScratch& ThreadScratch()
+{
+    thread_local ParserScratch scratch;
+    return scratch;
+}
+
 class Parser {
 public:
-    Parser(std::string_view aText, const ParseContext& aContext) : mLexer(aText, aContext) {}
-
-    SyntaxTree Run(std::size_t aTextLength)
+    Parser(std::string_view aText, const ParseContext& aContext, ParserScratch& aScratch)
+        : mLexer(aText, aContext), mToken(aScratch.token), mBuilder(aScratch.builder), mPending(aScratch.pending)
     {
-        mBuilder.Reserve(std::min<std::size_t>(aTextLength / 2 + 2, 256));
-        mPending.reserve(16);
+        mBuilder.Clear(); // a formula refused last time may have left its parts
+        mPending.clear();
+    }
+
+    SyntaxTree Run()
+    {
         bool operandExpected = true;
         Advance();
         for (;;) {
@@ -125,14 +144,14 @@ public:
         ReduceToFrame();
         if (!mPending.empty())
             throw FormulaError("a closing parenthesis is missing");
-        return mBuilder.Take();
+        return mBuilder.TakeExact();
     }
 
 private:
     Lexer mLexer;
-    Token mToken;
-    TreeBuilder mBuilder;
-    std::vector<Pending> mPending;
+    Token& mToken;
+    TreeBuilder& mBuilder;
+    std::vector<Pending>& mPending;
     std::size_t mNesting = 0;
 
     void Advance() { mLexer.Next(mToken); }
@@ -144,12 +163,10 @@ private:
                    : nullptr;
     }
 
-    void Leaf(NodeKind aKind, decltype(Node::payload) aPayload)
+    template <typename Payload>
+    void Leaf(NodeKind aKind, Payload&& aPayload)
     {
-        Node node;
-        node.kind = aKind;
-        node.payload = std::move(aPayload);
-        mBuilder.Leaf(std::move(node));
+        mBuilder.Leaf(aKind, std::forward<Payload>(aPayload));
     }
 
     // Reads what an operand position holds; true when an operand is still expected after it.
@@ -352,7 +369,7 @@ SyntaxTree ParseFormula(std::string_view aText, const ParseContext& aContext)
         throw FormulaError("a formula may hold at most 8192 characters");
     if (aText.empty() || aText.front() != '=')
         throw FormulaError("a formula begins with =");
-    return Parser(aText.substr(1), aContext).Run(aText.size());
+    return Parser(aText.substr(1), aContext, ThreadScratch()).Run();
 }
 
 } // namespace wbs::formula

@@ -41,21 +41,46 @@ bool ReadsAsR1C1(std::string_view aName)
     return at == aName.size();
 }
 
-void AppendRowNumber(std::string& aText, std::uint32_t aRow)
+// Writes backwards from anEnd: the letters of a column or the digits of a row number; returns
+// where they start.
+char* ColumnLettersBefore(char* anEnd, std::uint32_t aColumn)
 {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::uint64_t{aRow} + 1).ptr;
-    aText.append(digits, end);
+    std::uint64_t number = std::uint64_t{aColumn} + 1;
+    while (number > 0) {
+        *--anEnd = static_cast<char>('A' + (number - 1) % 26);
+        number = (number - 1) / 26;
+    }
+    return anEnd;
 }
 
+char* DigitsBefore(char* anEnd, std::uint64_t aNumber)
+{
+    do {
+        *--anEnd = static_cast<char>('0' + aNumber % 10);
+        aNumber /= 10;
+    } while (aNumber > 0);
+    return anEnd;
+}
+
+void AppendRowNumber(std::string& aText, std::uint32_t aRow)
+{
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    aText.append(DigitsBefore(end, std::uint64_t{aRow} + 1), end);
+}
+
+// A corner is made in a buffer and appended at once: "$IV$65536" at most.
 void AppendCorner(std::string& aText, const CellCorner& aCorner)
 {
-    if (aCorner.columnAbsolute)
-        aText += '$';
-    AppendColumnLetters(aText, aCorner.column);
+    char corner[48];
+    char* const end = corner + sizeof corner;
+    char* first = DigitsBefore(end, std::uint64_t{aCorner.row} + 1);
     if (aCorner.rowAbsolute)
-        aText += '$';
-    AppendRowNumber(aText, aCorner.row);
+        *--first = '$';
+    first = ColumnLettersBefore(first, aCorner.column);
+    if (aCorner.columnAbsolute)
+        *--first = '$';
+    aText.append(first, end);
 }
 
 void AppendQuoted(std::string& aText, std::string_view aName)
@@ -71,14 +96,9 @@ void AppendQuoted(std::string& aText, std::string_view aName)
 
 void AppendColumnLetters(std::string& aText, std::uint32_t aColumn)
 {
-    char letters[8];
-    char* first = letters + sizeof letters;
-    std::uint64_t number = std::uint64_t{aColumn} + 1;
-    while (number > 0) {
-        *--first = static_cast<char>('A' + (number - 1) % 26);
-        number = (number - 1) / 26;
-    }
-    aText.append(first, letters + sizeof letters);
+    char letters[16];
+    char* const end = letters + sizeof letters;
+    aText.append(ColumnLettersBefore(end, aColumn), end);
 }
 
 std::string ColumnLetters(std::uint32_t aColumn)

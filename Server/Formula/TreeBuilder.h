@@ -15,6 +15,16 @@ namespace wbs::formula {
 
 class TreeBuilder {
 public:
+    // A leaf made in place: its payload is the only thing moved.
+    template <typename Payload>
+    void Leaf(NodeKind aKind, Payload&& aPayload)
+    {
+        Node& node = mTree.nodes.emplace_back();
+        node.kind = aKind;
+        node.payload = std::forward<Payload>(aPayload);
+        mOperandSizes.push_back(1);
+    }
+
     void Leaf(Node aNode)
     {
         aNode.subtreeSize = 1;

@@ -117,8 +117,8 @@ private:
 
 // What one cell is to get: a constant, or a formula already checked against the workbook.
 struct Entry {
-    CellInput input;
-    std::shared_ptr<const formula::AcceptedFormula> formula;
+    CellInput input; // the constant; its formula text only until the formula is accepted
+    std::optional<formula::AcceptedFormula> formula;
     bool date = false;
 };
 
@@ -133,15 +133,16 @@ std::optional<Entry> EntryOf(const WorkbookDocument& aWorkbook, const VARIANT& a
     std::optional<CellInput> input = InputFromVariant(*value);
     if (!input)
         return std::nullopt;
-    Entry entry{std::move(*input), nullptr, value->vt == VT_DATE};
+    Entry entry{std::move(*input), std::nullopt, value->vt == VT_DATE};
     if (!entry.input.formula.empty() && aStyleCell)
         entry.input.formula = A1FromR1C1(entry.input.formula, *aStyleCell);
     if (!entry.input.formula.empty()) {
         try {
-            entry.formula = std::make_shared<const formula::AcceptedFormula>(aWorkbook.Accept(entry.input.formula));
+            entry.formula.emplace(aWorkbook.Accept(entry.input.formula));
         } catch (const formula::FormulaError&) {
             throw com::Refusal();
         }
+        entry.input.formula.clear();
     }
     return entry;
 }
@@ -152,15 +153,13 @@ Entry MovedEntry(const Entry& anEntry, CellAddress aFrom, CellAddress aCell)
 {
     if (!anEntry.formula || aFrom == aCell)
         return anEntry;
-    Entry moved = anEntry;
     try {
-        moved.formula = std::make_shared<const formula::AcceptedFormula>(formula::AcceptTree(formula::MovedFormula(
-            anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row, std::int64_t{aCell.column} - aFrom.column)));
+        return Entry{{}, formula::AcceptTree(formula::MovedFormula(anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row,
+                                                                   std::int64_t{aCell.column} - aFrom.column)),
+                     anEntry.date};
     } catch (const formula::FormulaError&) {
         throw com::Refusal(); // grown past the length a formula may have
     }
-    moved.input.formula = moved.formula->text;
-    return moved;
 }
 
 void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell, const Entry& anEntry)
@@ -197,7 +196,7 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
         } catch (const std::invalid_argument&) {
             throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
         }
-        const Entry notAvailable{CellInput{CellError::NA, {}}, nullptr, false};
+        const Entry notAvailable{CellInput{CellError::NA, {}}, std::nullopt, false};
         // Every element is read before any cell is written: a bad one leaves the range as it was.
         for (std::uint64_t row = 0; row < anArea.RowCount(); ++row)
             for (std::uint64_t column = 0; column < anArea.ColumnCount(); ++column) {
@@ -217,7 +216,7 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
                 // from the cell it first lands in, as one formula typed for several cells is. An
                 // R1C1 formula is already the formula of its own cell.
                 const CellAddress from{anArea.firstRow + fromRow, anArea.firstColumn + fromColumn};
-                entries.push_back(anR1C1 ? std::move(*entry) : MovedEntry(*entry, from, cell));
+                entries.push_back(anR1C1 || from == cell ? std::move(*entry) : MovedEntry(*entry, from, cell));
             }
     }
     std::size_t next = 0;
@@ -241,7 +240,12 @@ void FillFormula(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAr
     };
     if (mayOutgrow)
         eachCell([&](CellAddress aCell) { MovedEntry(anEntry, anOrigin, aCell); });
-    eachCell([&](CellAddress aCell) { Enter(aWorkbook, aSheet, aCell, MovedEntry(anEntry, anOrigin, aCell)); });
+    eachCell([&](CellAddress aCell) {
+        if (aCell == anOrigin)
+            Enter(aWorkbook, aSheet, aCell, anEntry);
+        else
+            Enter(aWorkbook, aSheet, aCell, MovedEntry(anEntry, anOrigin, aCell));
+    });
 }
 
 } // namespace

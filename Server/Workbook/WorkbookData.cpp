@@ -125,6 +125,16 @@ void WorkbookData::SetValue(std::uint32_t aSheet, CellAddress aCell, const CellV
 
 FormulaId WorkbookData::SetFormula(std::uint32_t aSheet, CellAddress aCell, std::string aText, CellValue aResult)
 {
+    // A formula written over a formula takes its place in the table: nothing else changes.
+    if (aSheet < sheets.size())
+        if (StoredCell* stored = sheets[aSheet].cells.Find(aCell); stored && stored->kind == CellKind::Formula) {
+            StoredFormula& formula = formulas[stored->FormulaIndex()];
+            formula.text = std::move(aText);
+            formula.tree.reset();
+            formula.result = std::move(aResult);
+            formula.needsCalculation = false;
+            return stored->FormulaIndex();
+        }
     return PutFormula(aSheet, aCell, StoredFormula{0, {}, std::move(aText), nullptr, std::move(aResult)}, FormatAt(aSheet, aCell));
 }
 

@@ -308,6 +308,37 @@ TEST(Parser, CanonicalTextParsesBackToTheSameTree)
     }
 }
 
+// References print as the application prints them, and what is printed reads back as the same tree.
+TEST(Parser, ReferenceTextsPrintAsTheApplicationPrintsThemAndReadBack)
+{
+    const std::vector<Parsed> cases = {
+        {"a 3-D area of one cell keeps both corners", "=sum(sheet1:sheet3!a1:a1)", "(SUM Sheet1:Sheet3!A1:A1)",
+         "=SUM(Sheet1:Sheet3!A1:A1)"},
+        {"a 3-D area with absolute parts", "=Sheet1:Sheet2!$A1:B$2", "Sheet1:Sheet2!$A1:B$2", "=Sheet1:Sheet2!$A1:B$2"},
+        {"a 3-D range named backwards is put in order", "=SUM(Sheet3:Sheet1!A1)", "(SUM Sheet1:Sheet3!A1)", "=SUM(Sheet1:Sheet3!A1)"},
+        {"a 3-D range ending on a quoted sheet", "=SUM(Sheet2:'my sheet'!C:C)", "(SUM 'Sheet2:My Sheet'!C:C)",
+         "=SUM('Sheet2:My Sheet'!C:C)"},
+        {"a quote inside a sheet name is doubled", "='it''s'!$B$2", "'It''s'!$B$2", "='It''s'!$B$2"},
+        {"letters beyond ASCII need no quotes", "='Donn\xC3\xA9" "es'!A1", "Donn\xC3\xA9" "es!A1", "=Donn\xC3\xA9" "es!A1"},
+        {"whole rows of another sheet", "=Sheet2!3:$5", "Sheet2!3:$5", "=Sheet2!3:$5"},
+        {"a parenthesised area", "=A1:(B2)", "(: A1 (() B2))", "=A1:(B2)"},
+        {"a parenthesised area after another sheet's cell", "='My Sheet'!A1:(B2:C3)", "(: 'My Sheet'!A1 (() B2:C3))",
+         "='My Sheet'!A1:(B2:C3)"},
+        {"a range of two sheets' cells", "=Sheet2!A1:Sheet3!B2", "(: Sheet2!A1 Sheet3!B2)", "=Sheet2!A1:Sheet3!B2"},
+        {"a deleted sheet's area", "=SUM(#REF!A1:B2)", "(SUM #REF!A1:B2)", "=SUM(#REF!A1:B2)"},
+        {"a union of 3-D areas", "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))", "(SUM (() (union Sheet1:Sheet2!A1 Sheet3!B1:B2)))",
+         "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))"},
+    };
+    for (const Parsed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyntaxTree tree = ParseFormula(c.text, Context());
+        EXPECT_EQ(Shape(tree), c.shape);
+        const std::string written = WriteFormulaText(tree);
+        EXPECT_EQ(written, c.canonical);
+        EXPECT_EQ(ParseFormula(written, Context()), tree);
+    }
+}
+
 TEST(Parser, TreesWithoutTheirParenthesesWriteTheParenthesesTheirOrderNeeds)
 {
     // Trees as a file's tokens give them: operators in order, no parenthesis nodes.

@@ -180,6 +180,23 @@ TEST_F(FormulaReferencesTest, ADeletedSheetLeavesRefErrWhereItWasNamed)
     EXPECT_EQ(FormulaOf(sheet, "C1"), "=#REF!A1*2");
 }
 
+TEST_F(FormulaReferencesTest, ASheetAddedBetweenTheEndsOfA3DRangeJoinsIt)
+{
+    const Var last = AddSheet("Last");
+    Put(At("A1"), "Value", 1);
+    Put(last.Call("Range", {"A1"}), "Value", 100);
+    Put(last.Call("Range", {"B1"}), "Formula", "=SUM(Sheet1:Last!A1)");
+    EXPECT_EQ(last.Call("Range", {"B1"}).Call("Value").Number(), 101);
+
+    const Var between = workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}});
+    Put(between.Call("Range", {"A1"}), "Value", 10);
+    EXPECT_EQ(last.Call("Range", {"B1"}).Call("Value").Number(), 111);
+    EXPECT_EQ(FormulaOf(last, "B1"), "=SUM(Sheet1:Last!A1)");
+    const Var outside = workbook.Call("Worksheets").Call("Add", {}, {{"After", last}});
+    Put(outside.Call("Range", {"A1"}), "Value", 1000);
+    EXPECT_EQ(last.Call("Range", {"B1"}).Call("Value").Number(), 111) << "a sheet after the range stays outside it";
+}
+
 TEST_F(FormulaReferencesTest, MovedAndCopiedSheetsKeepFormulasPointingWhereTheyDid)
 {
     const Var second = AddSheet("Second");
