@@ -153,13 +153,16 @@ Entry MovedEntry(const Entry& anEntry, CellAddress aFrom, CellAddress aCell)
 {
     if (!anEntry.formula || aFrom == aCell)
         return anEntry;
+    // The moved formula is made before the entry: an aggregate whose later member throws while
+    // being made is not torn down soundly by every compiler.
+    Entry moved{{}, std::nullopt, anEntry.date};
     try {
-        return Entry{{}, formula::AcceptTree(formula::MovedFormula(anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row,
-                                                                   std::int64_t{aCell.column} - aFrom.column)),
-                     anEntry.date};
+        moved.formula.emplace(formula::AcceptTree(formula::MovedFormula(anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row,
+                                                                        std::int64_t{aCell.column} - aFrom.column)));
     } catch (const formula::FormulaError&) {
         throw com::Refusal(); // grown past the length a formula may have
     }
+    return moved;
 }
 
 void Enter(WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellAddress aCell, const Entry& anEntry)

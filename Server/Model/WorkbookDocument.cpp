@@ -286,9 +286,10 @@ void WorkbookDocument::RenameSheet(std::uint32_t aSheet, std::string aName)
 bool WorkbookDocument::MayMention(std::string_view aFormula, std::string_view aSheet)
 {
     const auto contains = [&](std::string_view aName) {
-        return std::ranges::search(aFormula, aName, [](char a, char b) {
+        // std::search, not its ranges form, which clang cannot compile with this standard library.
+        return std::search(aFormula.begin(), aFormula.end(), aName.begin(), aName.end(), [](char a, char b) {
                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               }).begin() != aFormula.end();
+               }) != aFormula.end();
     };
     if (contains(aSheet))
         return true;
