@@ -1,5 +1,5 @@
 // Writing a worksheet: default sizes, column widths, then rows in blocks of 32 (their ROW
-// records, then their cells), the window settings, EOF. Each cell is checked, its text added to
+// records, then their cells), the comments, the window settings, EOF. Each cell is checked, its text added to
 // the shared strings and its formula encoded as it is written. The cells come from the store's
 // row-ordered walk, one block of rows at a time.
 
@@ -40,8 +40,9 @@ std::optional<std::uint32_t> RkOf(double aValue) {
 class SheetWriter {
 public:
     SheetWriter(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                const WriteContext& aContext, bool aSelected)
-        : mWriter(aWriter), mWorkbook(aWorkbook), mSheet(aSheet), mStrings(aStrings), mContext(aContext), mSelected(aSelected) {}
+                const WriteContext& aContext, bool aSelected, const std::optional<SheetDrawing>& aDrawing)
+        : mWriter(aWriter), mWorkbook(aWorkbook), mSheet(aSheet), mStrings(aStrings), mContext(aContext), mSelected(aSelected),
+          mDrawing(aDrawing) {}
 
     void Write() {
         CheckRowHeights();
@@ -56,6 +57,7 @@ public:
         mWriter.Record(rec::kDimensions, std::string(14, '\0')); // filled in once the cells are written
         WriteRowsAndCells();
         FillDimensions(dimensions + 4);
+        if (mDrawing) WriteComments(mWriter, mSheet, *mDrawing);
         WriteWindow2();
         WriteMergedCells();
         mWriter.Record(rec::kEof, {});
@@ -68,6 +70,7 @@ private:
     SharedStrings& mStrings;
     const WriteContext& mContext;
     bool mSelected;
+    const std::optional<SheetDrawing>& mDrawing;
     // The rows that need a ROW record of their own: a height set, or hidden. Hidden ones keep
     // their height.
     std::map<std::uint32_t, double> mRowHeights;
@@ -320,8 +323,8 @@ private:
 } // namespace
 
 void WriteSheet(RecordWriter& aWriter, const WorkbookData& aWorkbook, const SheetData& aSheet, SharedStrings& aStrings,
-                const WriteContext& aContext, bool aSelected) {
-    SheetWriter(aWriter, aWorkbook, aSheet, aStrings, aContext, aSelected).Write();
+                const WriteContext& aContext, bool aSelected, const std::optional<SheetDrawing>& aDrawing) {
+    SheetWriter(aWriter, aWorkbook, aSheet, aStrings, aContext, aSelected, aDrawing).Write();
 }
 
 } // namespace wbs::xls

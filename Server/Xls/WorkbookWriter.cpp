@@ -297,6 +297,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     const WriteContext context{&sheetNames, &links};
     const NameDefinitions names = DefineNames(aWorkbook, context);
     SharedStrings strings(aWorkbook.texts);
+    const CommentDrawings drawings(aWorkbook);
 
     // The sheets first, into their own buffer: writing them fills the shared strings and the
     // external sheet table that the globals, which come first in the file, hold.
@@ -305,7 +306,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     const std::size_t active = ActiveSheet(aWorkbook);
     for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
         sheetOffsets.push_back(sheets.Position());
-        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == active);
+        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == active, drawings.ForSheet(i));
     }
 
     const WorkbookPalette palette(ColoursUsed(aWorkbook));
@@ -335,6 +336,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         globals.Record(rec::kBoundSheet, body);
     }
     WriteFormulaLinks(globals, links, aWorkbook.sheets.size(), names);
+    drawings.WriteGroup(globals);
     strings.Write(globals);
     globals.Record(rec::kEof, {});
 

@@ -198,6 +198,60 @@ TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLi
     EXPECT_EQ(back.sheets[0].hiddenColumns, workbook.sheets[0].hiddenColumns);
 }
 
+// Comments: short and long (its characters continue over two records), narrow and wide, on a
+// cell with a value and on an empty one, on two sheets (two drawings, numbered apart), and one
+// sheet with more comments than one block of shape numbers holds.
+TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs) {
+    const bool xlrd = fs::exists(kPython) && RunCommand(std::string(kPython) + " -c 'import xlrd'").status == 0;
+    const bool office = fs::exists(kOffice) && RunCommand(std::string(kPython) + " -c 'import openpyxl'").status == 0;
+    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{4, 2}, Constant(std::string("x"))}});
+    const std::uint32_t second = workbook.AddSheet("Many");
+    for (std::uint32_t row = 0; row < 1100; ++row) workbook.sheets[second].comments[{row, 1}] = "row " + std::to_string(row);
+    SheetData& first = workbook.sheets[0];
+    first.comments[{0, 0}] = "a note";
+    first.comments[{4, 2}] = "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC\nsecond line";
+    first.comments[{9, 7}] = std::string(9000, 'n') + "end"; // over 8,223 characters: two CONTINUE records
+    first.comments[{12, 0}] = std::string(5000, 'w') + "\xE2\x82\xAC";     // wide: over 4,111 characters
+
+    const fs::path file = FFolder / "comments.xls";
+    SaveXlsFile(file, workbook);
+
+    const WorkbookData back = LoadXlsFile(file);
+    EXPECT_EQ(back.sheets.at(0).comments, first.comments);
+    EXPECT_EQ(back.sheets.at(1).comments, workbook.sheets[second].comments);
+
+    if (xlrd) {
+        std::ofstream expect(FFolder / "expected.tsv");
+        for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
+            for (const auto& [cell, text] : workbook.sheets[sheet].comments)
+                expect << "comment\t" << sheet << "\t" << cell.row << "\t" << cell.column << "\t" << Hex(text) << "\n";
+        expect.close();
+        const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " + Quoted(file) + " " +
+                                    Quoted(FFolder / "expected.tsv"));
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
+    }
+    if (office) {
+        // LibreOffice makes an .xlsx of it; openpyxl lists that file's comments.
+        const Outcome converted = Office("--convert-to xlsx --outdir " + Quoted(FFolder / "office") + " " + Quoted(file));
+        ASSERT_TRUE(fs::exists(FFolder / "office" / "comments.xlsx")) << converted.output;
+        std::ofstream script(FFolder / "comments.py");
+        script << "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+                  "for index, ws in enumerate(wb.worksheets):\n"
+                  "    for row in ws.iter_rows():\n"
+                  "        for c in row:\n"
+                  "            if c.comment: print(index, c.row - 1, c.column - 1, c.comment.text.encode().hex())\n";
+        script.close();
+        const Outcome listed = RunCommand(std::string(kPython) + " " + Quoted(FFolder / "comments.py") + " " + Quoted(FFolder / "office" / "comments.xlsx"));
+        ASSERT_EQ(listed.status, 0) << listed.output;
+        std::string expected;
+        for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
+            for (const auto& [cell, text] : workbook.sheets[sheet].comments)
+                expected += std::to_string(sheet) + " " + std::to_string(cell.row) + " " + std::to_string(cell.column) + " " + Hex(text) + "\n";
+        EXPECT_EQ(listed.output, expected);
+    }
+}
+
 TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
     if (!fs::exists(kOffice)) GTEST_SKIP() << "LibreOffice is not installed";
     // Every cached result is wrong on purpose: the CSV shows what LibreOffice computed.

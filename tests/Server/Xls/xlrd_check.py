@@ -23,6 +23,7 @@ texts are UTF-8 in hexadecimal, colours are RRGGBB in hexadecimal:
   merged  SHEET FIRST-ROW PAST-ROW FIRST-COL PAST-COL
   hiddenrow SHEET ROW
   hiddencol SHEET COL
+  comment SHEET ROW COL TEXT-HEX
 Prints one line per mismatch; exits 1 when there is any.
 """
 import sys
@@ -61,6 +62,11 @@ def check(book, fields):
         return None if got == int(fields[3]) else "row %s height %r, not %s" % (fields[2], got, fields[3])
     row, col = int(fields[2]), int(fields[3])
     where = "%s!R%dC%d" % (sheet.name, row + 1, col + 1)
+    if kind == "comment":
+        note = sheet.cell_note_map.get((row, col))
+        want = bytes.fromhex(fields[4]).decode("utf-8")
+        got = note.text if note else None
+        return None if got == want else "%s comment %r, not %r" % (where, got and got[:40], want[:40])
     try:
         cell = sheet.cell(row, col)
     except IndexError:
