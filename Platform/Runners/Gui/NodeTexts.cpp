@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "Platform/Runners/Gui/TestTreeWidget.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestCase.h"
 
 namespace {
@@ -12,7 +13,7 @@ QString ResultWords(TNodeMark aMark, double aSeconds, bool aFromEarlierRun)
 {
   QString words = aMark == TNodeMark::None ? QStringLiteral("not run") : MarkWord(aMark);
   if (aSeconds >= 0.0)
-    words += QStringLiteral(", ") + FormatSeconds(aSeconds);
+    words += QStringLiteral(", ") + QString::fromStdString(DurationText(aSeconds));
   if (aFromEarlierRun)
     words += QStringLiteral(", earlier run");
   return words;
@@ -72,7 +73,7 @@ QString ParentDetails(const TTestTreeWidget& aTree, const QTreeWidgetItem& aNode
                         .arg(counts.Tests == 1 ? QString() : QStringLiteral("s"))
                         .arg(CountsLine(counts))};
   if (SecondsOf(aNode) >= 0.0)
-    lines << QStringLiteral("Time of its tests: ") + FormatSeconds(SecondsOf(aNode));
+    lines << QStringLiteral("Time of its tests: ") + QString::fromStdString(DurationText(SecondsOf(aNode)));
   if (counts.FromEarlierRuns > 0)
     lines << QStringLiteral("%1 of them show an earlier run's result").arg(counts.FromEarlierRuns);
   return lines.join('\n');

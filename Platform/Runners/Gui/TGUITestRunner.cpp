@@ -38,6 +38,7 @@
 #include "Platform/Runners/Gui/TextSearch.h"
 #include "Platform/Runners/Gui/TreeRunListener.h"
 #include "Platform/TestFramework/JUnitReport.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestCase.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "Platform/TestFramework/TestRunning.h"
@@ -611,8 +612,8 @@ void TGUITestRunner::ReportRunEnd(int aTotal, double anElapsedSeconds)
   const QString summary = QStringLiteral("%1 of %2 executed in %3 (tests %4): %5, %6%7")
                               .arg(FResult->RunCount())
                               .arg(Plural(aTotal, "test"))
-                              .arg(FormatSeconds(anElapsedSeconds))
-                              .arg(FormatSeconds(FResult->TotalElapsedSeconds()))
+                              .arg(QString::fromStdString(DurationText(anElapsedSeconds)))
+                              .arg(QString::fromStdString(DurationText(FResult->TotalElapsedSeconds())))
                               .arg(Plural(FResult->FailureCount(), "failure"))
                               .arg(Plural(FResult->ErrorCount(), "error"))
                               .arg(leaks);

@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "Platform/Runners/Gui/TestTreeItem.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestFailure.h"
 #include "Platform/TestFramework/TestLeaks.h"
 
@@ -95,7 +96,7 @@ void SetFromEarlierRun(QTreeWidgetItem& anItem, bool aFromEarlierRun)
 void SetSeconds(QTreeWidgetItem& anItem, double aSeconds)
 {
   anItem.setData(NameColumn, SecondsRole, aSeconds);
-  anItem.setText(DurationColumn, FormatSeconds(aSeconds));
+  anItem.setText(DurationColumn, QString::fromStdString(DurationText(aSeconds)));
   UpdateAccessibleName(anItem);
 }
 
@@ -155,18 +156,12 @@ bool IsFailureErrorOrLeak(TNodeMark aMark)
   return aMark == TNodeMark::Failed || aMark == TNodeMark::Error || aMark == TNodeMark::Leaked;
 }
 
-QString FormatSeconds(double aSeconds)
-{
-  // QString::number ignores the locale, so the decimal separator is always '.'.
-  return QString::number(aSeconds, 'f', 3) + QStringLiteral(" s");
-}
-
 QString AccessibleName(const QString& aName, TNodeMark aMark, double aSeconds,
                        bool aFromEarlierRun)
 {
   QStringList parts{aName, aMark == TNodeMark::None ? QStringLiteral("not run") : MarkWord(aMark)};
   if (aSeconds >= 0.0)
-    parts << FormatSeconds(aSeconds);
+    parts << QString::fromStdString(DurationText(aSeconds));
   if (aFromEarlierRun)
     parts << QStringLiteral("earlier run");
   return parts.join(QStringLiteral(", "));

@@ -40,9 +40,6 @@ TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond);
 // failure, an error, or a leak.
 bool IsFailureErrorOrLeak(TNodeMark aMark);
 
-// "0.012 s": seconds with three decimals and a '.' whatever the locale.
-QString FormatSeconds(double aSeconds);
-
 // "TestFontFormatting, failed, 0.003 s": what a screen reader says of a node.
 QString AccessibleName(const QString& aName, TNodeMark aMark, double aSeconds,
                        bool aFromEarlierRun);

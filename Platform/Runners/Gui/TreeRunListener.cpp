@@ -8,6 +8,7 @@
 #include "Platform/Runners/Gui/ShownResult.h"
 #include "Platform/Runners/Gui/TestMarks.h"
 #include "Platform/Runners/Gui/TestTreeWidget.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/Test.h"
 #include "Platform/TestFramework/TestResult.h"
 
@@ -57,7 +58,7 @@ void TTreeRunListener::StartTest(TTest& aTest)
   FLog.appendPlainText(QStringLiteral("Running %1 (%2 executed, %3 elapsed)")
                            .arg(QualifiedName(aTest))
                            .arg(FResult.RunCount())
-                           .arg(FormatSeconds(ElapsedSeconds())));
+                           .arg(QString::fromStdString(DurationText(ElapsedSeconds()))));
   QCoreApplication::processEvents();
   FCalls.BeginTest();
 }

@@ -24,6 +24,7 @@
 
 #include "Platform/Runners/Gui/DetailsPane.h"
 #include "Platform/Runners/Gui/RunCountsBar.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "tests/Platform/Runners/RunnerWindowFixture.h"
 
@@ -41,7 +42,7 @@ protected:
   QString TimeOf(const QString& aTest) const
   {
     const TTestRun* run = FWindow->LastResult()->FindRun(*FWindow->Tree().TestOf(&TestNamed(aTest)));
-    return run != nullptr ? FormatSeconds(run->ElapsedSeconds) : QStringLiteral("<not run>");
+    return run != nullptr ? QString::fromStdString(DurationText(run->ElapsedSeconds)) : QStringLiteral("<not run>");
   }
   QString Location() const
   {
@@ -135,7 +136,7 @@ TEST_F(RunnerCommandTest, DetailsPaneShowsTheSelectedNode)
       {"suite", [this]() -> QTreeWidgetItem& { return Suite(Sample); },
        [this] {
          return "TSampleTests\n3 tests: 1 passed, 1 failed, 1 in error, 0 not run\nTime of its tests: " +
-                FormatSeconds(SecondsOf(Suite(Sample)));
+                QString::fromStdString(DurationText(SecondsOf(Suite(Sample))));
        }},
   };
   for (const auto& row : cases) {

@@ -17,6 +17,7 @@
 
 #include "Platform/Runners/Gui/RunCountsBar.h"
 #include "Platform/Runners/Gui/ReportPage.h"
+#include "Platform/TestFramework/SecondsText.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "tests/Platform/Runners/RunnerWindowFixture.h"
 
@@ -164,7 +165,7 @@ TEST_F(RunnerWindowTest, RunEndGivesTheWallTimeAndTheTestsTimeLabelled)
 {
   Open();
   FWindow->RunAction().trigger();
-  const QString testsTime = FormatSeconds(FWindow->LastResult()->TotalElapsedSeconds());
+  const QString testsTime = QString::fromStdString(DurationText(FWindow->LastResult()->TotalElapsedSeconds()));
   const QRegularExpression summary(
       QStringLiteral("^4 of 4 tests executed in [0-9]+\\.[0-9]{3} s \\(tests %1\\): 1 failure, 1 error$")
           .arg(QRegularExpression::escape(testsTime)));
