@@ -2,21 +2,10 @@
 
 #include <ostream>
 
+#include "Platform/Runners/Console/OutcomeWord.h"
 #include "Platform/TestFramework/Test.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "Platform/TestFramework/SecondsText.h"
-
-namespace {
-const char* OutcomeWord(TTestOutcome anOutcome) {
-  switch (anOutcome) {
-    case TTestOutcome::Passed: return "passed";
-    case TTestOutcome::Failed: return "FAILED";
-    case TTestOutcome::Error: return "ERROR";
-    case TTestOutcome::Leaked: return "LEAKED";
-  }
-  return "ERROR";
-}
-}  // namespace
 
 TConsoleProgress::TConsoleProgress(std::ostream& aStream, const TTestResult& aResult)
     : FStream(aStream), FResult(aResult) {}

@@ -1,19 +1,10 @@
 #include "Platform/Runners/Console/PlainReport.h"
 
+#include "Platform/Runners/Console/OutcomeWord.h"
 #include "Platform/TestFramework/TestResult.h"
 #include "Platform/TestFramework/SecondsText.h"
 
 namespace {
-const char* OutcomeWord(TTestOutcome anOutcome) {
-  switch (anOutcome) {
-    case TTestOutcome::Passed: return "passed";
-    case TTestOutcome::Failed: return "FAILED";
-    case TTestOutcome::Error: return "ERROR";
-    case TTestOutcome::Leaked: return "LEAKED";
-  }
-  return "ERROR";
-}
-
 // "1 failure", "2 failures", "0 failures".
 std::string Counted(int aCount, const char* aNoun) {
   return std::to_string(aCount) + " " + aNoun + (aCount == 1 ? "" : "s");
