@@ -1,6 +1,8 @@
 #pragma once
-// The entries a zip archive's central directory lists, with the sizes they declare, read before
-// liborcus opens the archive so that what it would inflate is known and bounded.
+// The entries of a zip archive, read from its central directory and checked against their local
+// headers before liborcus opens the archive: liborcus trusts the sizes the directory declares
+// (it allocates them before reading a byte) and never compares the two headers, so every package
+// goes through here first and what it would inflate is known and bounded (PackageLimits.h).
 
 #include <cstdint>
 #include <string>
@@ -11,11 +13,23 @@ namespace wbs::xlsx {
 
 struct ZipEntry {
     std::string name;
-    std::uint64_t size = 0; // uncompressed, as declared
+    std::uint32_t method = 0;         // 0 stored, 8 deflated
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0; // as declared
+    std::uint64_t size = 0;           // uncompressed, as declared
+    std::uint64_t localOffset = 0;    // of the entry's local header
+    std::uint64_t dataOffset = 0;     // of its compressed bytes, past the local header
 };
 
-// Raises PackageError for bytes that hold no readable central directory, for a ZIP64 archive, and
-// for one whose entries declare more than the readers' memory budget (512 MiB an entry, 1 GiB in all).
+// The archive's entries in the directory's order. Raises PackageError, naming the entry and the
+// limit, for an archive that:
+// - has no complete end record or central directory, spans disks, or is ZIP64;
+// - holds a directory that lies outside the file or does not hold the entries it declares;
+// - has an entry whose local header is missing or says otherwise than the directory (name,
+//   method, sizes), whose bytes lie outside the file or overlap another entry's, that is
+//   encrypted or compressed otherwise than stored or deflated, or stored with two sizes;
+// - declares more than the limits: an entry past kMaxEntrySize, all past kMaxPackageSize, a
+//   deflated entry past kMaxInflationRatio times its compressed size.
 std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes);
 
 // Whether the bytes begin as a zip archive does ("PK\3\4").

@@ -6,7 +6,8 @@
 //
 // When the run is given an empty corpus folder, seeds of every readable format are put there
 // first: a package the .xlsx writer made, one with its parts stored uncompressed (so mutations
-// reach the XML), delimited text, and an .xls file.
+// reach the XML), delimited text, and an .xls file. The inputs that once failed are kept in seeds/
+// beside this file, which fuzz.sh gives the run too, so every run replays them.
 
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Model/WorkbookFormats.h"

@@ -188,6 +188,20 @@ TEST_F(FileFormatsTest, AFileThatIsNotItsFormatIsRefusedWithTheReason)
     EXPECT_EQ(fake.description.rfind("Cannot open \"c:\\Donnees\\fake.xlsx\": ", 0), 0u) << fake.description;
     const Answer add = Call(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\fake.xlsx")});
     EXPECT_EQ(add.hr, DISP_E_EXCEPTION) << "Add from a template reads as Open does";
+
+    // A package whose directory declares a 4 GB entry (the allocation liborcus would make at once).
+    WorkbookData one;
+    one.AddSheet("Sheet1");
+    std::string hostile = xlsx::WriteXlsx(one);
+    const std::size_t entry = hostile.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(entry, std::string::npos);
+    hostile.replace(entry + 20, 4, std::string("\xF0\x00\x00\xFA", 4));
+    std::ofstream(Prefix().DonneesFolder() / "hostile.xlsx", std::ios::binary) << hostile;
+    const long before = LongOf(Get(workbooks.Get(), id::Count));
+    const Answer refused = Call(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\hostile.xlsx")});
+    EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(refused.description, "Cannot open \"c:\\Donnees\\hostile.xlsx\": the zip archive's entry \"[Content_Types].xml\" lies outside the file");
+    EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), before) << "nothing is added";
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// What an .xlsx or .ods package may unpack to, checked on the sizes its zip directory declares
+// before liborcus sees the bytes (ZipDirectory). liborcus allocates an entry's declared
+// compressed and uncompressed sizes at once, before reading a byte of it, and reads each part
+// whole: unchecked, a file of a few kilobytes declaring gigabytes makes the server allocate them.
+//
+//   limit                                  reader
+//   an entry: 512 MiB unpacked             refuses the package
+//   all entries: 1 GiB unpacked            refuses the package
+//   an entry past 1 MiB: 256 times its     refuses the package (a zip bomb: honest sheets deflate
+//     compressed size unpacked             8 to 16 times, even a sheet of one value repeated)
+//
+// The ratio is the one that grows with the file: a small file can unpack to little, a large
+// workbook as much as it honestly holds.
+
+#include <cstdint>
+
+namespace wbs::xlsx {
+
+constexpr std::uint64_t kMaxEntrySize = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxPackageSize = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxInflationRatio = 256;
+constexpr std::uint64_t kInflationRatioFrom = std::uint64_t{1} << 20; // smaller entries may have any ratio
+
+} // namespace wbs::xlsx
