@@ -43,9 +43,10 @@ public:
     virtual bool Date1904() const { return false; }
 
     // The definition of a defined name as a formula on aSheet sees it (the sheet's own name before
-    // the workbook's), when it is one constant or one reference: what a formula computes a name
-    // as. Nothing for a name not defined so (the formula gives #NAME?).
-    virtual std::optional<formula::Node> NameDefinition(std::string_view, std::uint32_t) const { return std::nullopt; }
+    // the workbook's), parsed: a constant, a reference or a calculation, which a formula using the
+    // name computes in its place. Nothing for a name not defined, or defined by a text that does
+    // not parse (the formula gives #NAME?). The tree lives as long as this access.
+    virtual const formula::SyntaxTree* NameDefinition(std::string_view, std::uint32_t) const { return nullptr; }
 };
 
 } // namespace wbs::calc

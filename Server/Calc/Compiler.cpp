@@ -121,13 +121,7 @@ Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aShe
     case NodeKind::Error: return ErrorInstruction(std::get<CellError>(aNode.payload));
     case NodeKind::Missing: instruction.code = OpCode::Missing; break;
     case NodeKind::Reference: return ReferenceInstruction(std::get<formula::Reference>(aNode.payload), aSheet, aCells);
-    case NodeKind::Name: {
-        // A name standing for one constant or one reference is compiled as that node.
-        const std::optional<Node> definition = aCells.NameDefinition(std::get<std::string>(aNode.payload), aSheet);
-        if (!definition || definition->kind == NodeKind::Name || definition->operandCount != 0)
-            return ErrorInstruction(CellError::Name);
-        return Translate(*definition, anArrayContext, aSheet, aCells, aProgram);
-    }
+    case NodeKind::Name: return ErrorInstruction(CellError::Name); // Emit puts the definition in its place
     case NodeKind::Array:
         instruction.code = OpCode::Array;
         instruction.payload.index = static_cast<std::uint32_t>(Constants(aProgram).arrays.size());
@@ -160,17 +154,45 @@ Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aShe
 
 } // namespace
 
+namespace {
+
+// Names defined by names deeper than this (or by themselves) give #NAME?.
+constexpr int kMaxNameDepth = 16;
+
+// The tree's instructions in postfix order. A defined name's definition takes the name's place:
+// its instructions leave one value on the stack, as the name's one instruction would.
+void Emit(const formula::SyntaxTree& aTree, bool anArrayContext, std::uint32_t aSheet, const CellAccess& aCells,
+          Program& aProgram, int aDepth)
+{
+    const std::vector<bool> arrayContexts = ArrayContexts(aTree);
+    for (std::size_t index = 0; index < aTree.nodes.size(); ++index) {
+        const Node& node = aTree.nodes[index];
+        if (node.kind == NodeKind::Parentheses)
+            continue; // the operand stays on the stack as it is
+        const bool arrayContext = anArrayContext || (!arrayContexts.empty() && arrayContexts[index]);
+        if (node.kind == NodeKind::Name) {
+            const formula::SyntaxTree* definition =
+                aDepth < kMaxNameDepth ? aCells.NameDefinition(std::get<std::string>(node.payload), aSheet) : nullptr;
+            if (definition && !definition->nodes.empty()) {
+                const std::size_t before = aProgram.code.size();
+                Emit(*definition, arrayContext, aSheet, aCells, aProgram, aDepth + 1);
+                if (aProgram.code.size() > before)
+                    continue;
+            }
+            aProgram.code.push_back(ErrorInstruction(CellError::Name));
+            continue;
+        }
+        aProgram.code.push_back(Translate(node, arrayContext, aSheet, aCells, aProgram));
+    }
+}
+
+} // namespace
+
 Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, const CellAccess& aCells)
 {
     Program program;
-    const std::vector<bool> arrayContexts = ArrayContexts(aTree);
     program.code.reserve(aTree.nodes.size());
-    for (std::size_t index = 0; index < aTree.nodes.size(); ++index) {
-        if (aTree.nodes[index].kind == NodeKind::Parentheses)
-            continue; // the operand stays on the stack as it is
-        const bool arrayContext = !arrayContexts.empty() && arrayContexts[index];
-        program.code.push_back(Translate(aTree.nodes[index], arrayContext, aSheet, aCells, program));
-    }
+    Emit(aTree, false, aSheet, aCells, program, 0);
     if (program.code.empty())
         program.code.push_back(ErrorInstruction(CellError::Value));
     program.code.shrink_to_fit();

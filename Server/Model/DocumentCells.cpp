@@ -46,7 +46,7 @@ void DocumentCells::StoreResult(std::uint32_t aSheet, CellAddress aCell, CellVal
         mData.formulas[cell->FormulaIndex()].result = std::move(aResult);
 }
 
-std::optional<formula::Node> DocumentCells::NameDefinition(std::string_view aName, std::uint32_t aSheet) const
+const formula::SyntaxTree* DocumentCells::NameDefinition(std::string_view aName, std::uint32_t aSheet) const
 {
     const DefinedName* found = nullptr;
     for (const DefinedName& name : mData.names) {
@@ -58,24 +58,20 @@ std::optional<formula::Node> DocumentCells::NameDefinition(std::string_view aNam
             found = &name;
     }
     if (!found)
-        return std::nullopt;
-    const auto parsed = mParsedNames.find(found->formula);
-    if (parsed != mParsedNames.end())
-        return parsed->second;
-    std::optional<formula::Node> node;
-    try {
-        std::vector<std::string> names;
-        for (const SheetData& sheet : mData.sheets)
-            names.push_back(sheet.name);
-        formula::SyntaxTree tree = formula::ParseFormula(found->formula, formula::ParseContext{&names});
-        while (tree.nodes.size() > 1 && tree.nodes.back().kind == formula::NodeKind::Parentheses)
-            tree.nodes.pop_back();
-        if (tree.nodes.size() == 1)
-            node = std::move(tree.nodes.front());
-    } catch (const formula::FormulaError&) {
+        return nullptr;
+    auto parsed = mParsedNames.find(found->formula);
+    if (parsed == mParsedNames.end()) {
+        std::optional<formula::SyntaxTree> tree;
+        try {
+            std::vector<std::string> names;
+            for (const SheetData& sheet : mData.sheets)
+                names.push_back(sheet.name);
+            tree = formula::ParseFormula(found->formula, formula::ParseContext{&names});
+        } catch (const formula::FormulaError&) {
+        }
+        parsed = mParsedNames.emplace(found->formula, std::move(tree)).first;
     }
-    mParsedNames.emplace(found->formula, node);
-    return node;
+    return parsed->second ? &*parsed->second : nullptr;
 }
 
 } // namespace wbs

@@ -20,12 +20,12 @@ public:
                      const std::function<void(CellAddress, const calc::CellView&)>& aVisit) const override;
     void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) override;
     bool Date1904() const override { return mData.date1904; }
-    std::optional<formula::Node> NameDefinition(std::string_view aName, std::uint32_t aSheet) const override;
+    const formula::SyntaxTree* NameDefinition(std::string_view aName, std::uint32_t aSheet) const override;
 
 private:
     WorkbookData& mData;
     // Definitions parsed once, by the text they were parsed from.
-    mutable std::map<std::string, std::optional<formula::Node>, std::less<>> mParsedNames;
+    mutable std::map<std::string, std::optional<formula::SyntaxTree>, std::less<>> mParsedNames;
 };
 
 } // namespace wbs

@@ -44,17 +44,37 @@ std::pair<std::uint16_t, std::uint16_t> FormulaLinks::AddInName(std::string_view
     return {entry, static_cast<std::uint16_t>(mAddInNames.size())};
 }
 
-std::uint16_t FormulaLinks::Name(std::string_view aName, bool anIsFunction)
+std::uint16_t FormulaLinks::Name(std::string_view aName, bool anIsFunction, std::optional<std::uint32_t> aFormulaSheet)
 {
+    std::optional<std::size_t> workbookName;
     for (std::size_t i = 0; i < mNames.size(); ++i) {
-        if (SameSheetName(mNames[i].name, aName)) { // names, like sheet names, ignore case
-            mNames[i].isFunction = mNames[i].isFunction || anIsFunction;
-            return static_cast<std::uint16_t>(i + 1);
+        if (!SameSheetName(mNames[i].name, aName)) // names, like sheet names, ignore case
+            continue;
+        if (aFormulaSheet && mNames[i].sheet == aFormulaSheet) {
+            workbookName = i;
+            break;
         }
+        if (!mNames[i].sheet && !workbookName)
+            workbookName = i;
+    }
+    if (workbookName) {
+        mNames[*workbookName].isFunction = mNames[*workbookName].isFunction || anIsFunction;
+        return static_cast<std::uint16_t>(*workbookName + 1);
     }
     if (mNames.size() >= 0xFFFE)
         throw FormulaError("the workbook's formulas use more names than the format holds");
-    mNames.push_back(DefinedName{std::string(aName), anIsFunction});
+    mNames.push_back(DefinedName{std::string(aName), anIsFunction, std::nullopt});
+    return static_cast<std::uint16_t>(mNames.size());
+}
+
+std::uint16_t FormulaLinks::Define(std::string_view aName, std::optional<std::uint32_t> aSheet)
+{
+    for (std::size_t i = 0; i < mNames.size(); ++i)
+        if (SameSheetName(mNames[i].name, aName) && mNames[i].sheet == aSheet)
+            return static_cast<std::uint16_t>(i + 1);
+    if (mNames.size() >= 0xFFFE)
+        throw FormulaError("the workbook's formulas use more names than the format holds");
+    mNames.push_back(DefinedName{std::string(aName), false, aSheet});
     return static_cast<std::uint16_t>(mNames.size());
 }
 
@@ -276,7 +296,7 @@ private:
             if (!mContext.links)
                 throw FormulaError("the name " + std::get<std::string>(node.payload) + " cannot be stored here");
             PutU8(mOut, static_cast<std::uint8_t>(0x03 | ClassBits(mClass[aNode])));
-            PutU16(mOut, mContext.links->Name(std::get<std::string>(node.payload), false));
+            PutU16(mOut, mContext.links->Name(std::get<std::string>(node.payload), false, mContext.sheet));
             PutU16(mOut, 0);
             break;
         case NodeKind::Array: WriteArray(std::get<ArrayConstant>(node.payload)); break;

@@ -35,14 +35,19 @@ public:
     struct DefinedName {
         std::string name;      // as the file stores it: "_xlfn.IFERROR", "myFunc", "rate"
         bool isFunction = false;
+        std::optional<std::uint32_t> sheet; // a sheet's own name: that sheet
     };
 
     // The EXTERNSHEET index of a range of this workbook's sheets.
     std::uint16_t SheetRange(std::uint16_t aFirst, std::uint16_t aLast);
     // The EXTERNSHEET index of the add-in entry and the 1-based number of an add-in name in it.
     std::pair<std::uint16_t, std::uint16_t> AddInName(std::string_view aName);
-    // The 1-based number of a NAME record; one record per name, whatever its case.
-    std::uint16_t Name(std::string_view aName, bool anIsFunction);
+    // The 1-based number of the NAME record a formula on aFormulaSheet (none: of no sheet) means
+    // by aName, whatever its case: the sheet's own name of that text, else the workbook's, which
+    // is added when there is none.
+    std::uint16_t Name(std::string_view aName, bool anIsFunction, std::optional<std::uint32_t> aFormulaSheet = std::nullopt);
+    // The record of a defined name of the workbook (no sheet) or of one sheet, added when new.
+    std::uint16_t Define(std::string_view aName, std::optional<std::uint32_t> aSheet);
 
     const std::vector<std::pair<std::uint16_t, std::uint16_t>>& SheetRanges() const { return mSheetRanges; }
     const std::vector<std::string>& AddInNames() const { return mAddInNames; }
@@ -63,6 +68,7 @@ struct WrittenFormula {
 struct WriteContext {
     const std::vector<std::string>* sheetNames = nullptr; // the workbook's sheets, for 3-D references
     FormulaLinks* links = nullptr;
+    std::optional<std::uint32_t> sheet; // the sheet whose formulas these are, for its own names
 };
 
 // The tokens of a cell's formula, with the classes the application gives each operand. Raises

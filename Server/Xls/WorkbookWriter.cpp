@@ -188,7 +188,8 @@ struct NameDefinition {
     std::optional<std::uint32_t> sheet;
     bool hidden = false;
 };
-using NameDefinitions = std::map<std::string, NameDefinition>; // by the name in lower case
+// By the name in lower case and its sheet (none for the workbook's).
+using NameDefinitions = std::map<std::pair<std::string, std::optional<std::uint32_t>>, NameDefinition>;
 
 std::string LowerCase(std::string_view aText) {
     std::string lower(aText);
@@ -197,17 +198,20 @@ std::string LowerCase(std::string_view aText) {
 }
 
 // The workbook's defined names, numbered first so that formulas calling them find their records.
-// One record per name: where a sheet's own name and the workbook's share a name, the one listed
-// first is kept. A definition that cannot be encoded refuses the save, naming the name.
+// One record per name and sheet: a sheet's own name and the workbook's of the same text each have
+// theirs (of two of one scope, the one listed first is kept). A definition that cannot be encoded
+// refuses the save, naming the name.
 NameDefinitions DefineNames(const WorkbookData& aWorkbook, const WriteContext& aContext) {
     NameDefinitions definitions;
     for (const DefinedName& name : aWorkbook.names) {
-        const std::string key = LowerCase(name.name);
+        const auto key = std::make_pair(LowerCase(name.name), name.sheet);
         if (definitions.contains(key)) continue;
-        aContext.links->Name(name.name, false);
+        aContext.links->Define(name.name, name.sheet);
+        WriteContext scoped = aContext;
+        scoped.sheet = name.sheet;
         std::string tokens;
         try {
-            tokens = WriteFormulaTokens(formula::ParseFormula(name.formula, formula::ParseContext{aContext.sheetNames}), aContext).tokens;
+            tokens = WriteFormulaTokens(formula::ParseFormula(name.formula, formula::ParseContext{aContext.sheetNames}), scoped).tokens;
         } catch (const std::exception& error) {
             Refuse("the defined name " + name.name + " (" + name.formula + ") cannot be saved: " + error.what());
         }
@@ -261,7 +265,7 @@ void WriteFormulaLinks(RecordWriter& aWriter, const FormulaLinks& aLinks, std::s
         // A function's name is hidden and stands for a function, as the application writes the
         // names of functions newer than the format; a defined name has its definition; any other
         // name is one without a definition.
-        const auto defined = name.isFunction ? aDefinitions.end() : aDefinitions.find(LowerCase(name.name));
+        const auto defined = name.isFunction ? aDefinitions.end() : aDefinitions.find({LowerCase(name.name), name.sheet});
         const bool hasDefinition = defined != aDefinitions.end();
         const std::string definition = hasDefinition ? defined->second.tokens : std::string("\x1C\x1D", 2); // #NAME?
         if (definition.size() > 0xFFFF) Refuse("the definition of the name " + name.name + " is too long");
@@ -294,7 +298,7 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
         cellCount += sheet.cells.Count();
     }
     FormulaLinks links;
-    const WriteContext context{&sheetNames, &links};
+    const WriteContext context{&sheetNames, &links, std::nullopt};
     const NameDefinitions names = DefineNames(aWorkbook, context);
     SharedStrings strings(aWorkbook.texts);
     const CommentDrawings drawings(aWorkbook);
@@ -306,7 +310,9 @@ std::string WriteXls(const WorkbookData& aWorkbook) {
     const std::size_t active = ActiveSheet(aWorkbook);
     for (std::size_t i = 0; i < aWorkbook.sheets.size(); ++i) {
         sheetOffsets.push_back(sheets.Position());
-        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, context, i == active, drawings.ForSheet(i));
+        WriteContext sheetContext = context;
+        sheetContext.sheet = static_cast<std::uint32_t>(i);
+        WriteSheet(sheets, aWorkbook, aWorkbook.sheets[i], strings, sheetContext, i == active, drawings.ForSheet(i));
     }
 
     const WorkbookPalette palette(ColoursUsed(aWorkbook));

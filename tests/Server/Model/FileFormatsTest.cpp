@@ -4,6 +4,7 @@
 
 #include "tests/Server/ServerFixture.h"
 
+#include "Server/Xls/XlsFile.h"
 #include "Server/Xlsx/XlsxWriter.h"
 
 #include <filesystem>
@@ -255,6 +256,9 @@ TEST_F(FileFormatsTest, TheDateFunctionsOfA1904WorkbookCountFromIts1904)
 namespace wbs::test {
 namespace {
 
+// The names a file defines, through each format that keeps them: constants, references and
+// calculations (a name using a name too), a sheet's own name beside the workbook's of the same
+// text, each sheet's formulas seeing the right one.
 TEST_F(FileFormatsTest, FormulasComputeTheDefinedNamesAFileDefines)
 {
     WorkbookData data;
@@ -267,30 +271,48 @@ TEST_F(FileFormatsTest, FormulasComputeTheDefinedNamesAFileDefines)
                   DefinedName{"Amounts", "=Data!$A$1:$A$3", std::nullopt, false},
                   DefinedName{"Local", "=Other!$A$1", 1, false},
                   DefinedName{"Local", "=Data!$A$3", std::nullopt, false},
-                  DefinedName{"Sum", "=SUM(Data!$A$1:$A$3)", std::nullopt, false}};
+                  DefinedName{"Sum", "=SUM(Data!$A$1:$A$3)", std::nullopt, false},
+                  DefinedName{"Double", "=Data!$A$1*2", std::nullopt, false},
+                  DefinedName{"Chain", "=Double+Rate", std::nullopt, false},
+                  DefinedName{"Loop", "=Loop+1", std::nullopt, false}};
     data.SetCell(0, {0, 1}, wbs::Cell{{}, "=SUM(Amounts)*Rate", 0});
     data.SetCell(0, {1, 1}, wbs::Cell{{}, "=Local", 0});
     data.SetCell(1, {1, 0}, wbs::Cell{{}, "=Local", 0});
     data.SetCell(0, {2, 1}, wbs::Cell{{}, "=Sum", 0});
     data.SetCell(0, {3, 1}, wbs::Cell{{}, "=Nowhere", 0});
-    std::ofstream(Prefix().DonneesFolder() / "names.xlsx", std::ios::binary) << xlsx::WriteXlsx(data);
-    const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\names.xlsx")});
-    ASSERT_TRUE(opened);
-    const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
-    const auto value = [&](LONG aSheet, LONG aRow, LONG aColumn) {
-        const ComPtr<IDispatch> target = GetObject(sheets.Get(), id::Item, {Arg::I4(aSheet)});
-        return Get(GetObject(target.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)}).Get(), id::Value);
-    };
-    EXPECT_EQ(value(1, 1, 2).value->dblVal, 3.0) << "a range and a constant";
-    EXPECT_EQ(value(1, 2, 2).value->dblVal, 3.0) << "the workbook's name";
-    EXPECT_EQ(value(2, 2, 1).value->dblVal, 100.0) << "the sheet's own name first";
-    EXPECT_EQ(value(1, 3, 2).value->vt, VT_ERROR) << "a name defined as a calculation is not computed";
-    EXPECT_EQ(value(1, 4, 2).value->vt, VT_ERROR) << "an undefined name";
+    data.SetCell(0, {4, 1}, wbs::Cell{{}, "=Double*10", 0});
+    data.SetCell(0, {5, 1}, wbs::Cell{{}, "=Chain", 0});
+    data.SetCell(0, {6, 1}, wbs::Cell{{}, "=Loop", 0});
+    data.SetCell(0, {7, 1}, wbs::Cell{{}, "=SUMPRODUCT(Amounts*Double)", 0});
+    for (const char* file : {"names.xlsx", "names.xls"}) {
+        SCOPED_TRACE(file);
+        std::ofstream(Prefix().DonneesFolder() / file, std::ios::binary)
+            << (std::string_view(file).ends_with(".xls") ? WriteXls(data) : xlsx::WriteXlsx(data));
+        const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str(std::string("c:\\Donnees\\") + file)});
+        ASSERT_TRUE(opened);
+        const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
+        const auto value = [&](LONG aSheet, LONG aRow, LONG aColumn) {
+            const ComPtr<IDispatch> target = GetObject(sheets.Get(), id::Item, {Arg::I4(aSheet)});
+            return Get(GetObject(target.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)}).Get(), id::Value);
+        };
+        EXPECT_EQ(value(1, 1, 2).value->dblVal, 3.0) << "a range and a constant";
+        EXPECT_EQ(value(1, 2, 2).value->dblVal, 3.0) << "the workbook's name";
+        EXPECT_EQ(value(2, 2, 1).value->dblVal, 100.0) << "the sheet's own name first";
+        EXPECT_EQ(value(1, 3, 2).value->dblVal, 6.0) << "a name defined as a calculation";
+        EXPECT_EQ(value(1, 4, 2).value->vt, VT_ERROR) << "an undefined name";
+        EXPECT_EQ(value(1, 5, 2).value->dblVal, 20.0) << "a calculation inside a formula";
+        EXPECT_EQ(value(1, 6, 2).value->dblVal, 2.5) << "a name defined by names";
+        const auto loop = value(1, 7, 2);
+        EXPECT_TRUE(loop.value->vt == VT_ERROR && loop.value->scode == static_cast<SCODE>(0x800A07ED)) << "a name defined by itself is #NAME?";
+        EXPECT_EQ(value(1, 8, 2).value->dblVal, 12.0) << "a calculation taken element by element where its function asks for arrays";
 
-    // A change to what a name stands for reaches the formulas using it.
-    const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::I4(1)});
-    ASSERT_EQ(Put(GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(11)).hr, S_OK);
-    EXPECT_EQ(value(1, 1, 2).value->dblVal, 8.0);
+        // A change to what a name stands for reaches the formulas using it.
+        const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::I4(1)});
+        ASSERT_EQ(Put(GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(11)).hr, S_OK);
+        EXPECT_EQ(value(1, 1, 2).value->dblVal, 8.0);
+        EXPECT_EQ(value(1, 3, 2).value->dblVal, 16.0);
+        EXPECT_EQ(value(1, 6, 2).value->dblVal, 22.5);
+    }
 }
 
 } // namespace

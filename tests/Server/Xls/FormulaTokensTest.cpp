@@ -43,7 +43,7 @@ Written Write(const std::string& aText)
 {
     Written written;
     const formula::ParseContext parse{&kSheets};
-    written.formula = WriteFormulaTokens(formula::ParseFormula(aText, parse), WriteContext{&kSheets, &written.links});
+    written.formula = WriteFormulaTokens(formula::ParseFormula(aText, parse), WriteContext{&kSheets, &written.links, std::nullopt});
     return written;
 }
 
@@ -114,7 +114,7 @@ TEST(FormulaTokens, WhatTheFormatCannotHoldIsRefused)
     // A sheet the workbook does not have, when the tree names one.
     const formula::SyntaxTree tree = formula::ParseFormula("=Gone!A1");
     FormulaLinks links;
-    EXPECT_THROW(WriteFormulaTokens(tree, WriteContext{&kSheets, &links}), FormulaError);
+    EXPECT_THROW(WriteFormulaTokens(tree, WriteContext{&kSheets, &links, std::nullopt}), FormulaError);
 }
 
 // The links of a file: EXTERNSHEET 0 is Other, 1 Sheet1 to My Sheet, 2 another workbook's sheet,
@@ -265,7 +265,7 @@ TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
         const formula::ParseContext parse{&kSheets};
         const formula::SyntaxTree tree = formula::ParseFormula(text, parse);
         FormulaLinks links;
-        const WrittenFormula written = WriteFormulaTokens(tree, WriteContext{&kSheets, &links});
+        const WrittenFormula written = WriteFormulaTokens(tree, WriteContext{&kSheets, &links, std::nullopt});
         // The file's links as a reader finds them.
         FileLinks fileLinks;
         for (const auto& [first, last] : links.SheetRanges()) {

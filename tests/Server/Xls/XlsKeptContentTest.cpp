@@ -225,19 +225,32 @@ TEST(XlsKeptContent, DefinedNamesAndTheFormulasUsingThemReadBack)
 namespace wbs {
 namespace {
 
+// Names of every kind we write, computed by LibreOffice: a range, a constant, calculations (one
+// using a name), and a sheet's own name beside the workbook's of the same text, each sheet's
+// formula seeing its own. Both sheets are shown, one CSV file each.
 TEST_F(XlsFromLibreOffice, LibreOfficeComputesTheNamesWeWrote)
 {
     if (!test::HasOffice())
         GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(1.0)}, {{1, 0}, Constant(2.0)}}, "Data");
+    test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
     workbook.names = {DefinedName{"Amounts", "=Data!$A$1:$A$2", std::nullopt, false},
-                      DefinedName{"Rate", "=0.5", std::nullopt, false}};
-    workbook.SetCell(0, {0, 1}, test::Formula("=SUM(Amounts)*Rate", -1.0)); // a wrong result, on purpose
+                      DefinedName{"Rate", "=0.5", std::nullopt, false},
+                      DefinedName{"Local", "=Data!$A$2", 0, false},
+                      DefinedName{"Local", "=Other!$A$1", std::nullopt, false},
+                      DefinedName{"Twice", "=SUM(Amounts)*2", std::nullopt, false},
+                      DefinedName{"More", "=Twice+Data!$A$1", std::nullopt, false}};
+    // Wrong results, on purpose: the CSV shows what LibreOffice computed.
+    workbook.SetCell(0, {0, 1}, test::Formula("=SUM(Amounts)*Rate", -1.0));
+    workbook.SetCell(0, {1, 1}, test::Formula("=Local", -1.0));
+    workbook.SetCell(0, {2, 1}, test::Formula("=More", -1.0));
+    workbook.SetCell(1, {0, 1}, test::Formula("=Local*10", -1.0));
     test::WriteAll(Folder() / "names.xls", WriteXls(workbook));
-    const test::Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+    const test::Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir " +
                                          Quoted(Folder()) + " " + Quoted(Folder() / "names.xls"));
-    ASSERT_TRUE(fs::exists(Folder() / "names.csv")) << outcome.output;
-    EXPECT_EQ(test::ReadAll(Folder() / "names.csv").substr(0, 6), "1,1.5\n");
+    ASSERT_TRUE(fs::exists(Folder() / "names-Data.csv")) << outcome.output;
+    EXPECT_EQ(test::ReadAll(Folder() / "names-Data.csv"), "1,1.5\n2,2\n,7\n") << "the sheet's own Local, 2; More, 6 + 1";
+    EXPECT_EQ(test::ReadAll(Folder() / "names-Other.csv"), "7,70\n") << "the workbook's Local, 7";
 }
 
 } // namespace
