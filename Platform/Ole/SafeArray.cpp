@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Ole/ComBase.h"
+#include "Platform/Ole/Internal/ValueSize.h"
 
 namespace {
 
@@ -14,41 +15,6 @@ constexpr std::size_t kHeaderSize = 16;
 constexpr ULONG kMaxLocks = 0xFFFF;
 // Keeps every byte offset within a LONG, as the index arithmetic of callers expects.
 constexpr std::uint64_t kMaxDataBytes = 0x7FFFFFFF;
-
-ULONG ElementSize(VARTYPE aType) {
-  switch (aType) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(void*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    case VT_DECIMAL:
-      return sizeof(DECIMAL);
-    default:
-      return 0;  // no array holds this kind
-  }
-}
 
 USHORT FeaturesFor(VARTYPE aType) {
   switch (aType) {
@@ -244,7 +210,7 @@ HRESULT BoundOf(SAFEARRAY* anArray, UINT aDim, const SAFEARRAYBOUND** aBound) {
 }  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
-  const ULONG size = ElementSize(vt);
+  const ULONG size = quillmark::ole::detail::ValueSize(vt);
   if (size == 0 || cDims == 0 || cDims > 0xFFFF || rgsabound == nullptr) {
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Ole/ComBase.h"
+#include "Platform/Ole/Internal/ValueSize.h"
 
 namespace {
 
@@ -34,31 +35,6 @@ bool IsSupportedType(VARTYPE aType) {
 
 bool OwnsArray(VARTYPE aType) { return (aType & (VT_ARRAY | VT_BYREF)) == VT_ARRAY; }
 
-std::size_t ReferencedSize(VARTYPE aBase) {
-  switch (aBase) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(void*);
-    default:  // VT_I8, VT_UI8, VT_R8, VT_CY, VT_DATE
-      return 8;
-  }
-}
-
 // A shallow VARIANT holding the value a VT_BYREF VARIANT points at.
 HRESULT Dereference(const VARIANT& aSource, VARIANT& aValue) {
   const auto base = static_cast<VARTYPE>(aSource.vt & VT_TYPEMASK);
@@ -86,7 +62,7 @@ HRESULT Dereference(const VARIANT& aSource, VARIANT& aValue) {
   if (base == VT_DECIMAL) {
     aValue.decVal = *aSource.pdecVal;
   } else {
-    std::memcpy(&aValue.llVal, aSource.byref, ReferencedSize(base));
+    std::memcpy(&aValue.llVal, aSource.byref, quillmark::ole::detail::ValueSize(base));
   }
   aValue.vt = base;
   return S_OK;
