@@ -5,6 +5,7 @@
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/OleString.h"
 #include "tests/Support/RawVariant.h"
+#include "tests/Support/SourceOrderCall.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::OleString;
 using quillmark::test::RawVariant;
+using quillmark::test::SourceOrderCall;
 
 inline constexpr DWORD kServerContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
@@ -75,18 +77,13 @@ struct Answer {
 
 inline Answer Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<Arg> anArgs)
 {
-    std::vector<VARIANT> slots;
-    for (auto it = anArgs.rbegin(); it != anArgs.rend(); ++it)
-        slots.push_back(it->Get()); // the caller's values, not copies: Invoke must not free them
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{slots.empty() ? nullptr : slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
-    if (aFlags == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
+    std::vector<VARIANT> values;
+    for (Arg& arg : anArgs)
+        values.push_back(arg.Get()); // the caller's values, not copies: Invoke must not free them
+    SourceOrderCall call(values, aFlags);
     Answer answer;
     EXCEPINFO info{};
-    answer.hr = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params,
+    answer.hr = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, call.Params(),
                                  answer.value.ReleaseAndGetAddressOf(), &info, &answer.argErr);
     answer.scode = info.scode;
     answer.source = Narrow(info.bstrSource);

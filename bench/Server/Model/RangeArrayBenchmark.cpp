@@ -5,6 +5,7 @@
 
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/RawVariant.h"
+#include "tests/Support/SourceOrderCall.h"
 #include "tests/Support/ServerPrefix.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@ using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueSafeArray;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::RawVariant;
+using quillmark::test::SourceOrderCall;
 
 constexpr DISPID kValue = 6, kClearContents = 113, kAdd = 181, kRange = 197, kCells = 238, kQuit = 302, kWorksheets = 494, kWorkbooks = 572;
 constexpr LONG kRows = 1000;
@@ -29,14 +31,8 @@ constexpr LONG kColumns = 100;
 // One call; arguments in source order. A failing call ends the run: it would measure nothing.
 void Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VARIANT> anArgs, UniqueVariant& aResult)
 {
-    std::vector<VARIANT> slots(anArgs.rbegin(), anArgs.rend());
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{slots.empty() ? nullptr : slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
-    if (aFlags == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
-    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params,
+    SourceOrderCall call(anArgs, aFlags);
+    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, call.Params(),
                                             aResult.ReleaseAndGetAddressOf(), nullptr, nullptr);
     if (answer != S_OK)
         throw std::runtime_error("Invoke failed: " + std::to_string(answer));

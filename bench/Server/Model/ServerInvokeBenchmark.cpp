@@ -9,6 +9,7 @@
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/ServerPrefix.h"
 #include "tests/Support/RawVariant.h"
+#include "tests/Support/SourceOrderCall.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@ namespace {
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::RawVariant;
+using quillmark::test::SourceOrderCall;
 
 constexpr DISPID kValue = 6, kItem = 170, kAdd = 181, kCells = 238, kFormula = 261, kClose = 277, kQuit = 302,
                  kSheets = 485, kWorkbooks = 572, kOpen = 682, kSaveAs = 1925;
@@ -37,14 +39,8 @@ double gFormulaWriteAndReadNanoseconds = 0; // of the last run of FormulaWriteAn
 // measures nothing.
 void Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VARIANT> anArgs, UniqueVariant& aResult)
 {
-    std::vector<VARIANT> slots(anArgs.rbegin(), anArgs.rend());
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{slots.empty() ? nullptr : slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
-    if (aFlags == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
-    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params,
+    SourceOrderCall call(anArgs, aFlags);
+    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, call.Params(),
                                             aResult.ReleaseAndGetAddressOf(), nullptr, nullptr);
     if (answer != S_OK)
         throw std::runtime_error("Invoke failed: " + std::to_string(answer));

@@ -7,6 +7,7 @@
 #include "Server/Model/ApplicationObject.h"
 #include "Server/Com/ModuleLifetime.h"
 #include "tests/Support/RawVariant.h"
+#include "tests/Support/SourceOrderCall.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@ namespace {
 using quillmark::ole::ComPtr;
 using quillmark::ole::UniqueVariant;
 using quillmark::test::RawVariant;
+using quillmark::test::SourceOrderCall;
 
 // The members the fuzzer calls, as clients know them.
 constexpr DISPID kValue = 6, kBold = 96, kColor = 99, kSize = 104, kText = 138, kFont = 146, kInterior = 129,
@@ -63,16 +65,10 @@ private:
 
 HRESULT Invoke(IDispatch* anObject, DISPID aMember, WORD aFlags, std::vector<VARIANT> anArgs, UniqueVariant& aResult)
 {
-    std::vector<VARIANT> slots(anArgs.rbegin(), anArgs.rend());
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{slots.empty() ? nullptr : slots.data(), nullptr, static_cast<UINT>(slots.size()), 0};
-    if (aFlags == DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
+    SourceOrderCall call(anArgs, aFlags);
     EXCEPINFO info{};
     UINT argErr = 0;
-    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params,
+    const HRESULT answer = anObject->Invoke(aMember, IID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, call.Params(),
                                             aResult.ReleaseAndGetAddressOf(), &info, &argErr);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
