@@ -2,6 +2,7 @@
 // A cell's place and value: the address on a sheet, the error values, and the value a cell holds
 // or a formula gives. Texts are UTF-8.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,21 @@ inline CellValueView ViewOf(const CellValue& aValue)
         else
             return aHeld;
     }, aValue);
+}
+
+// The application has no NaN and no infinity: a number that is not finite, as a damaged or foreign
+// file may hold one, is the error #NUM! wherever a value is stored. Every file reader stores
+// through WorkbookData::Put and PutFormula, which apply this, so what opens can be saved again.
+inline bool IsStorableNumber(double aNumber) noexcept
+{
+    return std::isfinite(aNumber);
+}
+
+inline CellValue StorableValue(CellValue aValue)
+{
+    if (const double* number = std::get_if<double>(&aValue); number && !IsStorableNumber(*number))
+        return CellError::Num;
+    return aValue;
 }
 
 // Rows and columns are 0-based here (A1 is row 0, column 0).

@@ -75,6 +75,7 @@ FormulaId WorkbookData::PutFormula(std::uint32_t aSheet, CellAddress anAddress, 
     SheetCells::CheckInside(anAddress);
     aFormula.sheet = aSheet;
     aFormula.cell = anAddress;
+    aFormula.result = StorableValue(std::move(aFormula.result));
     const FormulaId formula = formulas.Add(std::move(aFormula));
     try {
         Put(aSheet, anAddress, StoredCell::Formula(formula, aFormat));

@@ -126,9 +126,13 @@ struct WorkbookData {
 
     // For file readers, which fill cells straight from records: stores aCell and releases what it
     // replaces. A Text cell's text gains one use here; a Formula cell must name a formula of this
-    // workbook standing at the address.
+    // workbook standing at the address. A number that is not finite is stored as #NUM!.
     void Put(std::uint32_t aSheet, CellAddress anAddress, const StoredCell& aCell)
     {
+        if (aCell.kind == CellKind::Number && !IsStorableNumber(aCell.NumberValue())) [[unlikely]] {
+            Put(aSheet, anAddress, StoredCell::Error(CellError::Num, aCell.format));
+            return;
+        }
         SheetCells& cells = sheets.at(aSheet).cells;
         if (aCell.kind == CellKind::Text)
             texts.AddUse(aCell.TextIndex());
@@ -145,7 +149,8 @@ struct WorkbookData {
         if (replaced)
             ReleaseReplaced(*replaced, aCell);
     }
-    // A formula cell for a formula not in the table yet: its place is filled in here.
+    // A formula cell for a formula not in the table yet: its place is filled in here. A result
+    // that is not a finite number is stored as #NUM!.
     FormulaId PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula, std::uint32_t aFormat);
 
 private:

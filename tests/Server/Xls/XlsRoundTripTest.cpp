@@ -256,8 +256,10 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
         {"long sheet name", with([](WorkbookData& w) { w.sheets[0].name = std::string(32, 'x'); }), "1 to 31 characters"},
         {"bad character", with([](WorkbookData& w) { w.sheets[0].name = "a/b"; }), "may not hold"},
         {"duplicate names", with([](WorkbookData& w) { w.AddSheet("SHEET1"); }), "two sheets"},
-        {"infinite number", with([](WorkbookData& w) { w.SetCell(0, {1, 0}, Constant(std::numeric_limits<double>::infinity())); }), "Sheet1!A2 is not finite"},
-        {"NaN", with([](WorkbookData& w) { w.SetCell(0, {1, 0}, Constant(std::nan(""))); }), "not finite"},
+        // The store turns such a number into #NUM! (NonFiniteNumbersTest); a result assigned to a
+        // formula afterwards, as a calculation stores one, still meets the writer's check.
+        {"infinite number", with([](WorkbookData& w) { w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::numeric_limits<double>::infinity(); }), "Sheet1!A2 is not finite"},
+        {"NaN", with([](WorkbookData& w) { w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::nan(""); }), "not finite"},
         {"string too long", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string(32768, 'x'))); }), "Sheet1!B1 is longer than 32767"},
         {"invalid UTF-8", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string("\xC3("))); }), "not valid UTF-8"},
         {"unknown format", with([](WorkbookData& w) { w.SetFormat(0, {0, 0}, 7); }), "cell format that does not exist"},
