@@ -11,6 +11,7 @@
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/RecordReader.h"
 #include "Server/Xls/XlsFile.h"
+#include "tests/Support/HostCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -67,24 +68,8 @@ std::map<std::string, std::string> KnownDifferences()
     return known;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome RunCommand(const std::string& aCommand)
-{
-    Outcome outcome;
-    FILE* pipe = ::popen((aCommand + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        outcome.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using Outcome = quillmark::test::CommandOutcome;
+using quillmark::test::RunCommand;
 
 // LibreOffice headless converts aFile into aFolder with the filter given ("csv:..." or "xls:..."),
 // with its user profile in aProfile; the output takes aFile's name with the filter's extension.

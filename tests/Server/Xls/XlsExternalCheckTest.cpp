@@ -3,6 +3,7 @@
 
 #include "Server/Xls/XlsFile.h"
 #include "tests/Server/Xls/XlsTestSupport.h"
+#include "tests/Support/HostCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,8 @@ using test::Formula;
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kOffice = "/usr/bin/soffice";
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome RunCommand(const std::string& aCommand) {
-    Outcome outcome;
-    FILE* pipe = ::popen((aCommand + " 2>&1").c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
+using Outcome = quillmark::test::CommandOutcome;
+using quillmark::test::RunCommand;
 
 std::string Quoted(const fs::path& aPath) { return "'" + aPath.string() + "'"; }
 

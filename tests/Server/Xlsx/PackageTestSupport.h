@@ -3,6 +3,7 @@
 // and the peers that check our files (python3-openpyxl, LibreOffice) run as commands.
 
 #include "Server/Workbook/WorkbookData.h"
+#include "tests/Support/HostCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,8 @@ namespace fs = std::filesystem;
 inline constexpr const char* kPython = "/usr/bin/python3";
 inline constexpr const char* kOffice = "/usr/bin/soffice";
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-inline Outcome RunCommand(const std::string& aCommand)
-{
-#ifdef _WIN32
-    // The checks' programs (python3, LibreOffice) are the host's, which a Windows build cannot
-    // start: every check that needs one is skipped.
-    return Outcome{-1, "no host program runs under Windows: " + aCommand};
-#else
-    Outcome outcome;
-    FILE* pipe = ::popen((aCommand + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return outcome;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        outcome.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-#endif
-}
+using Outcome = quillmark::test::CommandOutcome;
+using quillmark::test::RunCommand;
 
 inline std::string Quoted(const fs::path& aPath)
 {
