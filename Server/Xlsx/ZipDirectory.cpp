@@ -47,6 +47,11 @@ std::string Shown(const ZipEntry& anEntry)
 
 std::string InMebibytes(std::uint64_t aBytes) { return std::to_string((aBytes + (1u << 20) - 1) >> 20) + " MiB"; }
 
+std::string InKibibytesOrMore(std::uint64_t aBytes)
+{
+    return aBytes < (1u << 20) ? std::to_string((aBytes + 1023) >> 10) + " KiB" : InMebibytes(aBytes);
+}
+
 // The end record is the last signature: liborcus looks for it from the file's last four bytes on,
 // so one too close to the end to be whole is refused rather than passed over.
 std::uint64_t FindEnd(std::string_view aBytes)
@@ -132,14 +137,17 @@ void CheckLocalHeader(std::string_view aBytes, ZipEntry& anEntry, std::uint64_t 
         Refuse("'s " + Shown(anEntry) + " is described differently in its local header and in the central directory");
 }
 
-void CheckSize(const ZipEntry& anEntry, std::uint64_t& aTotal)
+void CheckSize(const ZipEntry& anEntry, std::uint64_t& aTotal, std::uint64_t aFileSize)
 {
     if (anEntry.size > kMaxEntrySize)
         Refuse("'s " + Shown(anEntry) + " unpacks to " + InMebibytes(anEntry.size) +
                ", more than the server reads (" + InMebibytes(kMaxEntrySize) + " an entry)");
     aTotal += anEntry.size;
-    if (aTotal > kMaxPackageSize)
-        Refuse(" unpacks to more than the server reads (" + InMebibytes(kMaxPackageSize) + " in all)");
+    if (aTotal > UnpackBudget(aFileSize))
+        Refuse(" unpacks to more than the " + InMebibytes(UnpackBudget(aFileSize)) + " the server reads from a file of " +
+               InKibibytesOrMore(aFileSize) + " (" + InMebibytes(kPackageBudgetBase) + " and " +
+               std::to_string(kPackageBudgetPerFileByte) + " times its size, " + InMebibytes(kMaxPackageSize) +
+               " at most): it is damaged or built to exhaust memory");
     if (anEntry.size > kInflationRatioFrom && anEntry.size / kMaxInflationRatio > anEntry.compressedSize)
         Refuse("'s " + Shown(anEntry) + " would unpack to " + InMebibytes(anEntry.size) + " from " +
                std::to_string(anEntry.compressedSize) + " bytes, more than the " + std::to_string(kMaxInflationRatio) +
@@ -174,7 +182,7 @@ std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes)
     std::uint64_t at = directory.offset;
     for (std::uint32_t index = 0; index < directory.count; ++index) {
         ZipEntry entry = ReadEntry(aBytes, at, directoryEnd, directory.count);
-        CheckSize(entry, total);
+        CheckSize(entry, total, aBytes.size());
         CheckLocalHeader(aBytes, entry, directory.offset);
         entries.push_back(std::move(entry));
     }

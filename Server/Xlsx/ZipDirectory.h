@@ -28,8 +28,8 @@ struct ZipEntry {
 // - has an entry whose local header is missing or says otherwise than the directory (name,
 //   method, sizes), whose bytes lie outside the file or overlap another entry's, that is
 //   encrypted or compressed otherwise than stored or deflated, or stored with two sizes;
-// - declares more than the limits: an entry past kMaxEntrySize, all past kMaxPackageSize, a
-//   deflated entry past kMaxInflationRatio times its compressed size.
+// - declares more than the limits: an entry past kMaxEntrySize, all past UnpackBudget of the
+//   file's size, a deflated entry past kMaxInflationRatio times its compressed size.
 std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes);
 
 // Whether the bytes begin as a zip archive does ("PK\3\4").

@@ -117,6 +117,17 @@ Zip TwoParts()
     return Build({Part{"a.xml", "<a>stored</a>"}, Part{"b.xml", std::string("\x03\x00", 2) + std::string(98, '\0'), 8, 4000}});
 }
 
+// Entries within their own bounds (1 MiB declared, any ratio allowed), and a stored part padding
+// the file to aPadding bytes more.
+std::vector<Part> ManySmallBombs(int aCount, std::size_t aPadding = 0)
+{
+    std::vector<Part> parts;
+    for (int index = 0; index < aCount; ++index)
+        parts.push_back(Part{"p" + std::to_string(index) + ".xml", std::string("\x03\x00", 2), 8, 1u << 20});
+    parts.push_back(Part{"padding.bin", std::string(aPadding, 'x')});
+    return parts;
+}
+
 // Local header offsets of the fields the cases change (the central header's are 2 further).
 constexpr std::size_t kFlags = 6;
 constexpr std::size_t kMethod = 8;
@@ -154,6 +165,9 @@ TEST(ZipDirectory, ListsTheEntriesOfAnHonestArchiveWithWhereTheirBytesAre)
     streamed.Put32(streamed.local[1] + kSize, 0);
     EXPECT_EQ(xlsx::ReadZipDirectory(streamed.bytes).size(), 2u);
 
+    // What all entries may unpack to grows with the file: 100 MiB from 1 MiB more than a small file's.
+    EXPECT_EQ(xlsx::ReadZipDirectory(Build(ManySmallBombs(100, 1u << 20)).bytes).size(), 101u);
+
     // The packages our writer makes, deflated by libxlsxwriter, pass and read.
     const std::string package = xlsx::WriteXlsx(test::FeatureWorkbook());
     EXPECT_GE(xlsx::ReadZipDirectory(package).size(), 10u);
@@ -167,9 +181,6 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeAnythi
         std::function<void(Zip&)> change;
         std::string reason;
     };
-    std::vector<Part> many;
-    for (int index = 0; index < 1025; ++index) // each entry within its own bounds, all of them past the total
-        many.push_back(Part{"p" + std::to_string(index), std::string("\x03\x00", 2), 8, 1u << 20});
     const std::vector<Refused> cases = {
         {"an entry declaring 2 GiB", [](Zip& z) { z.PutBoth32(1, kSize, 0x8B6D0001); },
          "entry \"b.xml\" unpacks to 2231 MiB, more than the server reads (512 MiB an entry)"},
@@ -177,8 +188,9 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeAnythi
          "entry \"b.xml\" lies outside the file"},
         {"a ratio bomb: 2 MiB from 100 bytes", [](Zip& z) { z.PutBoth32(1, kSize, 2u << 20); },
          "entry \"b.xml\" would unpack to 2 MiB from 100 bytes, more than the 256 times its size the server reads"},
-        {"entries past 1 GiB in all", [&many](Zip& z) { z = Build(many); },
-         "the zip archive unpacks to more than the server reads (1024 MiB in all)"},
+        {"entries past what a file of its size may unpack to", [](Zip& z) { z = Build(ManySmallBombs(100)); },
+         "the zip archive unpacks to more than the 65 MiB the server reads from a file of 10 KiB (64 MiB and 64 times its "
+         "size, 1024 MiB at most)"},
         {"a directory holding more entries than it declares", [](Zip& z) { z.Put16(z.end + 8, 1); z.Put16(z.end + 10, 1); },
          "central directory does not hold as many entries as its end record counts (1)"},
         {"a directory cut short of its entries", [](Zip& z) { z.Put16(z.end + 8, 3); z.Put16(z.end + 10, 3); },
