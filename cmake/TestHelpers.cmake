@@ -34,8 +34,10 @@ function(quillmark_gtest_folder)
       if(name IN_LIST folder_SYSTEM_STATE)
         list(APPEND properties RESOURCE_LOCK windows_system_state)
       endif()
-      # Windows programs list their tests when ctest runs (under Wine), so building needs no Wine.
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+      # Windows programs list their tests when ctest runs (under Wine), one program after the
+      # other, so building needs no Wine. A listing takes a fraction of a second in a running
+      # session; the timeout leaves room for a loaded machine that also creates the prefix.
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 180 DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
     endif()
   endforeach()
 endfunction()

@@ -23,11 +23,7 @@ export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$jobs"
 
 step "Windows: 64-bit build, its tests and the five-test program under Wine; 32-bit build (MinGW-w64)"
-"$top/scripts/build.sh" mingw64
-ctest --test-dir "$top/build/mingw64" --output-on-failure -j "$jobs" --timeout 120
-"$top/scripts/wine-program-check.sh"
-WINEPREFIX="$top/build/mingw64/wine-prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
-"$top/scripts/build.sh" mingw
+"$top/scripts/test-windows.sh"
 
 if [[ -x "$top/scripts/fuzz.sh" ]]; then
   step "fuzz targets, 60 s each in fork mode"
