@@ -9,6 +9,8 @@ for (var row = 1; row <= 3; row++) {
   sheet.Cells(row, 2).Value = "item " + row;
 }
 sheet.Cells(4, 1).Formula = "=SUM(A1:A3)";
+var values = new VBArray(sheet.Range("A1:B3").Value);  // the safe array, read column by column
+WScript.Echo("array " + values.ubound(1) + " x " + values.ubound(2) + ": " + values.toArray().join(","));
 for (var cells = new Enumerator(sheet.Range("A1:B4")); !cells.atEnd(); cells.moveNext()) {
   var cell = cells.item();
   WScript.Echo(cell.Address(false, false) + " " + typeof cell.Value + " " + cell.Value);

@@ -1,7 +1,7 @@
 ' An automation script in VBScript, as cscript runs it against the registered server: late
 ' bound through the script engine's own IDispatch calls. Automation.vbs.out is what it prints.
 Option Explicit
-Dim excel, book, sheet, row, cell, saved
+Dim excel, book, sheet, row, cell, values, saved
 Set excel = CreateObject("Excel.Application")
 WScript.Echo "Application: " & excel.Name
 Set book = excel.Workbooks.Add
@@ -11,6 +11,9 @@ For row = 1 To 3
   sheet.Cells(row, 2) = "item " & row
 Next
 sheet.Cells(4, 1).Formula = "=SUM(A1:A3)"
+values = sheet.Range("A1:B3").Value   ' a 1-based two-dimensional array, rows first
+WScript.Echo "array " & UBound(values, 1) & " x " & UBound(values, 2) & ": " & values(3, 1) & ", " & values(1, 2)
+WScript.Echo "used range " & sheet.UsedRange.Address
 For Each cell In sheet.Range("A1:B4")
   WScript.Echo cell.Address(False, False) & " " & TypeName(cell.Value) & " " & cell.Value
 Next
