@@ -6,27 +6,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
-#include <unordered_set>
 #include <new>
 
 namespace wbs::com {
 namespace {
 
 using quillmark::ole::UniqueVariant;
-
-// The live objects of this module, by the IDispatch they hand out: what tells one of them from
-// an object a client made, which may answer any query, before it is taken for one.
-struct LiveObjects {
-    std::mutex lock;
-    std::unordered_set<const IDispatch*> objects;
-};
-
-LiveObjects& Live()
-{
-    static LiveObjects live;
-    return live;
-}
 
 bool IsWrite(WORD aFlags) noexcept
 {
@@ -38,15 +23,9 @@ bool IsWrite(WORD aFlags) noexcept
 DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName)
     : ModuleObject(aClassName), mMembers(aMembers), mClassName(aClassName)
 {
-    const std::lock_guard<std::mutex> guard(Live().lock);
-    Live().objects.insert(this);
 }
 
-DispatchObject::~DispatchObject()
-{
-    const std::lock_guard<std::mutex> guard(Live().lock);
-    Live().objects.erase(this);
-}
+DispatchObject::~DispatchObject() = default;
 
 HRESULT STDMETHODCALLTYPE DispatchObject::GetTypeInfoCount(UINT* aCount)
 {
@@ -198,10 +177,8 @@ void DispatchObject::CallBound(const Member& aMember, MemberAccess anAccess, con
 
 DispatchObject* DispatchObject::ImplementationOf(IDispatch* anObject) noexcept
 {
-    const std::lock_guard<std::mutex> guard(Live().lock);
-    if (anObject == nullptr || !Live().objects.contains(anObject))
-        return nullptr;
-    return static_cast<DispatchObject*>(anObject);
+    // The module's list tells its objects from a client's, which may answer any query.
+    return IsLiveDispatch(anObject) ? static_cast<DispatchObject*>(anObject) : nullptr;
 }
 
 DispatchObject& DispatchObject::TargetOf(const UniqueVariant& anObject, HRESULT aNoObject)

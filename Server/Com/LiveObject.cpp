@@ -35,6 +35,15 @@ public:
         return mOldest == nullptr;
     }
 
+    bool HoldsDispatch(const IDispatch* anObject) noexcept
+    {
+        const Guard guard(mLock);
+        for (const LiveObject* object = mNewest; object != nullptr; object = object->mPrevious)
+            if (object->mDispatch == anObject)
+                return object->mReferences.load(std::memory_order_acquire) != 0;
+        return false;
+    }
+
     std::vector<LiveObjectCopy> Copy()
     {
         std::vector<LiveObjectCopy> copies;
@@ -78,8 +87,8 @@ constinit LiveObjectList gLiveObjects;
 
 } // namespace
 
-LiveObject::LiveObject(std::string_view aKind) noexcept
-    : mKind(aKind), mCreatedBy(CreatingCallsRecorded() ? CurrentCreatingCall() : nullptr)
+LiveObject::LiveObject(std::string_view aKind, const IDispatch* aDispatch) noexcept
+    : mKind(aKind), mDispatch(aDispatch), mCreatedBy(CreatingCallsRecorded() ? CurrentCreatingCall() : nullptr)
 {
     gLiveObjects.Link(*this);
 }
@@ -92,6 +101,11 @@ LiveObject::~LiveObject()
 bool NoObjectAlive() noexcept
 {
     return gLiveObjects.Empty();
+}
+
+bool IsLiveDispatch(const IDispatch* anObject) noexcept
+{
+    return anObject != nullptr && gLiveObjects.HoldsDispatch(anObject);
 }
 
 std::vector<LiveObjectCopy> CopyLiveObjects()

@@ -1,7 +1,7 @@
 #pragma once
 // The IUnknown part every COM object of the server module shares: one interface besides
 // IUnknown, a thread-safe reference count starting at one (the creator's), and its place among
-// the live objects that DllCanUnloadNow counts and WorkbookServerLiveObjects lists.
+// the module's live objects (LiveObject.h).
 
 #include "Platform/Ole/Ole.h"
 #include "Server/Com/LiveObject.h"
@@ -19,6 +19,12 @@ inline bool IsInterfaceId(REFIID anIid, const IEnumVARIANT*) noexcept { return I
 inline constexpr std::string_view KindOf(const IDispatch*) noexcept { return "Dispatch"; }
 inline constexpr std::string_view KindOf(const IClassFactory*) noexcept { return "ClassFactory"; }
 inline constexpr std::string_view KindOf(const IEnumVARIANT*) noexcept { return "Enumerator"; }
+
+// The IDispatch an object hands out, by which a client's argument is recognised as one of the
+// module's objects; none for the other interfaces. Every IDispatch object of the module is a
+// DispatchObject, which relies on this.
+inline constexpr const IDispatch* DispatchIdentity(const IDispatch* anObject) noexcept { return anObject; }
+inline constexpr const IDispatch* DispatchIdentity(const void*) noexcept { return nullptr; }
 
 template <class Interface>
 class ModuleObject : public Interface, private LiveObject {
@@ -53,9 +59,15 @@ public:
     }
 
 protected:
-    ModuleObject() noexcept : LiveObject(KindOf(static_cast<const Interface*>(nullptr))) {}
+    ModuleObject() noexcept
+        : LiveObject(KindOf(static_cast<const Interface*>(nullptr)), DispatchIdentity(static_cast<Interface*>(this)))
+    {
+    }
     // aKind names the object's class in listings ("Range"); it must outlive the object.
-    explicit ModuleObject(std::string_view aKind) noexcept : LiveObject(aKind) {}
+    explicit ModuleObject(std::string_view aKind) noexcept
+        : LiveObject(aKind, DispatchIdentity(static_cast<Interface*>(this)))
+    {
+    }
     virtual ~ModuleObject() = default;
 };
 

@@ -1,5 +1,6 @@
 // The module's listing of its live objects (WorkbookServerLiveObjects): every object by kind with
-// its references, and the call that created it while recording is on.
+// its references, and the call that created it while recording is on; DllCanUnloadNow reading
+// the same list.
 
 #include "Platform/Ole/LiveObjectsExport.h"
 #include "tests/Server/ServerFixture.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -183,6 +185,60 @@ TEST_F(LiveObjectsTest, RefusesUnknownOrContradictoryFlagsAndChangesNothing)
     EXPECT_TRUE(listed.empty());
     const ComPtr<IDispatch> cell = Cell(1, 1);
     EXPECT_EQ(List().back().createdBy, "") << "recording stayed off";
+}
+
+// DllCanUnloadNow, the listing and the module's own recognition of the objects a client passes
+// back all read one list: after any mix of creations and releases, they tell the same story.
+TEST_F(LiveObjectsTest, DllCanUnloadNowAndTheListingAgreeThroughCreationsAndReleases)
+{
+    void* handle = dlopen(quillmark::test::ServerPrefix::ModulePath(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    void* symbol = dlsym(handle, "DllCanUnloadNow");
+    dlclose(handle);
+    LPFNCANUNLOADNOW canUnloadNow = nullptr;
+    std::memcpy(&canUnloadNow, &symbol, sizeof canUnloadNow);
+    ASSERT_NE(canUnloadNow, nullptr);
+
+    const std::size_t baseline = List().size();
+    std::vector<ComPtr<IDispatch>> held;
+    std::mt19937 random(17); // a fixed mix, the same on every run
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const unsigned choice = random() % 5;
+        if (choice < 3 || held.empty()) {
+            // Each of these makes exactly one object: a Range, or its Font or Interior.
+            const ComPtr<IDispatch> cell = Cell(static_cast<LONG>(1 + random() % 50), static_cast<LONG>(1 + random() % 20));
+            ASSERT_TRUE(cell);
+            if (choice == 1 || choice == 2) {
+                held.push_back(GetObject(cell.Get(), choice == 1 ? id::Font : id::Interior));
+            } else {
+                held.push_back(cell);
+            }
+            ASSERT_TRUE(held.back());
+        } else {
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(random() % held.size()));
+        }
+        const std::vector<Listed> listed = List();
+        EXPECT_EQ(listed.size(), baseline + held.size());
+        EXPECT_EQ(canUnloadNow(), listed.empty() ? S_OK : S_FALSE);
+    }
+    // An object the client still holds is recognised as the module's own when passed back:
+    // Copy's Destination takes a Range of this module only.
+    ComPtr<IDispatch> source = Cell(1, 1);
+    ComPtr<IDispatch> destination = Cell(2, 1);
+    ASSERT_EQ(Put(source.Get(), id::Value, Arg::I4(5)).hr, S_OK);
+    constexpr DISPID kCopy = 551;
+    EXPECT_EQ(Call(source.Get(), kCopy, {Arg::Object(destination.Get())}).hr, S_OK);
+    const Answer copied = Get(destination.Get(), id::Value);
+    ASSERT_EQ(copied.value->vt, VT_R8);
+    EXPECT_EQ(copied.value->dblVal, 5.0);
+
+    held.clear();
+    EXPECT_EQ(List().size(), baseline + 2);
+    for (ComPtr<IDispatch>* object : {&source, &destination, &sheet, &workbook, &workbooks, &app})
+        *object = nullptr;
+    EXPECT_TRUE(List().empty()) << List().front().kind;
+    EXPECT_EQ(canUnloadNow(), S_OK) << "nothing listed, nothing alive";
 }
 
 } // namespace
