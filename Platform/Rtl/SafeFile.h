@@ -3,6 +3,9 @@
 // What the writer does with each kind of target:
 //   a regular file, or a name not used yet  a temporary file beside it is written, flushed and
 //                                           renamed over it; the file keeps its permissions
+//   a file with other hard links            the same: the name given gets the new file, the
+//                                           other names keep the earlier content, whole (see
+//                                           the README's file-safety notes for why)
 //   a symbolic link                         its final target is written the same way, in the
 //                                           target's folder; a dangling link's target is created
 //   a read-only file                        refused (TFileError::ReadOnlyFile), as Windows does

@@ -98,6 +98,19 @@ TEST(SafeFile, EachKindOfTargetIsWrittenOrRefusedAsTheTableSays) {
          EXPECT_EQ(fs::status(t.At("old.txt")).permissions(),
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        }},
+      {"a file with a second hard link: replaced by a new file, the other name keeps the earlier content whole",
+       [](TCaseFolder& t) {
+         Write(t.At("named.txt"), "earlier content");
+         fs::create_hard_link(t.At("named.txt"), t.At("other-name.txt"));
+         return t.At("named.txt");
+       },
+       none,
+       [](TCaseFolder& t) {
+         EXPECT_EQ(Read(t.At("named.txt")), "new content");
+         EXPECT_EQ(Read(t.At("other-name.txt")), "earlier content");
+         EXPECT_EQ(fs::hard_link_count(t.At("named.txt")), 1u);
+         EXPECT_EQ(fs::hard_link_count(t.At("other-name.txt")), 1u);
+       }},
       {"a symbolic link: its target is written, the link stays",
        [](TCaseFolder& t) {
          fs::create_directory(t.At("elsewhere"));
