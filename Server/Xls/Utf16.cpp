@@ -1,100 +1,68 @@
 #include "Server/Xls/Utf16.h"
 
+#include "Platform/Ole/Ole.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <stdexcept>
+
+// The conversions are the platform's (MultiByteToWideChar and WideCharToMultiByte with CP_UTF8),
+// the one UTF-8 codec the program has.
 
 namespace wbs::xls {
 namespace {
 
-void AppendUtf8(std::string& aOut, char32_t aCode) {
-    if (aCode < 0x80) {
-        aOut.push_back(static_cast<char>(aCode));
-    } else if (aCode < 0x800) {
-        aOut.push_back(static_cast<char>(0xC0 | (aCode >> 6)));
-        aOut.push_back(static_cast<char>(0x80 | (aCode & 0x3F)));
-    } else if (aCode < 0x10000) {
-        aOut.push_back(static_cast<char>(0xE0 | (aCode >> 12)));
-        aOut.push_back(static_cast<char>(0x80 | ((aCode >> 6) & 0x3F)));
-        aOut.push_back(static_cast<char>(0x80 | (aCode & 0x3F)));
-    } else {
-        aOut.push_back(static_cast<char>(0xF0 | (aCode >> 18)));
-        aOut.push_back(static_cast<char>(0x80 | ((aCode >> 12) & 0x3F)));
-        aOut.push_back(static_cast<char>(0x80 | ((aCode >> 6) & 0x3F)));
-        aOut.push_back(static_cast<char>(0x80 | (aCode & 0x3F)));
-    }
-}
-
-// Decodes one UTF-8 sequence at aPos, advancing it; nothing for an invalid sequence.
-std::optional<char32_t> NextCodePoint(std::string_view aText, std::size_t& aPos) {
-    const auto lead = static_cast<std::uint8_t>(aText[aPos]);
-    int extra = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++aPos;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (aPos + static_cast<std::size_t>(extra) >= aText.size()) return std::nullopt;
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<std::uint8_t>(aText[aPos + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-    aPos += static_cast<std::size_t>(extra) + 1;
-    return code;
+int Length(std::size_t aSize)
+{
+    if (aSize > static_cast<std::size_t>(INT_MAX / 4))
+        throw std::length_error("a text too long to convert");
+    return static_cast<int>(aSize);
 }
 
 } // namespace
 
-std::optional<std::u16string> Utf8ToUtf16(std::string_view aText) {
-    std::u16string out;
-    out.reserve(aText.size());
-    std::size_t pos = 0;
-    while (pos < aText.size()) {
-        const auto code = NextCodePoint(aText, pos);
-        if (!code) return std::nullopt;
-        if (*code < 0x10000) {
-            out.push_back(static_cast<char16_t>(*code));
-        } else {
-            const char32_t v = *code - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 | (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 | (v & 0x3FF)));
-        }
-    }
+std::optional<std::u16string> Utf8ToUtf16(std::string_view aText)
+{
+    if (aText.empty())
+        return std::u16string();
+    const int length = Length(aText.size());
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, aText.data(), length, nullptr, 0);
+    if (units <= 0)
+        return std::nullopt;
+    std::u16string out(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, aText.data(), length, reinterpret_cast<LPWSTR>(out.data()), units);
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view aText) {
-    std::string out;
-    out.reserve(aText.size());
-    for (std::size_t i = 0; i < aText.size(); ++i) {
-        const char16_t unit = aText[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < aText.size() && aText[i + 1] >= 0xDC00 && aText[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (aText[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, unit);
-        }
-    }
+std::string Utf16ToUtf8(std::u16string_view aText)
+{
+    if (aText.empty())
+        return {};
+    const int length = Length(aText.size());
+    const auto* units = reinterpret_cast<LPCWSTR>(aText.data());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, units, length, out.data(), bytes, nullptr, nullptr);
     return out;
 }
 
-std::string Latin1ToUtf8(std::string_view aText) {
+std::string Latin1ToUtf8(std::string_view aText)
+{
     if (std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::string(aText);
+    // Latin-1 is the first 256 code points: two bytes each from U+0080 on.
     std::string out;
-    out.reserve(aText.size());
-    for (const char c : aText) AppendUtf8(out, static_cast<std::uint8_t>(c));
+    out.reserve(aText.size() * 2);
+    for (const char c : aText) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
     return out;
 }
 
