@@ -1,5 +1,10 @@
 #include "Server/Xls/Biff5Reader.h"
 
+#include "Server/Formula/FormulaLimits.h"
+#include "Server/Formula/FormulaText.h"
+#include "Server/Formula/Utf16Length.h"
+#include "Server/Xls/FormulaTokens.h"
+
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/CodePage.h"
 #include "Server/Xls/Dimensions.h"
@@ -15,6 +20,8 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace wbs::xls {
 namespace {
@@ -63,9 +70,11 @@ public:
                 names.push_back(entry.name);
         const std::vector<std::string> repaired = RepairedSheetNames(names);
         std::size_t named = 0;
-        for (SheetEntry& entry : mGlobals.sheets)
+        for (SheetEntry& entry : mGlobals.sheets) {
+            mSheetPlaces.push_back(entry.isWorksheet ? repaired[named] : std::string());
             if (entry.isWorksheet)
                 workbook.sheets[workbook.AddSheet(repaired[named++])].hidden = entry.hidden;
+        }
         std::uint32_t index = 0;
         for (const SheetEntry& entry : mGlobals.sheets)
             if (entry.isWorksheet)
@@ -279,28 +288,43 @@ private:
                 break;
             }
             case rec::kFormula: {
-                // The tokens are BIFF5's own: the cell keeps the result the file cached.
                 const auto [address, format] = header();
                 const std::string_view result = cursor.Bytes(8);
-                mFormulas = true;
+                CellValue cached;
                 if (GetU16(result, 6) != 0xFFFF) {
-                    put(address, GetF64(result, 0), format);
+                    cached = GetF64(result, 0);
                 } else if (GetU8(result, 0) == 0) {
-                    put(address, std::string(), format);
+                    cached = std::string();
                     pendingString = address; // the text follows in a STRING record
                 } else if (GetU8(result, 0) == 1) {
-                    put(address, GetU8(result, 2) != 0, format);
+                    cached = GetU8(result, 2) != 0;
                 } else if (GetU8(result, 0) == 2) {
-                    put(address, ErrorOfCode(GetU8(result, 2)), format);
+                    cached = ErrorOfCode(GetU8(result, 2));
+                }
+                cursor.Skip(2 + 4);
+                const std::uint16_t length = cursor.U16();
+                const std::string_view tokens = cursor.Bytes(std::min<std::size_t>(length, cursor.Remaining()));
+                const std::string_view extra = cursor.Bytes(cursor.Remaining());
+                if (auto formula = tokens.size() == length ? FormulaOf(tokens, extra, address) : std::nullopt) {
+                    CountCell();
+                    aWorkbook.PutFormula(aSheet, address,
+                                         StoredFormula{aSheet, address, std::move(formula->first), std::move(formula->second), std::move(cached)},
+                                         format);
                 } else {
-                    put(address, std::monostate{}, format);
+                    // Tokens not decoded here (names, other workbooks, shared formulas): the cell
+                    // keeps the result the file cached, and the workbook says so.
+                    mFormulas = true;
+                    put(address, cached, format);
                 }
                 break;
             }
             case rec::kString:
                 if (pendingString) {
-                    const std::uint32_t format = aWorkbook.CellAt(aSheet, *pendingString).format;
-                    put(*pendingString, Text(cursor, 2), format);
+                    const StoredCell* stored = aWorkbook.sheets[aSheet].cells.Find(*pendingString);
+                    if (stored && stored->kind == CellKind::Formula)
+                        aWorkbook.formulas[stored->FormulaIndex()].result = Text(cursor, 2);
+                    else
+                        put(*pendingString, Text(cursor, 2), stored ? stored->format : 0);
                 }
                 pendingString.reset();
                 break;
@@ -331,7 +355,28 @@ private:
         }
     }
 
+    // A formula's text and tree from its BIFF5 tokens, or nothing when they are not decoded or
+    // their text is longer than a typed formula's.
+    std::optional<std::pair<std::string, std::shared_ptr<const formula::SyntaxTree>>>
+    FormulaOf(std::string_view aTokens, std::string_view anExtra, CellAddress aCell) const
+    {
+        ReadContext context;
+        context.baseRow = aCell.row;
+        context.baseColumn = aCell.column;
+        context.biff5 = true;
+        context.biff5Sheets = &mSheetPlaces;
+        context.biff5Text = [this](std::string_view aBytes) { return mCodePage->ToUtf8(aBytes); };
+        std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(aTokens, anExtra, context);
+        if (!tree)
+            return std::nullopt;
+        std::string text = formula::WriteFormulaText(*tree);
+        if (formula::Utf16Length(text) > formula::kMaxFormulaLength)
+            return std::nullopt;
+        return std::pair{std::move(text), std::make_shared<const formula::SyntaxTree>(std::move(*tree))};
+    }
+
     std::string_view mStream;
+    std::vector<std::string> mSheetPlaces; // every sheet's name by its place, empty for those not kept
     Globals mGlobals;
     std::unique_ptr<CodePageText> mCodePage = std::make_unique<CodePageText>(1252);
     bool mFormulas = false;

@@ -4,9 +4,11 @@
 // files, so that a save writes them back as Excel 97-2003.
 //
 // What differs from BIFF8: texts are 8-bit in the file's code page, with no shared strings (cells
-// are LABEL records); cell formats and the sheet list have their own layouts. Formulas are tokens
-// of another layout, which are not decoded here: their cells keep the results the file cached,
-// and the workbook says so in its dropped content.
+// are LABEL records); cell formats and the sheet list have their own layouts. Formulas' tokens
+// take BIFF5's forms (references, 3-D references by sheet place, texts in the code page), which
+// the token reader decodes into the same trees; a formula it does not decode (a defined name,
+// another workbook, a shared formula) keeps the result the file cached, and the workbook says
+// so in its dropped content.
 
 #include "Server/Workbook/WorkbookData.h"
 

@@ -14,6 +14,7 @@
 #include "Server/Xls/Utf16.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace wbs::xls {
 
@@ -232,10 +233,27 @@ private:
         return corner;
     }
 
+    // A corner's row and column fields in BIFF8's form. BIFF5 keeps the relative flags in the
+    // row's top bits (a 14-bit row, a negative distance sign-extended) and the column in a byte.
+    static std::pair<std::uint16_t, std::uint16_t> Biff8Form(std::uint16_t aRowField, std::uint8_t aColumn, bool anOffsets)
+    {
+        std::uint16_t row = aRowField & 0x3FFF;
+        if (anOffsets && (aRowField & 0x8000) && (aRowField & 0x2000))
+            row |= 0xC000;
+        return {row, static_cast<std::uint16_t>(aColumn | (aRowField & 0xC000))};
+    }
+
     bool CellReference(std::vector<std::string> aSheets, bool anOffsets, bool aSheetDeleted = false)
     {
-        const std::uint16_t row = mTokens.U16();
-        const std::uint16_t column = mTokens.U16();
+        std::uint16_t row = 0;
+        std::uint16_t column = 0;
+        if (mContext.biff5) {
+            const std::uint16_t rowField = mTokens.U16();
+            std::tie(row, column) = Biff8Form(rowField, mTokens.U8(), anOffsets);
+        } else {
+            row = mTokens.U16();
+            column = mTokens.U16();
+        }
         Reference reference;
         reference.first = reference.last = Corner(row, column, anOffsets);
         reference.sheets = std::move(aSheets);
@@ -245,10 +263,19 @@ private:
 
     bool AreaReference(std::vector<std::string> aSheets, bool anOffsets, bool aSheetDeleted = false)
     {
-        const std::uint16_t firstRow = mTokens.U16();
-        const std::uint16_t lastRow = mTokens.U16();
-        const std::uint16_t firstColumn = mTokens.U16();
-        const std::uint16_t lastColumn = mTokens.U16();
+        std::uint16_t firstRow = mTokens.U16();
+        std::uint16_t lastRow = mTokens.U16();
+        std::uint16_t firstColumn = 0;
+        std::uint16_t lastColumn = 0;
+        if (mContext.biff5) {
+            const std::uint8_t first = mTokens.U8();
+            const std::uint8_t last = mTokens.U8();
+            std::tie(firstRow, firstColumn) = Biff8Form(firstRow, first, anOffsets);
+            std::tie(lastRow, lastColumn) = Biff8Form(lastRow, last, anOffsets);
+        } else {
+            firstColumn = mTokens.U16();
+            lastColumn = mTokens.U16();
+        }
         Reference reference;
         reference.shape = ReferenceShape::Area;
         reference.first = Corner(firstRow, firstColumn, anOffsets);
@@ -268,8 +295,40 @@ private:
         return mContext.links->sheetRanges[anIndex];
     }
 
+    // BIFF5's 3-D reference: a negative EXTERNSHEET index for this workbook's own sheets, eight
+    // unused bytes, then the first and last sheets by their places; another workbook's, or a
+    // deleted sheet's (-1), is not decoded.
+    bool ThreeDBiff5(std::uint8_t aBase)
+    {
+        const auto entry = static_cast<std::int16_t>(mTokens.U16());
+        mTokens.Skip(8);
+        const std::uint16_t first = mTokens.U16();
+        const std::uint16_t last = mTokens.U16();
+        const std::vector<std::string>* names = mContext.biff5Sheets;
+        if (entry >= 0 || !names || first >= names->size() || last >= names->size() || (*names)[first].empty() ||
+            (*names)[last].empty())
+            return false;
+        std::vector<std::string> sheets{(*names)[first]};
+        if (last != first)
+            sheets.push_back((*names)[last]);
+        switch (aBase) {
+        case 0x3A: return CellReference(std::move(sheets), mContext.sharedFormula);
+        case 0x3B: return AreaReference(std::move(sheets), mContext.sharedFormula);
+        default: {
+            mTokens.Skip(aBase == 0x3C ? 3 : 6);
+            Reference reference;
+            reference.shape = aBase == 0x3C ? ReferenceShape::Cell : ReferenceShape::Area;
+            reference.sheets = std::move(sheets);
+            reference.deleted = true;
+            return Leaf(NodeKind::Reference, std::move(reference));
+        }
+        }
+    }
+
     bool ThreeD(std::uint8_t aBase)
     {
+        if (mContext.biff5)
+            return ThreeDBiff5(aBase);
         const std::uint16_t entry = mTokens.U16();
         if (mContext.links && entry < mContext.links->deletedSheets.size() && mContext.links->deletedSheets[entry])
             return DeletedSheetReference(aBase);
@@ -302,6 +361,8 @@ private:
 
     bool ExternalName()
     {
+        if (mContext.biff5)
+            return false; // BIFF5's external names are not decoded
         const std::uint16_t entry = mTokens.U16();
         const std::uint16_t number = mTokens.U16();
         mTokens.Skip(2);
@@ -315,6 +376,8 @@ private:
 
     bool DefinedName()
     {
+        if (mContext.biff5)
+            return false; // BIFF5's NAME records are not read
         const std::uint16_t number = mTokens.U16();
         mTokens.Skip(2);
         if (!mContext.links || number == 0 || number > mContext.links->names.size())
@@ -352,8 +415,8 @@ private:
             switch (mExtra.U8()) {
             case 0x01: array.elements.emplace_back(mExtra.F64()); break;
             case 0x02: {
-                const std::uint16_t length = mExtra.U16();
-                std::optional<std::string> text = Characters(mExtra, length);
+                const std::uint16_t length = mContext.biff5 ? mExtra.U8() : mExtra.U16();
+                std::optional<std::string> text = mContext.biff5 ? NarrowText(mExtra, length) : Characters(mExtra, length);
                 if (!text)
                     return false;
                 array.elements.emplace_back(std::move(*text));
@@ -379,10 +442,19 @@ private:
         return Leaf(NodeKind::Array, std::move(array));
     }
 
+    // BIFF5's texts: bytes of the file's code page, without BIFF8's option byte.
+    std::optional<std::string> NarrowText(Bytes& aBytes, std::size_t aCount) const
+    {
+        const std::string_view bytes = aBytes.Take(aCount);
+        if (aBytes.Failed() || !mContext.biff5Text)
+            return std::nullopt;
+        return mContext.biff5Text(bytes);
+    }
+
     bool Text()
     {
         const std::uint8_t length = mTokens.U8();
-        std::optional<std::string> text = Characters(mTokens, length);
+        std::optional<std::string> text = mContext.biff5 ? NarrowText(mTokens, length) : Characters(mTokens, length);
         return text && Leaf(NodeKind::Text, std::move(*text));
     }
 
@@ -446,10 +518,10 @@ private:
         case 0x2E:
         case 0x2F: mTokens.Skip(2); return true;
         case 0x2A:
-            mTokens.Skip(4);
+            mTokens.Skip(mContext.biff5 ? 3 : 4);
             return Leaf(NodeKind::Error, CellError::Ref);
         case 0x2B:
-            mTokens.Skip(8);
+            mTokens.Skip(mContext.biff5 ? 6 : 8);
             return Leaf(NodeKind::Error, CellError::Ref);
         case 0x2C: return CellReference({}, true);
         case 0x2D: return AreaReference({}, true);

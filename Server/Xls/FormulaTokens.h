@@ -11,6 +11,7 @@
 #include "Server/Formula/SyntaxTree.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,13 @@ struct ReadContext {
     std::uint32_t baseRow = 0;
     std::uint32_t baseColumn = 0;
     bool sharedFormula = false;
+    // An Excel 5.0/95 formula (BIFF5): its references, 3-D references, names and texts take their
+    // older forms. Its 3-D references name sheets by their place among all the file's sheets
+    // (biff5Sheets, empty names for sheets the model does not keep); its texts are in the file's
+    // code page (biff5Text makes them UTF-8). Its names are not decoded.
+    bool biff5 = false;
+    const std::vector<std::string>* biff5Sheets = nullptr;
+    std::function<std::string(std::string_view)> biff5Text;
 };
 
 // The tree of a token array, or nothing for tokens this layer does not decode (built-in names,

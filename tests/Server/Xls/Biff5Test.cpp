@@ -1,8 +1,11 @@
 // Excel 5.0/95 workbooks (BIFF5), made here by a small generator of their records: read with their
-// code page's texts, formats, fills, hidden sheets and the date system, their formulas' results
-// kept (and named as dropped), written back as Excel 97-2003; python3-xlrd reads the generated
-// files too, which checks the generator itself.
+// code page's texts, formats, fills, hidden sheets and the date system, their formulas decoded and
+// recalculated as LibreOffice calculates them (one calling a name keeping its result, named as
+// dropped), written back as Excel 97-2003; python3-xlrd reads the generated files too, which
+// checks the generator itself.
 
+#include "Server/Model/WorkbookDocument.h"
+#include "Server/Workbook/CellText.h"
 #include "Server/Xls/Biff5Reader.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/CompoundFile.h"
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace wbs {
 namespace {
@@ -122,7 +127,8 @@ public:
         Record(0x0205, body);
     }
     // A formula with its cached result: a number, or a text given in a STRING record after it.
-    void Formula(std::uint16_t aRow, std::uint16_t aColumn, std::optional<double> aNumber, const std::string& aText = {})
+    void Formula(std::uint16_t aRow, std::uint16_t aColumn, std::optional<double> aNumber, const std::string& aText = {},
+                 const std::string& aTokens = std::string("\x1E\x02\x00", 3)) // tInt 2, whatever the result says
     {
         std::string body;
         Header(body, aRow, aColumn, 15);
@@ -134,9 +140,8 @@ public:
         }
         PutU16(body, 0);
         PutU32(body, 0);
-        const std::string tokens("\x1E\x02\x00", 3); // tInt 2, whatever the result says
-        PutU16(body, static_cast<std::uint16_t>(tokens.size()));
-        Record(0x0006, body + tokens);
+        PutU16(body, static_cast<std::uint16_t>(aTokens.size()));
+        Record(0x0006, body + aTokens);
         if (!aNumber) {
             std::string text;
             PutU16(text, static_cast<std::uint16_t>(aText.size()));
@@ -179,6 +184,12 @@ std::string Biff5File(std::uint16_t aCodePage, bool aDate1904, const std::vector
     std::vector<std::size_t> offsetFields;
     for (const Biff5Sheet& sheet : aSheets)
         offsetFields.push_back(stream.BoundSheet(sheet.name, sheet.hidden));
+    // EXTERNCOUNT, then an EXTERNSHEET for each sheet of this workbook (3-D references' -1, -2...).
+    std::string count;
+    PutU16(count, static_cast<std::uint16_t>(aSheets.size()));
+    stream.Record(0x0016, count);
+    for (const Biff5Sheet& sheet : aSheets)
+        stream.Record(0x0017, std::string(1, static_cast<char>(sheet.name.size() + 1)) + "\x03" + sheet.name);
     stream.Record(0x000A, {});
     for (std::size_t i = 0; i < aSheets.size(); ++i) {
         xls::SetU32At(stream.Bytes(), offsetFields[i], static_cast<std::uint32_t>(stream.Size()));
@@ -230,9 +241,95 @@ TEST(Biff5, ReadsTextsInTheirCodePageWithFormatsSheetsAndTheFormulasResults)
     EXPECT_EQ(read.CellAt(1, {1, 2}).value, CellValue(CellError::NA));
     EXPECT_EQ(read.CellAt(1, {2, 0}).value, CellValue(42.0));
     EXPECT_EQ(read.CellAt(1, {2, 1}).value, CellValue(std::string("r\xC3\xA9sultat")));
-    EXPECT_EQ(read.CellAt(1, {2, 0}).formula, "") << "the tokens are not decoded";
+    EXPECT_EQ(read.CellAt(1, {2, 0}).formula, "=2") << "the tokens decoded; the file's result kept until calculated";
+    EXPECT_TRUE(read.dropped.Empty());
+}
+
+// Cell (B), area and 3-D (C) references with their relative and absolute parts, texts in the code
+// page, numbers, operators, functions of a fixed and a varying number of arguments, SUM's short
+// form: each formula's text, its value recalculated by us beside LibreOffice's (the file's cached
+// results are wrong on purpose); a formula calling a name, not decoded, keeps its result.
+TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
+{
+    using namespace std::string_literals;
+    const std::string a1 = "\x44\x00\xC0\x00"s, a2 = "\x44\x01\xC0\x00"s; // tRef, relative row and column
+    const std::string other = "\xFE\xFF"s + std::string(8, '\0') + "\x01\x00\x01\x00"s; // -2: the second sheet
+    struct Case {
+        std::uint16_t row, column;
+        std::string tokens;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, a1 + "\x1E\x02\x00\x05"s + "\x5A"s + other + "\x00\x00\x00\x03"s, "=A1*2+Other!$A$1"},
+        {1, 1, "\x25\x00\xC0\x02\xC0\x00\x00\x42\x01\x04\x00"s, "=SUM(A1:A3)"},
+        {2, 1, a1 + "\x1E\x05\x00\x0D\x17\x04gro\xDF\x17\x05small\x42\x03\x01\x00\x17\x01!\x08"s,
+         "=IF(A1>5,\"gro\xC3\x9F\",\"small\")&\"!\""},
+        {3, 1, "\x3B"s + other + "\x00\xC0\x01\xC0\x00\x00\x19\x10\x00\x00\x1F"s + "\x00\x00\x00\x00\x00\x00\x0C\xC0"s +
+                   "\x41\x18\x00\x03"s,
+         "=SUM(Other!A1:A2)+ABS(-3.5)"},
+        {0, 2, "\x25\x00\x00\x02\x00\x00\x00\x42\x01\x05\x00"s + a1 + a2 + "\x1E\x07\x00\x42\x03\x07\x00\x04"s,
+         "=AVERAGE($A$1:$A$3)-MAX(A1,A2,7)"},
+        {1, 2, a1 + a2 + "\x0E"s, "=A1<>A2"},
+        {2, 2, a2 + "\x1E\x00\x00\x06"s, "=A2/0"},
+    };
+    const std::vector<Biff5Sheet> sheets = {
+        {"Data", false, [&](Biff5Stream& aStream) {
+             for (std::uint16_t row = 0; row < 3; ++row)
+                 aStream.Number(row, 0, 10.0 * (row + 1));
+             for (const Case& formula : cases)
+                 aStream.Formula(formula.row, formula.column, -1.0, {}, formula.tokens);
+             aStream.Formula(3, 2, 99.0, {}, "\x23\x01\x00"s + std::string(12, '\0')); // tName
+         }},
+        {"Other", false, [](Biff5Stream& aStream) {
+             aStream.Number(0, 0, 7.0);
+             aStream.Number(1, 0, 8.0);
+         }},
+    };
+    const std::string file = Biff5File(1252, false, sheets);
+    WorkbookData read = ReadXls(file);
+    for (const Case& formula : cases)
+        EXPECT_EQ(read.CellAt(0, {formula.row, formula.column}).formula, formula.text) << formula.text;
+    EXPECT_EQ(read.CellAt(0, {3, 2}).value, CellValue(99.0)) << "a name's formula keeps its cached result";
     EXPECT_EQ(read.dropped.Lines(),
-              std::vector<std::string>{"dropped the formulas of the Excel 5.0/95 file (their cells keep their results)"});
+              std::vector<std::string>{"dropped formulas of the Excel 5.0/95 file calling names or other workbooks, or shared (their cells keep their results)"});
+
+    // Ours: the inputs entered again, which recalculates what depends on them.
+    WorkbookDocument document(std::move(read), "book");
+    for (std::uint16_t row = 0; row < 3; ++row)
+        document.Enter(0, {row, 0}, CellInput{10.0 * (row + 1), {}});
+    document.Enter(1, {0, 0}, CellInput{7.0, {}});
+    std::vector<std::string> ours;
+    for (const Case& formula : cases)
+        ours.push_back(DisplayText(document.Value(0, {formula.row, formula.column})));
+    EXPECT_EQ(ours, (std::vector<std::string>{"27", "60", "gro\xC3\x9F!", "18.5", "0", "TRUE", "#DIV/0!"}));
+
+    if (!fs::exists(test::kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    test::WriteAll(folder / "formulas.xls", file);
+    const test::Outcome outcome = test::RunCommand(std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+                                                   (folder / "profile").string() +
+                                                   " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + test::Quoted(folder) +
+                                                   " " + test::Quoted(folder / "formulas.xls"));
+    const std::string csv = test::ReadAll(folder / "formulas.csv");
+    fs::remove_all(folder);
+    ASSERT_FALSE(csv.empty()) << outcome.output;
+    std::vector<std::vector<std::string>> shown;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        shown.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            shown.back().push_back(field);
+    }
+    std::vector<std::string> theirs;
+    for (const Case& formula : cases)
+        theirs.push_back(formula.row < shown.size() && formula.column < shown[formula.row].size() ? shown[formula.row][formula.column] : "?");
+    // LibreOffice shows a Boolean in the General format as 1 or 0.
+    std::ranges::replace(ours, std::string("TRUE"), std::string("1"));
+    std::ranges::replace(ours, std::string("FALSE"), std::string("0"));
+    EXPECT_EQ(ours, theirs) << csv;
 }
 
 TEST(Biff5, ReadsTheTextsOfAnotherCodePage)
