@@ -1,9 +1,7 @@
 // Formulas written to several cells, copied, and kept pointing where the application's point when
 // sheets are renamed, deleted, moved and copied, as scripts drive them by name.
 
-#include "tests/Server/ServerCalls.h"
-#include "tests/Support/LateBound.h"
-#include "tests/Support/ServerPrefix.h"
+#include "tests/Server/ScriptWorkbookTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +21,8 @@ using quillmark::test::late::Var;
 
 constexpr SCODE kRefError = static_cast<SCODE>(0x800A07E7); // #REF! as a VT_ERROR value
 
-class FormulaReferencesTest : public ::testing::Test {
+class FormulaReferencesTest : public ScriptWorkbookTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        mPrefix = std::make_unique<quillmark::test::ServerPrefix>();
-        app = Var(CreateApplication().Get());
-        workbook = app.Call("Workbooks").Call("Add");
-        sheet = workbook.Call("Worksheets", {1});
-    }
-
-    void TearDown() override
-    {
-        sheet = Var();
-        workbook = Var();
-        Call(app, "Quit");
-        app = Var();
-        mPrefix.reset();
-        CoUninitialize();
-    }
-
     Var At(const char* aReference) const { return sheet.Call("Range", {aReference}); }
     std::string FormulaOf(const Var& aSheet, const char* aCell) const
     {
@@ -55,13 +34,6 @@ protected:
         Put(added, "Name", aName);
         return added;
     }
-
-    Var app;
-    Var workbook;
-    Var sheet;
-
-private:
-    std::unique_ptr<quillmark::test::ServerPrefix> mPrefix;
 };
 
 TEST_F(FormulaReferencesTest, OneFormulaForSeveralCellsIsFilledFromTheFirst)

@@ -1,9 +1,7 @@
 // The range members scripts use beyond values (formats, clearing, copying, merging, hiding,
 // fitting) and the workbook calls whose arguments decide a file, called by name as a script does.
 
-#include "tests/Server/ServerCalls.h"
-#include "tests/Support/LateBound.h"
-#include "tests/Support/ServerPrefix.h"
+#include "tests/Server/ScriptWorkbookTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,36 +17,9 @@ using quillmark::test::late::PutRefusal;
 using quillmark::test::late::Refusal;
 using quillmark::test::late::Var;
 
-class RangeMembersTest : public ::testing::Test {
+class RangeMembersTest : public ScriptWorkbookTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        mPrefix = std::make_unique<quillmark::test::ServerPrefix>();
-        app = Var(CreateApplication().Get());
-        workbook = app.Call("Workbooks").Call("Add");
-        sheet = workbook.Call("Worksheets", {1});
-    }
-
-    void TearDown() override
-    {
-        sheet = Var();
-        workbook = Var();
-        Call(app, "Quit");
-        app = Var();
-        mPrefix.reset();
-        CoUninitialize();
-    }
-
     Var At(const char* aReference) const { return sheet.Call("Range", {aReference}); }
-    std::filesystem::path Donnees() const { return mPrefix->DonneesFolder(); }
-
-    Var app;
-    Var workbook;
-    Var sheet;
-
-private:
-    std::unique_ptr<quillmark::test::ServerPrefix> mPrefix;
 };
 
 TEST_F(RangeMembersTest, NumberFormatDecidesTheTextAndTheCellsShareOrNot)

@@ -1,9 +1,7 @@
 // Call sequences as automation scripts make them, through names as a script engine resolves
 // them: one test per pattern the scripts rely on.
 
-#include "tests/Server/ServerCalls.h"
-#include "tests/Support/LateBound.h"
-#include "tests/Support/ServerPrefix.h"
+#include "tests/Server/ScriptWorkbookTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,38 +22,7 @@ using quillmark::test::late::Row;
 using quillmark::test::late::ValueOf;
 using quillmark::test::late::Var;
 
-class ScriptPatternsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        mPrefix = std::make_unique<quillmark::test::ServerPrefix>();
-        app = Var(CreateApplication().Get());
-        ASSERT_TRUE(app.IsObject());
-        workbook = app.Call("Workbooks").Call("Add");
-        sheet = workbook.Call("Worksheets", {1});
-        ASSERT_TRUE(sheet.IsObject());
-    }
-
-    void TearDown() override
-    {
-        sheet = Var();
-        workbook = Var();
-        if (app.IsObject())
-            Call(app, "Quit");
-        app = Var();
-        mPrefix.reset();
-        CoUninitialize();
-    }
-
-    std::filesystem::path Donnees() const { return mPrefix->DonneesFolder(); }
-
-    Var app;
-    Var workbook;
-    Var sheet;
-
-private:
-    std::unique_ptr<quillmark::test::ServerPrefix> mPrefix;
+class ScriptPatternsTest : public ScriptWorkbookTest {
 };
 
 TEST_F(ScriptPatternsTest, IndexedAssignmentWritesTheCell)
