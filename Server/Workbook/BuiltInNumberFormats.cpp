@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <span>
 
 namespace wbs {
 namespace {
@@ -50,6 +51,19 @@ constexpr std::array<BuiltIn, 36> kBuiltIns{{
     {49, "@"},
 }};
 
+// The same formats as other programs spell them (python3-xlrd's table, older files' FORMAT
+// records): without the quotes and backslashes the application shows. Each is the built-in one.
+constexpr std::array<BuiltIn, 8> kOtherSpellings{{
+    {5, "$#,##0_);($#,##0)"},
+    {6, "$#,##0_);[Red]($#,##0)"},
+    {7, "$#,##0.00_);($#,##0.00)"},
+    {8, "$#,##0.00_);[Red]($#,##0.00)"},
+    {41, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+    {42, "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"},
+    {43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)"},
+    {44, "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"?\?_);_(@_)"},
+}};
+
 char Lower(char aCharacter)
 {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(aCharacter)));
@@ -69,9 +83,10 @@ std::optional<std::uint32_t> BuiltInNumberFormatId(std::string_view aCode)
 {
     if (IsGeneralFormat(aCode))
         return 0;
-    for (const BuiltIn& builtIn : kBuiltIns)
-        if (builtIn.code == aCode)
-            return builtIn.number;
+    for (const auto& table : {std::span<const BuiltIn>(kBuiltIns), std::span<const BuiltIn>(kOtherSpellings)})
+        for (const BuiltIn& builtIn : table)
+            if (builtIn.code == aCode)
+                return builtIn.number;
     return std::nullopt;
 }
 

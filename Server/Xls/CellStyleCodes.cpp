@@ -6,47 +6,6 @@
 namespace wbs::xls {
 namespace {
 
-// The built-in number formats of an English (United States) installation, as their numbers stand
-// in XF records without a FORMAT record.
-constexpr std::array<std::pair<std::uint16_t, std::string_view>, 36> kBuiltIn = {{
-    {0, "General"},
-    {1, "0"},
-    {2, "0.00"},
-    {3, "#,##0"},
-    {4, "#,##0.00"},
-    {5, "$#,##0_);($#,##0)"},
-    {6, "$#,##0_);[Red]($#,##0)"},
-    {7, "$#,##0.00_);($#,##0.00)"},
-    {8, "$#,##0.00_);[Red]($#,##0.00)"},
-    {9, "0%"},
-    {10, "0.00%"},
-    {11, "0.00E+00"},
-    {12, "# ?/?"},
-    {13, "# ?\?/?\?"}, // "?\?" keeps "??/" from reading as a trigraph
-    {14, "m/d/yyyy"},
-    {15, "d-mmm-yy"},
-    {16, "d-mmm"},
-    {17, "mmm-yy"},
-    {18, "h:mm AM/PM"},
-    {19, "h:mm:ss AM/PM"},
-    {20, "h:mm"},
-    {21, "h:mm:ss"},
-    {22, "m/d/yyyy h:mm"},
-    {37, "#,##0_);(#,##0)"},
-    {38, "#,##0_);[Red](#,##0)"},
-    {39, "#,##0.00_);(#,##0.00)"},
-    {40, "#,##0.00_);[Red](#,##0.00)"},
-    {41, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
-    {42, "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"},
-    {43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)"},
-    {44, "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"?\?_);_(@_)"},
-    {45, "mm:ss"},
-    {46, "[h]:mm:ss"},
-    {47, "mm:ss.0"},
-    {48, "##0.0E+0"},
-    {49, "@"},
-}};
-
 // XlHAlign and XlVAlign in the order of the file's codes.
 constexpr std::array<std::int32_t, 8> kHorizontal = {1, -4131, -4108, -4152, 5, -4130, 7, -4117};
 constexpr std::array<std::int32_t, 5> kVertical = {-4160, -4108, -4107, -4130, -4117};
@@ -82,22 +41,6 @@ std::uint8_t IndexIn(const std::array<std::int32_t, N>& aCodes, std::int32_t aVa
 }
 
 } // namespace
-
-std::optional<std::string_view> BuiltInNumberFormat(std::uint16_t aNumber)
-{
-    for (const auto& [number, format] : kBuiltIn)
-        if (number == aNumber)
-            return format;
-    return std::nullopt;
-}
-
-std::optional<std::uint16_t> BuiltInNumberOf(std::string_view aFormat)
-{
-    for (const auto& [number, format] : kBuiltIn)
-        if (format == aFormat)
-            return number;
-    return std::nullopt;
-}
 
 std::uint8_t AlignmentByte(const CellFormat& aFormat)
 {

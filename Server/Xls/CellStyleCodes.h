@@ -1,8 +1,9 @@
 #pragma once
 // The model's cell formats in the file's codes and back: number formats (the built-in ones by
-// number, the others in FORMAT records), alignment and wrapping, border lines, underlines. Codes
+// number, Server/Workbook/BuiltInNumberFormats.h, the others in FORMAT records), alignment and wrapping, border lines, underlines. Codes
 // the model has no value for read as the nearest one it has.
 
+#include "Server/Workbook/BuiltInNumberFormats.h"
 #include "Server/Workbook/WorkbookData.h"
 
 #include <cstdint>
@@ -14,11 +15,6 @@ namespace wbs::xls {
 
 // The first number a workbook's own number formats may take; below lie the built-in ones.
 constexpr std::uint16_t kFirstCustomFormat = 164;
-
-// The format code of a built-in number format (0 "General", 14 "m/d/yyyy"...), or nothing.
-std::optional<std::string_view> BuiltInNumberFormat(std::uint16_t aNumber);
-// The built-in number of a format code, if it is one of them.
-std::optional<std::uint16_t> BuiltInNumberOf(std::string_view aFormat);
 
 // The XF's alignment byte: horizontal in bits 0-2, wrap in bit 3, vertical in bits 4-6.
 std::uint8_t AlignmentByte(const CellFormat& aFormat);

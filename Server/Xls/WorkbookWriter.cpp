@@ -117,8 +117,8 @@ public:
     explicit NumberFormats(const WorkbookData& aWorkbook) {
         for (const CellFormat& format : aWorkbook.formats) {
             if (mNumbers.contains(format.numberFormat)) continue;
-            if (const auto builtIn = BuiltInNumberOf(format.numberFormat)) {
-                mNumbers[format.numberFormat] = *builtIn;
+            if (const auto builtIn = BuiltInNumberFormatId(format.numberFormat)) {
+                mNumbers[format.numberFormat] = static_cast<std::uint16_t>(*builtIn);
                 continue;
             }
             if (Utf16OrRefuse(format.numberFormat, "the number format " + format.numberFormat).size() > 255)

@@ -1,5 +1,6 @@
 // Workbooks written by WriteXls and read back by ReadXls keep every part of their content.
 
+#include "Server/Workbook/BuiltInNumberFormats.h"
 #include "Server/Xls/XlsFile.h"
 #include "tests/Server/Xls/XlsTestSupport.h"
 
@@ -295,6 +296,42 @@ TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
     const WorkbookData back = ReadXls(file);
     EXPECT_EQ(back.CellAt(0, {0, 0}), test::Constant(3.0));
     EXPECT_EQ(back.CellAt(0, {1, 0}), test::Constant(4.0));
+}
+
+} // namespace
+} // namespace wbs
+
+namespace wbs {
+namespace {
+
+// The built-in currency and accounting formats, given in either spelling (the application's,
+// with quotes and backslashes, or the plain one other programs use), are stored by their numbers
+// and read back in the application's spelling, as the .xlsx reader and the object model give them.
+TEST(XlsRoundTrip, BuiltInNumberFormatsOfEitherSpellingAreStoredByTheirNumbers) {
+    const std::vector<std::pair<std::string, std::uint32_t>> codes = {
+        {"$#,##0_);($#,##0)", 5},
+        {"\"$\"#,##0.00_);[Red](\"$\"#,##0.00)", 8},
+        {"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", 44},
+        {"0.000", 0}, // not built in: a FORMAT record of its own
+    };
+    WorkbookData workbook = test::OneSheet({});
+    for (std::uint32_t i = 0; i < codes.size(); ++i) {
+        CellFormat format;
+        format.numberFormat = codes[i].first;
+        workbook.formats.push_back(format);
+        workbook.SetCell(0, {i, 0}, Constant(1.5, i + 1));
+    }
+    const WorkbookData back = ReadXls(WriteXls(workbook));
+    for (std::uint32_t i = 0; i < codes.size(); ++i) {
+        const std::string& read = back.formats.at(back.CellAt(0, {i, 0}).format).numberFormat;
+        if (codes[i].second == 0) {
+            EXPECT_EQ(read, codes[i].first);
+        } else {
+            EXPECT_EQ(read, std::string(*BuiltInNumberFormat(codes[i].second))) << codes[i].first;
+            EXPECT_EQ(BuiltInNumberFormatId(codes[i].first), codes[i].second) << codes[i].first;
+        }
+    }
+    EXPECT_EQ(std::string(*BuiltInNumberFormat(44)), "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)");
 }
 
 } // namespace
