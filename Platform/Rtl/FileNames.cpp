@@ -285,15 +285,18 @@ fs::path MapRelativeName(std::string_view aFileName, std::error_code& anError) {
   return ResolveBelow(start, components);
 }
 
+// What no name maps to: the empty one, network and device names.
+std::error_code RefusedName(std::string_view aName) {
+  if (aName.empty()) {
+    return Win32Error(ERROR_INVALID_NAME);
+  }
+  return NetworkOrDeviceName(aName);
+}
+
 }  // namespace
 
 fs::path MapFileName(std::string_view aFileName, std::error_code& anError) {
-  anError.clear();
-  if (aFileName.empty()) {
-    anError = Win32Error(ERROR_INVALID_NAME);
-    return {};
-  }
-  if ((anError = NetworkOrDeviceName(aFileName))) {
+  if ((anError = RefusedName(aFileName))) {
     return {};
   }
   if (std::optional<DrivePath> drive = ParseDrivePath(aFileName, anError)) {
@@ -306,12 +309,7 @@ fs::path MapFileName(std::string_view aFileName, std::error_code& anError) {
 }
 
 std::string FullWindowsName(std::string_view aFileName, std::error_code& anError) {
-  anError.clear();
-  if (aFileName.empty()) {
-    anError = Win32Error(ERROR_INVALID_NAME);
-    return {};
-  }
-  if ((anError = NetworkOrDeviceName(aFileName))) {
+  if ((anError = RefusedName(aFileName))) {
     return {};
   }
   std::optional<DrivePath> drive;
