@@ -191,12 +191,8 @@ TEST_F(LiveObjectsTest, RefusesUnknownOrContradictoryFlagsAndChangesNothing)
 // back all read one list: after any mix of creations and releases, they tell the same story.
 TEST_F(LiveObjectsTest, DllCanUnloadNowAndTheListingAgreeThroughCreationsAndReleases)
 {
-    void* handle = dlopen(quillmark::test::ServerPrefix::ModulePath(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    void* symbol = dlsym(handle, "DllCanUnloadNow");
-    dlclose(handle);
-    LPFNCANUNLOADNOW canUnloadNow = nullptr;
-    std::memcpy(&canUnloadNow, &symbol, sizeof canUnloadNow);
+    const auto canUnloadNow =
+        quillmark::test::LoadedModuleEntry<LPFNCANUNLOADNOW>(quillmark::test::ServerPrefix::ModulePath(), "DllCanUnloadNow");
     ASSERT_NE(canUnloadNow, nullptr);
 
     const std::size_t baseline = List().size();
