@@ -75,6 +75,7 @@ void CalcEngine::Reclaim()
     if (mVolatileRemoved)
         std::erase_if(mVolatile, [&](std::uint32_t anId) { return !mFormulas[anId].alive; });
     mVolatileRemoved = false;
+    std::erase_if(mEntered, [&](std::uint32_t anId) { return !mFormulas[anId].alive; });
     std::erase_if(mPendingFormulas, [&](std::uint32_t anId) {
         if (mFormulas[anId].alive)
             return false;
@@ -97,15 +98,20 @@ void CalcEngine::Queue(std::uint32_t aFormula)
 
 void CalcEngine::SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree)
 {
-    Queue(Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false));
+    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false);
+    Queue(id);
+    mEntered.push_back(id);
 }
 
-void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, bool aCalculateNow)
+void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, Loaded aLoaded)
 {
     const bool frozen = !ComputesAllOf(aTree);
     const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), frozen);
-    if (aCalculateNow && !frozen)
-        Queue(id);
+    if (aLoaded == Loaded::KeepsResult || frozen)
+        return;
+    Queue(id);
+    if (aLoaded == Loaded::LacksResult)
+        mEntered.push_back(id);
 }
 
 void CalcEngine::SetConstant(std::uint32_t aSheet, CellAddress aCell)
@@ -128,9 +134,38 @@ bool CalcEngine::HasPendingChanges() const
 
 std::size_t CalcEngine::Calculate()
 {
+    mEntered.clear(); // calculated with the rest
+    return CalculatePending(nullptr, false);
+}
+
+std::size_t CalcEngine::CalculateEntered()
+{
+    std::size_t calculated = 0;
+    // In the order entered: a formula filled down reads the one above it calculated already.
+    for (const std::uint32_t id : mEntered) {
+        const Formula& formula = mFormulas[id];
+        if (!formula.alive || formula.frozen)
+            continue;
+        mCells.StoreResult(formula.sheet, formula.cell,
+                           mEvaluator.Evaluate(formula.program, mCells, formula.sheet, formula.cell, nullptr));
+        ++calculated;
+    }
+    mEntered.clear();
+    return calculated;
+}
+
+std::size_t CalcEngine::CalculateWithin(std::uint32_t aSheet, const CellArea& anArea, bool anEveryFormula)
+{
+    const std::size_t entered = CalculateEntered();
+    const Within within{aSheet, anArea};
+    return entered + CalculatePending(&within, anEveryFormula);
+}
+
+std::size_t CalcEngine::CalculatePending(const Within* aWithin, bool anEveryFormula)
+{
     if (!mRemoved.empty())
         Reclaim();
-    if (!HasPendingChanges())
+    if (!HasPendingChanges() && !anEveryFormula)
         return 0;
     std::vector<std::uint32_t>& roots = mRoots;
     roots.assign(mPendingFormulas.begin(), mPendingFormulas.end());
@@ -141,9 +176,13 @@ std::size_t CalcEngine::Calculate()
         mGraph.Dependents(sheet, cell, roots);
     mChangedCells.clear();
     roots.insert(roots.end(), mVolatile.begin(), mVolatile.end());
+    if (anEveryFormula && aWithin)
+        for (std::uint32_t id = 0; id < mFormulas.size(); ++id)
+            if (mFormulas[id].alive && mFormulas[id].sheet == aWithin->sheet && aWithin->area.Contains(mFormulas[id].cell))
+                roots.push_back(id);
     mCalculated = 0;
     for (int pass = 0; pass < kMaxPasses && !roots.empty(); ++pass) {
-        RunPass(roots);
+        RunPass(roots, aWithin);
         roots.swap(mStale);
         mStale.clear();
     }
@@ -200,7 +239,7 @@ void CalcEngine::Order(std::uint32_t aRoot)
     }
 }
 
-void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots)
+void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots, const Within* aWithin)
 {
     ++mPass;
     mCounter = 0;
@@ -218,6 +257,10 @@ void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots)
         for (std::uint32_t at = begin; at < end; ++at) {
             const std::uint32_t id = mEmitted[at];
             const Formula& formula = mFormulas[id];
+            if (aWithin && (formula.sheet != aWithin->sheet || !aWithin->area.Contains(formula.cell))) {
+                Queue(id); // outside: still to be calculated
+                continue;
+            }
             mCurrent = id;
             CellValue result = circular ? CellValue{0.0}
                                         : mEvaluator.Evaluate(formula.program, mCells, formula.sheet, formula.cell,

@@ -29,12 +29,16 @@ public:
     CalcEngine(const CalcEngine&) = delete;
     CalcEngine& operator=(const CalcEngine&) = delete;
 
-    // A formula entered in a cell, replacing what the cell held; calculated at the next Calculate().
+    // A formula entered in a cell, replacing what the cell held; calculated at the next Calculate(),
+    // or by itself at the next CalculateEntered().
     void SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree);
-    // A formula read from a file. It keeps the result the file cached until something it depends
-    // on changes, unless aCalculateNow (the file stored no result). One that calls a function not
-    // computed here keeps its cached result for good.
-    void LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, bool aCalculateNow);
+    // What a formula read from a file is to get: the result the file cached, kept until something
+    // it depends on changes; a calculation at the next Calculate() (the sheets changed); or one at
+    // the next CalculateEntered() too (the file stored no result).
+    enum class Loaded : std::uint8_t { KeepsResult, Recalculate, LacksResult };
+    // A formula read from a file. One that calls a function not computed here keeps its cached
+    // result for good.
+    void LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, Loaded aLoaded);
     // The cell now holds a constant or nothing (its formula, if any, is gone).
     void SetConstant(std::uint32_t aSheet, CellAddress aCell);
 
@@ -43,6 +47,14 @@ public:
     // Recalculates what the changes since the last call reach, storing each result in the store.
     // Returns the number of formulas calculated.
     std::size_t Calculate();
+    // Manual calculation, as the application's: the formulas entered (or read without a result)
+    // since the last calculation are calculated each by itself, from what the cells hold now;
+    // what depends on them, or on cells changed, waits for a Calculate().
+    std::size_t CalculateEntered();
+    // Worksheet.Calculate and Range.Calculate: of what Calculate() would calculate, only the
+    // formulas inside anArea of aSheet are calculated, and with anEveryFormula every formula there
+    // as well; what lies outside keeps waiting.
+    std::size_t CalculateWithin(std::uint32_t aSheet, const CellArea& anArea, bool anEveryFormula);
 
     // Whether every function the formula calls is computed by this engine.
     static bool ComputesAllOf(const formula::SyntaxTree& aTree);
@@ -70,7 +82,12 @@ private:
     void Drop(std::uint32_t aSheet, CellAddress aCell);
     void Queue(std::uint32_t aFormula);
     void Reclaim();
-    void RunPass(const std::vector<std::uint32_t>& aRoots);
+    struct Within {
+        std::uint32_t sheet = 0;
+        CellArea area;
+    };
+    std::size_t CalculatePending(const Within* aWithin, bool anEveryFormula);
+    void RunPass(const std::vector<std::uint32_t>& aRoots, const Within* aWithin);
     void Visit(std::uint32_t aFormula);
     void Order(std::uint32_t aRoot);
     void Referenced(const SheetArea& anArea) override;
@@ -89,6 +106,7 @@ private:
     std::vector<bool> mQueued; // by formula: in mPendingFormulas
     std::vector<std::pair<std::uint32_t, CellAddress>> mChangedCells;
     std::vector<std::uint32_t> mVolatile;
+    std::vector<std::uint32_t> mEntered; // for CalculateEntered(): entered since the last calculation
 
     // One pass of Calculate().
     std::vector<std::uint32_t> mRoots;

@@ -40,6 +40,7 @@ constexpr Member kApplicationMembers[] = {
     {"Rows", dispid::kRows, kGet},
     {"Columns", dispid::kColumns, kGet},
     {"Calculate", dispid::kCalculate, kMethod},
+    {"CalculateFull", dispid::kCalculateFull, kMethod},
     {"Calculation", dispid::kCalculation, kGet | kPut},
     {"ScreenUpdating", dispid::kScreenUpdating, kGet | kPut},
     {"EnableEvents", dispid::kEnableEvents, kGet | kPut},
@@ -102,7 +103,8 @@ void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kApplication:
     case dispid::kParent: return SetApplication(aResult);
     case dispid::kQuit: return mApplication->Quit();
-    case dispid::kCalculate: return; // every read sees formulas calculated
+    case dispid::kCalculate:
+    case dispid::kCalculateFull: return mApplication->CalculateAll(aMember.id == dispid::kCalculateFull);
     case dispid::kWorkbooks: return com::SetObject(aResult, com::MakeObject<WorkbooksObject>(mApplication));
     case dispid::kActiveWorkbook: {
         // Nothing when no workbook is open, as the application answers.
@@ -162,7 +164,7 @@ bool ApplicationObject::Setting(const Member& aMember, com::MemberAccess anAcces
             const LONG mode = anArguments.NewLong();
             if (mode != kCalculationAutomatic && mode != kCalculationManual && mode != kCalculationSemiautomatic)
                 throw com::Refusal();
-            mApplication->calculation = mode;
+            mApplication->SetCalculation(mode);
         }
         return true;
     case dispid::kSheetsInNewWorkbook:

@@ -39,8 +39,25 @@ void ApplicationState::Activate(const std::shared_ptr<WorkbookDocument>& aWorkbo
     mActive = aWorkbook;
 }
 
+void ApplicationState::SetCalculation(std::int32_t aMode)
+{
+    calculation = aMode;
+    for (const auto& workbook : mWorkbooks)
+        workbook->SetManualCalculation(aMode == kCalculationManual);
+}
+
+void ApplicationState::CalculateAll(bool aFull)
+{
+    for (const auto& workbook : mWorkbooks)
+        if (aFull)
+            workbook->CalculateFull();
+        else
+            workbook->Calculate();
+}
+
 std::shared_ptr<WorkbookDocument> ApplicationState::Adopt(std::shared_ptr<WorkbookDocument> aWorkbook)
 {
+    aWorkbook->SetManualCalculation(calculation == kCalculationManual);
     mWorkbooks.push_back(aWorkbook);
     mActive = aWorkbook;
     return aWorkbook;

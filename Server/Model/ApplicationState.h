@@ -22,14 +22,20 @@ public:
     void Quit();
 
     // Settings a client reads back as written. None asks a question here: DisplayAlerts,
-    // ScreenUpdating and EnableEvents change nothing the server does (see the README), and the
-    // workbooks are calculated whenever they are read, whatever the Calculation mode.
+    // ScreenUpdating and EnableEvents change nothing the server does (see the README).
+    // `calculation` is changed through SetCalculation, which every open workbook follows.
     bool visible = false;
     bool displayAlerts = true;
     bool screenUpdating = true;
     bool enableEvents = true;
     std::int32_t calculation = -4105; // xlCalculationAutomatic
     std::int32_t sheetsInNewWorkbook = 1;
+    // xlCalculationManual (-4135) holds recalculation back until a Calculate (WorkbookDocument);
+    // automatic (-4105) and semiautomatic (2, which differs only for data tables) calculate at once.
+    static constexpr std::int32_t kCalculationManual = -4135;
+    void SetCalculation(std::int32_t aMode);
+    // Application.Calculate and CalculateFull: every open workbook.
+    void CalculateAll(bool aFull);
     std::string defaultFilePath;
 
     const std::vector<std::shared_ptr<WorkbookDocument>>& Workbooks() const { return mWorkbooks; }

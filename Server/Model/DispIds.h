@@ -97,5 +97,7 @@ inline constexpr DISPID kOpen = 1923;
 inline constexpr DISPID kSaveAs = 1925;
 // The server's own members, outside the application's numbering.
 inline constexpr DISPID kDroppedContent = 0x00010001;
+// Application.CalculateFull, numbered here: clients reach it by name.
+inline constexpr DISPID kCalculateFull = 0x00010002;
 
 } // namespace wbs::dispid

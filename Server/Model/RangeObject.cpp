@@ -72,6 +72,7 @@ constexpr Member kRangeMembers[] = {
     {"CurrentRegion", dispid::kCurrentRegion, kGet},
     {"Address", dispid::kAddress, kGet, kAddressParameters},
     {"ClearContents", dispid::kClearContents, kMethod},
+    {"Calculate", dispid::kCalculate, kMethod},
     {"ClearFormats", dispid::kClearFormats, kMethod},
     {"Clear", dispid::kClear, kMethod},
     {"Copy", dispid::kCopy, kMethod, kCopyParameters},
@@ -296,6 +297,10 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kClearContents:
         for (const CellArea& area : mAreas)
             mWorkbook->ClearContents(sheet, area);
+        return;
+    case dispid::kCalculate:
+        for (const CellArea& area : mAreas)
+            mWorkbook->CalculateArea(sheet, area);
         return;
     case dispid::kClearFormats:
         for (const CellArea& area : mAreas)

@@ -70,8 +70,10 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
     if (mData.formats.empty())
         mData.formats.push_back(CellFormat{});
     NumberSheets();
-    if (mData.formulas.Count() > 0)
-        LoadIntoEngine();
+    // The engine waits for the first write; formulas that have no result yet wait for the first read.
+    mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
+        mCalculationOwed = mCalculationOwed || NeedsCalculation(aFormula);
+    });
 }
 
 // Formulas keep the results the file cached; those it stored none for are calculated now. The
@@ -82,15 +84,17 @@ WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mDat
 // calculated anew.
 void WorkbookDocument::LoadIntoEngine(bool aCalculateAll)
 {
+    using Loaded = calc::CalcEngine::Loaded;
     const formula::ParseContext context{&SheetNames()};
     mData.formulas.ForEach([&](FormulaId, const StoredFormula& aFormula) {
+        const Loaded loaded = NeedsCalculation(aFormula) ? Loaded::LacksResult
+                              : aCalculateAll            ? Loaded::Recalculate
+                                                         : Loaded::KeepsResult;
         try {
             if (aFormula.tree)
-                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree,
-                                     aCalculateAll || NeedsCalculation(aFormula));
+                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, loaded);
             else
-                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
-                                     aCalculateAll || NeedsCalculation(aFormula));
+                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context), loaded);
         } catch (const formula::FormulaError&) {
             // Kept as the file had it; saved back as it was read.
         }
@@ -161,8 +165,19 @@ void WorkbookDocument::SheetsRestructured()
             if (aCell.kind == CellKind::Formula)
                 mData.formulas[aCell.FormulaIndex()].sheet = sheet;
         });
-    mEngine.emplace(mCells);
-    LoadIntoEngine(true);
+    mEngine.reset(); // loaded anew at its next use, every formula calculated
+    mEngineCalculatesAll = true;
+    mCalculationOwed = true;
+}
+
+calc::CalcEngine& WorkbookDocument::Engine()
+{
+    if (!mEngine) {
+        mEngine.emplace(mCells);
+        LoadIntoEngine(std::exchange(mEngineCalculatesAll, false));
+        mCalculationOwed = false; // the engine holds what waits
+    }
+    return *mEngine;
 }
 
 std::optional<std::string> WorkbookDocument::SheetNameProblem(std::uint32_t aSheet, std::string_view aName) const
@@ -374,7 +389,37 @@ const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const
 
 void WorkbookDocument::Recalculate()
 {
-    mEngine->Calculate();
+    if (!CalculationMayBeOwed())
+        return;
+    if (mManualCalculation)
+        Engine().CalculateEntered();
+    else
+        Engine().Calculate();
+}
+
+void WorkbookDocument::Calculate()
+{
+    if (CalculationMayBeOwed())
+        Engine().Calculate();
+}
+
+void WorkbookDocument::CalculateSheet(std::uint32_t aSheet)
+{
+    if (CalculationMayBeOwed())
+        Engine().CalculateWithin(aSheet, CellArea::WholeSheet(), false);
+}
+
+void WorkbookDocument::CalculateArea(std::uint32_t aSheet, const CellArea& anArea)
+{
+    if (mData.formulas.Count() > 0)
+        Engine().CalculateWithin(aSheet, anArea, true);
+}
+
+void WorkbookDocument::CalculateFull()
+{
+    mEngine.reset();
+    mEngineCalculatesAll = true;
+    Engine().Calculate();
 }
 
 CellValue WorkbookDocument::Value(std::uint32_t aSheet, CellAddress aCell)
@@ -571,18 +616,30 @@ formula::AcceptedFormula WorkbookDocument::Accept(std::string_view aFormula) con
 
 void WorkbookDocument::EnterFormula(std::uint32_t aSheet, CellAddress aCell, const formula::AcceptedFormula& aFormula)
 {
+    calc::CalcEngine& engine = Engine(); // loaded from the cells as they were
     mData.SetFormula(aSheet, aCell, aFormula.text); // the cell keeps its format
     mSaved = false;
-    mEngine->SetFormula(aSheet, aCell, aFormula.tree);
+    engine.SetFormula(aSheet, aCell, aFormula.tree);
+    if (mManualCalculation)
+        engine.CalculateEntered(); // as it is written, from what its inputs show now
+}
+
+void WorkbookDocument::SetManualCalculation(bool aManual)
+{
+    // What automatic calculation still owes is done first: it would have been done at each write.
+    if (aManual && !mManualCalculation)
+        Recalculate();
+    mManualCalculation = aManual;
 }
 
 void WorkbookDocument::Enter(std::uint32_t aSheet, CellAddress aCell, const CellInput& anInput)
 {
     if (!anInput.formula.empty())
         return EnterFormula(aSheet, aCell, Accept(anInput.formula));
+    calc::CalcEngine& engine = Engine(); // loaded from the cells as they were
     mSaved = false;
     mData.SetValue(aSheet, aCell, anInput.value); // an empty cell without a format is not kept
-    mEngine->SetConstant(aSheet, aCell);
+    engine.SetConstant(aSheet, aCell);
 }
 
 const CellFormat& WorkbookDocument::FormatNumbered(std::uint32_t aFormat) const
@@ -673,9 +730,10 @@ void WorkbookDocument::SetRowHeight(std::uint32_t aSheet, std::uint32_t aRow, do
     Sheet(aSheet).rowHeights[aRow] = aPoints;
 }
 
+// Calculated before it is saved, in manual calculation too, as the application does by default.
 const WorkbookData& WorkbookDocument::DataForSaving()
 {
-    Recalculate();
+    Calculate();
     return mData;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // One open workbook: its content (the shared WorkbookData), the formula engine that keeps its
 // formulas calculated, and what the application knows of it (name, file, saved state). Every
-// read of values sees formulas recalculated after the last change.
+// read of values sees formulas recalculated after the last change, unless calculation is manual.
+//
+// The engine is loaded at its first use: a workbook opened from a file and only read keeps the
+// results the file cached, and compiles none of its formulas.
 
 #include "Server/Calc/CalcEngine.h"
 #include "Server/Formula/FormulaAcceptance.h"
@@ -86,6 +89,20 @@ public:
     void Select(std::uint32_t aSheet, const CellArea& anArea, CellAddress anActiveCell);
 
     CellValue Value(std::uint32_t aSheet, CellAddress aCell);
+
+    // Manual calculation (Application.Calculation = xlCalculationManual), as the application's: a
+    // formula written is calculated by itself, from the values the cells show; nothing that
+    // depends on it or on a changed cell is, until one of the calls below or a return to
+    // automatic calculation. Saving calculates first, as the application does by default.
+    void SetManualCalculation(bool aManual);
+    // Application.Calculate: everything waiting.
+    void Calculate();
+    // Worksheet.Calculate: what waits among the sheet's formulas; the others keep waiting.
+    void CalculateSheet(std::uint32_t aSheet);
+    // Range.Calculate: every formula of the area, with what waits among them.
+    void CalculateArea(std::uint32_t aSheet, const CellArea& anArea);
+    // Application.CalculateFull: every formula anew.
+    void CalculateFull();
     // Calls aVisit with the value of every cell of the area that holds one (or a format), row by
     // row; empty cells cost nothing. Texts are views valid during the call.
     void VisitValues(std::uint32_t aSheet, const CellArea& anArea,
@@ -156,7 +173,11 @@ private:
     void RewriteFormulas(std::string_view aMentioned, const std::function<bool(formula::SyntaxTree&)>& aChange);
     static bool MayMention(std::string_view aFormula, std::string_view aSheet);
     void Recalculate();
-    void LoadIntoEngine(bool aCalculateAll = false);
+    // The engine, loaded from the formulas first if it is not yet.
+    calc::CalcEngine& Engine();
+    // Whether a calculation may find anything to do: the engine is loaded, or formulas wait for one.
+    bool CalculationMayBeOwed() const { return mEngine.has_value() || mCalculationOwed; }
+    void LoadIntoEngine(bool aCalculateAll);
     SheetData& Sheet(std::uint32_t aSheet);
     const SheetData& Sheet(std::uint32_t aSheet) const;
     std::uint32_t InternFormat(const CellFormat& aFormat, const Font& aFont);
@@ -178,7 +199,10 @@ private:
 
     WorkbookData mData;
     DocumentCells mCells{mData};
-    std::optional<calc::CalcEngine> mEngine{std::in_place, mCells}; // made anew after the sheets change
+    std::optional<calc::CalcEngine> mEngine; // loaded at its first use; dropped when the sheets change
+    bool mEngineCalculatesAll = false;       // the next load calculates every formula (the sheets changed)
+    bool mCalculationOwed = false;           // formulas wait for a calculation of an engine not loaded
+    bool mManualCalculation = false;
     std::vector<SheetId> mSheetIds; // beside mData.sheets, in step with it
     std::vector<SheetId> mNamedSheetIds; // the sheets the local names' places counted, until renumbered
     SheetId mNextSheetId = 1;

@@ -41,6 +41,7 @@ constexpr Member kWorksheetMembers[] = {
     {"Copy", dispid::kCopy, kMethod, parameters::kPlace},
     {"Move", dispid::kMove, kMethod, parameters::kPlace},
     {"SaveAs", dispid::kSheetSaveAs, kMethod, kSaveAsParameters, 1},
+    {"Calculate", dispid::kCalculate, kMethod},
 };
 
 // The area one Cell argument names, on the sheet: a reference text or a Range of that sheet.
@@ -124,6 +125,7 @@ void WorksheetObject::Call(const Member& aMember, com::MemberAccess anAccess, co
     case dispid::kCopy:
     case dispid::kMove: return CopyOrMove(aMember.id == dispid::kMove, anArguments);
     case dispid::kSheetSaveAs: return WorkbookObject::SaveAs(*mWorkbook, anArguments);
+    case dispid::kCalculate: return mWorkbook->CalculateSheet(sheet);
     default: break;
     }
     // Cells, Rows and Columns are the whole sheet counted by cells, rows or columns; their

@@ -21,6 +21,10 @@ struct CellArea {
     std::uint64_t CellCount() const { return RowCount() * ColumnCount(); }
     bool IsSingleCell() const { return firstRow == lastRow && firstColumn == lastColumn; }
     CellAddress TopLeft() const { return {firstRow, firstColumn}; }
+    bool Contains(CellAddress aCell) const
+    {
+        return aCell.row >= firstRow && aCell.row <= lastRow && aCell.column >= firstColumn && aCell.column <= lastColumn;
+    }
     friend bool operator==(const CellArea&, const CellArea&) = default;
 };
 

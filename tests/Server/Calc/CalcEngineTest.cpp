@@ -202,10 +202,10 @@ TEST(CalcEngine, FormulasFromFilesKeepCachedResultsUntilTheirInputsChange)
     book.cells.Put(0, At("A1"), 1.0);
     formula::ParseContext context;
     book.cells.Put(0, At("B1"), 99.0); // a cached result, stale on purpose
-    book.engine.LoadFormula(0, At("B1"), formula::ParseFormula("=A1+1", context), false);
-    book.engine.LoadFormula(0, At("B2"), formula::ParseFormula("=A1+2", context), true); // the file cached none
+    book.engine.LoadFormula(0, At("B1"), formula::ParseFormula("=A1+1", context), CalcEngine::Loaded::KeepsResult);
+    book.engine.LoadFormula(0, At("B2"), formula::ParseFormula("=A1+2", context), CalcEngine::Loaded::LacksResult); // the file cached none
     book.cells.Put(0, At("B3"), std::string("cached"));
-    book.engine.LoadFormula(0, At("B3"), formula::ParseFormula("=NORMDIST(A1,0,1,TRUE)", context), false);
+    book.engine.LoadFormula(0, At("B3"), formula::ParseFormula("=NORMDIST(A1,0,1,TRUE)", context), CalcEngine::Loaded::KeepsResult);
     EXPECT_EQ(book.Get("B1"), CellValue{99.0});
     EXPECT_EQ(book.Get("B2"), CellValue{3.0});
     book.Set("A1", 5.0);
