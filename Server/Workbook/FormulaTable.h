@@ -35,6 +35,12 @@ public:
     // The id of the new formula; ids of removed formulas are given again.
     FormulaId Add(StoredFormula aFormula);
     void Remove(FormulaId aFormula);
+    // Room for this many formulas in all, for a reader that knows how many it will add.
+    void Reserve(std::size_t aCount)
+    {
+        mFormulas.reserve(aCount);
+        mLive.reserve(aCount);
+    }
 
     StoredFormula& operator[](FormulaId aFormula) { return mFormulas[aFormula]; }
     const StoredFormula& operator[](FormulaId aFormula) const { return mFormulas[aFormula]; }

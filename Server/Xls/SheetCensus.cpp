@@ -65,6 +65,8 @@ public:
         return records.Position();
     }
 
+    std::uint64_t Formulas() const { return mFormulas; }
+
     std::uint64_t Cost() const {
         return mCost + mSharedFormulaCells * mLongestSharedFormula * kFormulaTextPerTokenByte;
     }
@@ -74,6 +76,7 @@ private:
     std::uint64_t mCost = 0;
     std::uint64_t mSharedFormulaCells = 0;
     std::uint64_t mLongestSharedFormula = 0;
+    std::uint64_t mFormulas = 0;
 
     static std::uint64_t BodySize(const Record& aRecord) {
         std::uint64_t size = 0;
@@ -95,6 +98,7 @@ private:
         case rec::kMulBlank: mCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 2 : 0); break;
         case rec::kFormula: {
             mCost += kCellCost + kFormulaCost;
+            ++mFormulas;
             const std::uint64_t tokens = body.size() >= 22 ? GetU16(body, 20) : 0;
             if (tokens > 0 && body.size() > 22 && body[22] == 0x01) ++mSharedFormulaCells; // an exp token: text of the shared formula
             else mCost += TextCost(tokens * kFormulaTextPerTokenByte);
@@ -118,7 +122,7 @@ std::string InMegabytes(std::uint64_t aBytes) { return std::to_string((aBytes + 
 
 std::uint64_t MemoryBudget(std::uint64_t aFileSize) { return kBudgetBase + kBudgetPerFileByte * aFileSize; }
 
-void CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize) {
+std::uint64_t CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize) {
     std::vector<SheetExtent> sheets;
     for (const SheetEntry& entry : aGlobals.sheets)
         if (entry.isWorksheet && entry.offset < aStream.size()) sheets.push_back({entry.offset, &entry});
@@ -138,6 +142,7 @@ void CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, 
             throw FileError("the workbook would need more than " + InMegabytes(budget) + " of memory, more than a file of " +
                             InMegabytes(aFileSize) + " can hold: it is damaged or built to exhaust memory");
     }
+    return walk.Formulas();
 }
 
 } // namespace wbs::xls

@@ -23,7 +23,9 @@ std::uint64_t MemoryBudget(std::uint64_t aFileSize);
 
 // Raises FileError for worksheet substreams that share or overlap records, or whose content
 // would need more than MemoryBudget(aFileSize). Sheets whose records the reader would refuse
-// anyway (an offset past the stream, no BOF) are left to the reader's own messages.
-void CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize);
+// anyway (an offset past the stream, no BOF) are left to the reader's own messages. Gives the
+// number of formula records met, so that the reader can make room for them at once (the budget
+// bounds it).
+std::uint64_t CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize);
 
 } // namespace wbs::xls

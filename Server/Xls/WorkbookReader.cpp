@@ -69,8 +69,9 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
     Globals globals = ReadGlobals(aStream);
     KeepToTheWritersLimits(globals);
     ResolveFormulaLinks(globals);
-    CheckSheetsFitTheBudget(aStream, globals, aFileSize);
+    const std::uint64_t formulas = CheckSheetsFitTheBudget(aStream, globals, aFileSize);
     WorkbookData workbook;
+    workbook.formulas.Reserve(formulas); // the table grows once: moving it as it grows cost a tenth of an open
     FormatMapping formats(globals, workbook);
     workbook.texts = std::move(globals.strings);
     const TextId sharedStrings = workbook.texts.IdLimit();
