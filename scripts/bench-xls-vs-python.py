@@ -130,7 +130,8 @@ def main():
         formula_file = os.path.join(folder, "formulas.xls")
         subprocess.run([xls_benchmark, "--write-formula-sample=" + formula_file, str(cells)], check=True)
         formula_reads = ours([xls_benchmark, "--benchmark_filter=BM_LoadXlsFileOfFormulas/%d$" % cells])
-        formula_opens = ours([server_benchmark, "--open-file=" + formula_file, "--benchmark_filter=^OpenFile$"])
+        formula_opens = ours([server_benchmark, "--open-file=" + formula_file,
+                              "--benchmark_filter=^(OpenFile|OpenFileThenWriteACell)$"])
         assert xlrd_load(formula_file)[1] == cells
         xlrd_formula_times = best_of(3, lambda: xlrd_load(formula_file))
     print("cells: %d" % cells)
@@ -144,6 +145,11 @@ def main():
     print("formulas: %d" % cells)
     formula_ratios = [line("load", formula_reads["BM_LoadXlsFileOfFormulas"], xlrd_formula_times, "xlrd", 1),
                       line("open through the server", formula_opens["OpenFile"], xlrd_formula_times, "xlrd", 1)]
+    # Not a goal: the first write after an open loads the formulas into the engine, which the open
+    # leaves for later; printed so that the cost is seen where it went.
+    first_write_cpu = formula_opens["OpenFileThenWriteACell"][0]
+    print("open through the server, then one cell written and one read: ours %.2f ms, %.1fx xlrd's read"
+          % (first_write_cpu * 1e3, xlrd_formula_times[0] / first_write_cpu))
     return 0 if min(ratios) >= 20 and min(formula_ratios) >= 1 else 1
 
 

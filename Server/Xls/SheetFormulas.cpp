@@ -8,12 +8,16 @@ namespace wbs::xls {
 namespace {
 
 // The formula of a tree read from a file, or nothing when its text exceeds a typed formula's.
-std::optional<FileFormula> FormulaOf(formula::SyntaxTree aTree)
+// Only the text is kept: it reads back as the same formula (the tree follows the typed rules),
+// and the tree is made again from it when the workbook is first written, saved or restructured.
+// An open that kept every tree held four times the memory, and most of its time went into
+// faulting that memory in.
+std::optional<FileFormula> FormulaOf(const formula::SyntaxTree& aTree)
 {
     std::string text = formula::WriteFormulaText(aTree);
     if (formula::Utf16Length(text) > formula::kMaxFormulaLength)
         return std::nullopt;
-    return FileFormula{std::move(text), std::make_shared<const formula::SyntaxTree>(std::move(aTree))};
+    return FileFormula{std::move(text), nullptr};
 }
 
 } // namespace
@@ -27,7 +31,7 @@ std::optional<FileFormula> SheetFormulas::CellFormula(CellAddress aCell, std::st
     std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(aTokens, anExtra, context);
     if (!tree)
         return std::nullopt;
-    return FormulaOf(std::move(*tree));
+    return FormulaOf(*tree);
 }
 
 void SheetFormulas::AddShared(CellAddress aFirst, CellAddress aLast, std::string_view aTokens, std::string_view anExtra)
@@ -55,7 +59,7 @@ std::optional<FileFormula> SheetFormulas::SharedFormulaAt(CellAddress anOwner, C
         return std::nullopt;
     formula::SyntaxTree moved = *shared.tree;
     MoveRelativeReferences(moved, aCell.row, aCell.column);
-    return FormulaOf(std::move(moved));
+    return FormulaOf(moved);
 }
 
 } // namespace wbs::xls

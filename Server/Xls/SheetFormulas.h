@@ -14,7 +14,7 @@
 
 namespace wbs::xls {
 
-// A formula as the model keeps it: its canonical text and its tree.
+// A formula as the model keeps it: its canonical text, and no tree (see FormulaOf).
 struct FileFormula {
     std::string text;
     std::shared_ptr<const formula::SyntaxTree> tree;

@@ -295,6 +295,28 @@ void OpenFile(benchmark::State& aState)
 }
 BENCHMARK(OpenFile)->Unit(benchmark::kMillisecond);
 
+// The same open, then one cell written that no formula reads, and read back: the write loads the
+// workbook's formulas into the engine (compiled, their dependencies graphed), which an open alone
+// leaves for later.
+void OpenFileThenWriteACell(benchmark::State& aState)
+{
+    Session session;
+    PlaceFileToOpen(session);
+    for (auto _ : aState) {
+        ComPtr<IDispatch> opened = OpenPlacedFile(session);
+        const ComPtr<IDispatch> sheet = Session::SheetOf(opened.Get());
+        const ComPtr<IDispatch> apart = Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(1).Raw(), RawVariant::I4(200).Raw()});
+        UniqueVariant result;
+        Invoke(apart.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(7).Raw()}, result);
+        Invoke(apart.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
+        aState.PauseTiming();
+        Invoke(opened.Get(), kClose, DISPATCH_METHOD, {}, result);
+        opened = nullptr;
+        aState.ResumeTiming();
+    }
+}
+BENCHMARK(OpenFileThenWriteACell)->Unit(benchmark::kMillisecond);
+
 // A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:"); 0 where there is none.
 std::size_t StatusBytes(const char* aField)
 {

@@ -127,8 +127,8 @@ TEST(XlsFormulaFiles, AFormulaWithoutACachedResultIsMarkedForCalculation)
     EXPECT_EQ(FormulaAt(workbook, 0, {0, 0})->result, CellValue(std::string()));
     ASSERT_NE(FormulaAt(workbook, 0, {1, 0}), nullptr);
     EXPECT_FALSE(FormulaAt(workbook, 0, {1, 0})->needsCalculation);
-    // The reader gives the model each formula's tree with its text.
-    ASSERT_NE(FormulaAt(workbook, 0, {1, 0})->tree, nullptr);
+    // The reader gives the model each formula's canonical text; the tree is made from it when needed.
+    EXPECT_EQ(FormulaAt(workbook, 0, {1, 0})->text, "=1+2");
 }
 
 TEST(XlsFormulaFiles, TokensNestedBeyondTypedFormulasKeepTheCachedValue)
