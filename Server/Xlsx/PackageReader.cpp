@@ -5,6 +5,7 @@
 #include "Server/Xlsx/RelativeTargets.h"
 #include "Server/Xlsx/WorkbookImport.h"
 #include "Server/Xlsx/XlsxParts.h"
+#include "Server/Xlsx/ZipContents.h"
 #include "Server/Xlsx/ZipDirectory.h"
 #include "Server/Xlsx/ZipRewrite.h"
 
@@ -22,10 +23,16 @@ namespace {
 
 using orcus::spreadsheet::formula_grammar_t;
 
+// Refuses, before liborcus reads a byte, a package past the budget and one whose entries do not
+// unpack to what the directory declares (liborcus would cut or pad them without a word).
+void CheckPackage(std::string_view aBytes)
+{
+    CheckZipContents(aBytes, ReadZipDirectory(aBytes));
+}
+
 template <typename Filter>
 WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar)
 {
-    ReadZipDirectory(aBytes); // refuses archives past the budget before anything is inflated
     WorkbookData workbook;
     try {
         WorkbookImport factory(workbook, aGrammar);
@@ -147,10 +154,12 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
 
 WorkbookData ReadXlsx(std::string_view aBytes)
 {
-    ReadZipDirectory(aBytes);
+    CheckPackage(aBytes);
     const auto relative = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return RelativeTargets(anArchive); });
     const std::string rewritten = relative.empty() ? std::string() : RewriteZip(aBytes, relative);
     const std::string_view package = relative.empty() ? aBytes : std::string_view(rewritten);
+    if (!relative.empty())
+        CheckPackage(package);
     WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(package, formula_grammar_t::xlsx);
     AddXlsxParts(package, workbook);
     return workbook;
@@ -158,6 +167,7 @@ WorkbookData ReadXlsx(std::string_view aBytes)
 
 WorkbookData ReadOds(std::string_view aBytes)
 {
+    CheckPackage(aBytes);
     WorkbookData workbook = ReadWithFilter<orcus::orcus_ods>(aBytes, formula_grammar_t::ods);
     AddOdsParts(aBytes, workbook);
     return workbook;

@@ -36,14 +36,7 @@ std::uint32_t Read32(std::string_view aBytes, std::uint64_t anAt)
     throw PackageError("the zip archive" + aReason);
 }
 
-// An entry's name as a message may show it: the archive's bytes are anyone's.
-std::string Shown(const ZipEntry& anEntry)
-{
-    std::string shown = "entry \"";
-    for (const char c : std::string_view(anEntry.name).substr(0, 80))
-        shown += c >= 0x20 && c < 0x7F ? c : '?';
-    return shown + (anEntry.name.size() > 80 ? "...\"" : "\"");
-}
+std::string Shown(const ZipEntry& anEntry) { return ShownEntry(anEntry); }
 
 std::string InMebibytes(std::uint64_t aBytes) { return std::to_string((aBytes + (1u << 20) - 1) >> 20) + " MiB"; }
 
@@ -166,6 +159,15 @@ void CheckNoOverlap(std::vector<ZipEntry> anEntries)
 }
 
 } // namespace
+
+// The archive's bytes are anyone's: control characters and a long name are not shown as they are.
+std::string ShownEntry(const ZipEntry& anEntry)
+{
+    std::string shown = "entry \"";
+    for (const char c : std::string_view(anEntry.name).substr(0, 80))
+        shown += c >= 0x20 && c < 0x7F ? c : '?';
+    return shown + (anEntry.name.size() > 80 ? "...\"" : "\"");
+}
 
 bool LooksLikeZip(std::string_view aBytes)
 {

@@ -30,7 +30,11 @@ struct ZipEntry {
 //   encrypted or compressed otherwise than stored or deflated, or stored with two sizes;
 // - declares more than the limits: an entry past kMaxEntrySize, all past UnpackBudget of the
 //   file's size, a deflated entry past kMaxInflationRatio times its compressed size.
+// Nothing is inflated here: CheckZipContents (ZipContents.h) checks the bytes against the sizes.
 std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes);
+
+// The entry's name as a message shows it: entry "name", printable and at most 80 characters.
+std::string ShownEntry(const ZipEntry& anEntry);
 
 // Whether the bytes begin as a zip archive does ("PK\3\4").
 bool LooksLikeZip(std::string_view aBytes);

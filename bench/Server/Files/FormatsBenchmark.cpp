@@ -7,16 +7,21 @@
 // scripts/bench-formats-vs-python.sh builds the same cells with python3-openpyxl.
 // BM_SaveXlsxLibraryAlone writes the same cells with libxlsxwriter alone (no workbook data, no
 // formats, no results put back): the least the server's .xlsx save can take while it uses it.
+// BM_CheckXlsxContents inflates the saved .xlsx's entries as every open does before liborcus
+// reads them (ZipContents.h): beside BM_OpenXlsx of the same cells, its share of an open.
 // "FormatsBenchmark --write-sample=PATH.xlsx|PATH.csv [CELLS]" saves that workbook and exits.
 
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Model/WorkbookStorage.h"
+#include "Server/Xlsx/ZipContents.h"
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -99,9 +104,24 @@ void BM_OpenXlsx(benchmark::State& aState) { Open(aState, FileKind::Xlsx, ".xlsx
 void BM_SaveCsv(benchmark::State& aState) { Save(aState, FileKind::Csv, ".csv"); }
 void BM_OpenCsv(benchmark::State& aState) { Open(aState, FileKind::Csv, ".csv"); }
 
+void BM_CheckXlsxContents(benchmark::State& aState)
+{
+    const std::string path = ScratchFile(".xlsx");
+    SaveWorkbookFile(path, SampleWorkbook(static_cast<std::size_t>(aState.range(0))), false, FileKind::Xlsx);
+    std::ostringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    fs::remove(path);
+    const std::string package = bytes.str();
+    for (auto _ : aState)
+        xlsx::CheckZipContents(package, xlsx::ReadZipDirectory(package));
+    aState.SetItemsProcessed(aState.iterations() * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+
 BENCHMARK(BM_SaveXlsx)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveXlsxLibraryAlone)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenXlsx)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CheckXlsxContents)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_OpenCsv)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -6,10 +6,12 @@
 #include "Server/Xlsx/PackageLimits.h"
 #include "Server/Xlsx/PackageReader.h"
 #include "Server/Xlsx/XlsxWriter.h"
+#include "Server/Xlsx/ZipContents.h"
 #include "Server/Xlsx/ZipDirectory.h"
 #include "tests/Server/Xlsx/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +26,33 @@ struct Part {
     std::string data;             // the bytes as stored: compressed ones for a deflated part
     std::uint32_t method = 0;     // 0 stored, 8 deflated
     std::uint32_t size = 0;       // declared uncompressed size of a deflated part
+    std::uint32_t crc = 0;        // of the uncompressed bytes
 };
+
+// A stored part, with its CRC-32.
+Part Stored(std::string aName, std::string aData)
+{
+    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
+    return Part{std::move(aName), std::move(aData), 0, 0, crc};
+}
+
+// A part deflated as zip writers do (a raw stream), padded with zeros to aPadTo bytes at least:
+// what follows the stream's end is not read.
+Part Deflated(std::string aName, const std::string& aData, std::size_t aPadTo = 0)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(aData.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aData.data()));
+    stream.avail_in = static_cast<uInt>(aData.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(std::max<std::size_t>(stream.total_out, aPadTo), '\0');
+    deflateEnd(&stream);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
+    return Part{std::move(aName), out, 8, static_cast<std::uint32_t>(aData.size()), crc};
+}
 
 // An archive laid out as writers lay it (local headers and data, the central directory, the end
 // record), with where each record is, so that a case can change one field of one record.
@@ -71,7 +99,7 @@ void AppendCommon(std::string& anOut, const Part& aPart)
     Append16(anOut, 0);
     Append16(anOut, aPart.method);
     Append32(anOut, 0); // time and date
-    Append32(anOut, 0x12345678); // CRC: read by neither side
+    Append32(anOut, aPart.crc);
     Append32(anOut, static_cast<std::uint32_t>(aPart.data.size()));
     Append32(anOut, aPart.method == 0 ? static_cast<std::uint32_t>(aPart.data.size()) : aPart.size);
     Append16(anOut, static_cast<std::uint32_t>(aPart.name.size()));
@@ -111,20 +139,29 @@ Zip Build(const std::vector<Part>& aParts)
     return zip;
 }
 
-// A stored part and a deflated one (an empty deflate block and padding: no case inflates it).
+// A stored part and a deflated one of 4000 bytes, its stream padded to 100 bytes.
 Zip TwoParts()
 {
-    return Build({Part{"a.xml", "<a>stored</a>"}, Part{"b.xml", std::string("\x03\x00", 2) + std::string(98, '\0'), 8, 4000}});
+    std::string rows;
+    while (rows.size() < 4000)
+        rows += "<row/>";
+    rows.resize(4000);
+    return Build({Stored("a.xml", "<a>stored</a>"), Deflated("b.xml", rows, 100)});
 }
 
-// Entries within their own bounds (1 MiB declared, any ratio allowed), and a stored part padding
-// the file to aPadding bytes more.
-std::vector<Part> ManySmallBombs(int aCount, std::size_t aPadding = 0)
+// Entries within their own bounds (1 MiB unpacked, any ratio allowed), and a stored part padding
+// the file to aPadding bytes more. Honest ones hold the 1 MiB; the others an empty deflate block
+// that declares it, which only the directory check may read.
+std::vector<Part> ManySmallBombs(int aCount, std::size_t aPadding = 0, bool anHonest = false)
 {
+    const Part honest = Deflated("", std::string(1u << 20, '\0'));
     std::vector<Part> parts;
-    for (int index = 0; index < aCount; ++index)
-        parts.push_back(Part{"p" + std::to_string(index) + ".xml", std::string("\x03\x00", 2), 8, 1u << 20});
-    parts.push_back(Part{"padding.bin", std::string(aPadding, 'x')});
+    for (int index = 0; index < aCount; ++index) {
+        Part part = anHonest ? honest : Part{"", std::string("\x03\x00", 2), 8, 1u << 20};
+        part.name = "p" + std::to_string(index) + ".xml";
+        parts.push_back(std::move(part));
+    }
+    parts.push_back(Stored("padding.bin", std::string(aPadding, 'x')));
     return parts;
 }
 
@@ -133,6 +170,22 @@ constexpr std::size_t kFlags = 6;
 constexpr std::size_t kMethod = 8;
 constexpr std::size_t kCompressedSize = 18;
 constexpr std::size_t kSize = 22;
+constexpr std::size_t kCrc = 14;
+
+std::uint32_t CrcOf(const Zip& aZip, std::size_t anEntry)
+{
+    const auto at = aZip.local[anEntry] + kCrc;
+    const auto byte = [&](std::size_t anOffset) { return static_cast<std::uint32_t>(static_cast<unsigned char>(aZip.bytes[at + anOffset])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// b.xml of TwoParts deflated without a final block: the stream stops short of its end.
+Part TruncatedRows()
+{
+    Part part = Deflated("b.xml", std::string(4000, 'r'));
+    part.data.resize(part.data.size() / 2);
+    return part;
+}
 
 std::string ReasonOf(const std::function<void()>& aRead)
 {
@@ -148,6 +201,7 @@ TEST(ZipDirectory, ListsTheEntriesOfAnHonestArchiveWithWhereTheirBytesAre)
 {
     const Zip zip = TwoParts();
     const std::vector<xlsx::ZipEntry> entries = xlsx::ReadZipDirectory(zip.bytes);
+    xlsx::CheckZipContents(zip.bytes, entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "a.xml");
     EXPECT_EQ(entries[0].size, 13u);
@@ -164,17 +218,23 @@ TEST(ZipDirectory, ListsTheEntriesOfAnHonestArchiveWithWhereTheirBytesAre)
     streamed.Put32(streamed.local[1] + kCompressedSize, 0);
     streamed.Put32(streamed.local[1] + kSize, 0);
     EXPECT_EQ(xlsx::ReadZipDirectory(streamed.bytes).size(), 2u);
+    xlsx::CheckZipContents(streamed.bytes, xlsx::ReadZipDirectory(streamed.bytes));
 
     // What all entries may unpack to grows with the file: 100 MiB from 1 MiB more than a small file's.
-    EXPECT_EQ(xlsx::ReadZipDirectory(Build(ManySmallBombs(100, 1u << 20)).bytes).size(), 101u);
+    const Zip many = Build(ManySmallBombs(100, 1u << 20, true));
+    EXPECT_EQ(xlsx::ReadZipDirectory(many.bytes).size(), 101u);
+    xlsx::CheckZipContents(many.bytes, xlsx::ReadZipDirectory(many.bytes));
 
     // The packages our writer makes, deflated by libxlsxwriter, pass and read.
     const std::string package = xlsx::WriteXlsx(test::FeatureWorkbook());
     EXPECT_GE(xlsx::ReadZipDirectory(package).size(), 10u);
+    xlsx::CheckZipContents(package, xlsx::ReadZipDirectory(package));
     EXPECT_EQ(xlsx::ReadXlsx(package).sheets.size(), 2u);
 }
 
-TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeAnythingIsInflated)
+// The rows past the directory's own: entries whose bytes do not unpack to what it declares, which
+// liborcus would cut or zero-pad without a word. Both headers are changed alike.
+TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeLiborcusReadsIt)
 {
     struct Refused {
         const char* name;
@@ -212,11 +272,23 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeAnythi
         {"an end record cut short after the real one", [](Zip& z) { z.bytes += std::string("PK\x05\x06\0\0\0\0", 8); },
          "has an end record cut short"},
         {"no end record", [](Zip& z) { z.bytes.resize(z.end); }, "has no central directory"},
+        {"a declared size smaller than the real one (liborcus cuts the entry)", [](Zip& z) { z.PutBoth32(1, kSize, 3000); },
+         "entry \"b.xml\" is damaged: it unpacks to more than the 3000 bytes its directory declares"},
+        {"a declared size larger than the real one (liborcus pads with zeros)", [](Zip& z) { z.PutBoth32(1, kSize, 4001); },
+         "entry \"b.xml\" is damaged: it unpacks to 4000 bytes, not the 4001 its directory declares"},
+        {"a wrong CRC-32 with the right size", [](Zip& z) { z.PutBoth32(1, kCrc, CrcOf(z, 1) ^ 0x100); },
+         "entry \"b.xml\" is damaged: its CRC-32 is not the one its directory declares"},
+        {"a stored entry's byte changed", [](Zip& z) { z.bytes[z.local[0] + 30 + 5 + 3] = 'S'; },
+         "entry \"a.xml\" is damaged: its CRC-32 is not the one its directory declares"},
+        {"a corrupt deflate stream", [](Zip& z) { z.bytes[z.local[1] + 30 + 5] = '\x07'; },
+         "entry \"b.xml\" is damaged: its deflated data is corrupt"},
+        {"a deflate stream that ends early", [](Zip& z) { z = Build({Stored("a.xml", "<a>stored</a>"), TruncatedRows()}); },
+         "entry \"b.xml\" is damaged: its deflated data ends early"},
     };
     for (const Refused& test : cases) {
         Zip zip = TwoParts();
         test.change(zip);
-        const std::string reason = ReasonOf([&] { xlsx::ReadZipDirectory(zip.bytes); });
+        const std::string reason = ReasonOf([&] { xlsx::CheckZipContents(zip.bytes, xlsx::ReadZipDirectory(zip.bytes)); });
         EXPECT_TRUE(reason.starts_with("the zip archive") && reason.find(test.reason) != std::string::npos) << test.name << ": " << reason;
         EXPECT_EQ(ReasonOf([&] { xlsx::ReadXlsx(zip.bytes); }), reason) << test.name;
         EXPECT_EQ(ReasonOf([&] { xlsx::ReadOds(zip.bytes); }), reason) << test.name;

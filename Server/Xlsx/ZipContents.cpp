@@ -1,0 +1,92 @@
+#include "Server/Xlsx/ZipContents.h"
+
+#include "Server/Xlsx/PackageError.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <string>
+
+namespace wbs::xlsx {
+namespace {
+
+constexpr std::uint32_t kStored = 0;
+constexpr std::size_t kChunk = 64 * 1024; // inflated output is counted and checksummed, then dropped
+
+[[noreturn]] void RefuseDamaged(const ZipEntry& anEntry, const std::string& aWhy)
+{
+    throw PackageError("the zip archive's " + ShownEntry(anEntry) + " is damaged: " + aWhy);
+}
+
+// A raw deflate stream (zip's method 8) owned for the length of one entry.
+class Inflater {
+public:
+    Inflater()
+    {
+        if (inflateInit2(&mStream, -MAX_WBITS) != Z_OK)
+            throw PackageError("the zip archive cannot be checked: zlib does not start");
+    }
+    ~Inflater() { inflateEnd(&mStream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    z_stream& Stream() { return mStream; }
+
+private:
+    z_stream mStream{};
+};
+
+std::uint32_t Crc32(std::uint32_t aCrc, const unsigned char* aBytes, std::size_t aLength)
+{
+    return static_cast<std::uint32_t>(crc32_z(aCrc, aBytes, aLength));
+}
+
+void CheckDeflated(std::string_view aData, const ZipEntry& anEntry)
+{
+    Inflater inflater;
+    z_stream& stream = inflater.Stream();
+    // Entries are below 4 GiB (ZIP64 is refused), so one uInt holds the whole input.
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(aData.data()));
+    stream.avail_in = static_cast<uInt>(aData.size());
+    std::array<unsigned char, kChunk> out;
+    std::uint64_t total = 0;
+    std::uint32_t crc = Crc32(0, nullptr, 0);
+    for (;;) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = out.size() - stream.avail_out;
+        total += produced;
+        if (total > anEntry.size)
+            RefuseDamaged(anEntry, "it unpacks to more than the " + std::to_string(anEntry.size) +
+                                       " bytes its directory declares (the rest would be cut off)");
+        crc = Crc32(crc, out.data(), produced);
+        if (result == Z_STREAM_END)
+            break;
+        if (result == Z_DATA_ERROR || result == Z_NEED_DICT)
+            RefuseDamaged(anEntry, "its deflated data is corrupt");
+        if (result == Z_MEM_ERROR)
+            throw PackageError("the zip archive cannot be checked: zlib is out of memory");
+        if (result == Z_BUF_ERROR || (stream.avail_in == 0 && stream.avail_out != 0))
+            RefuseDamaged(anEntry, "its deflated data ends early");
+    }
+    if (total != anEntry.size)
+        RefuseDamaged(anEntry, "it unpacks to " + std::to_string(total) + " bytes, not the " +
+                                   std::to_string(anEntry.size) + " its directory declares");
+    if (crc != anEntry.crc)
+        RefuseDamaged(anEntry, "its CRC-32 is not the one its directory declares");
+}
+
+} // namespace
+
+void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEntries)
+{
+    for (const ZipEntry& entry : anEntries) {
+        const std::string_view data = aBytes.substr(entry.dataOffset, entry.compressedSize);
+        if (entry.method != kStored)
+            CheckDeflated(data, entry);
+        else if (Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
+            RefuseDamaged(entry, "its CRC-32 is not the one its directory declares");
+    }
+}
+
+} // namespace wbs::xlsx
