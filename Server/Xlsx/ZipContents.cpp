@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::uint32_t kStored = 0;
 constexpr std::size_t kChunk = 64 * 1024; // inflated output is counted and checksummed, then dropped
+#ifdef QUILLMARK_FUZZ_SKIPS_CRC
+constexpr bool kComparesCrc = false; // see Server/Xlsx/CMakeLists.txt
+#else
+constexpr bool kComparesCrc = true;
+#endif
 
 [[noreturn]] void RefuseDamaged(const ZipEntry& anEntry, const std::string& aWhy)
 {
@@ -72,7 +77,7 @@ void CheckDeflated(std::string_view aData, const ZipEntry& anEntry)
     if (total != anEntry.size)
         RefuseDamaged(anEntry, "it unpacks to " + std::to_string(total) + " bytes, not the " +
                                    std::to_string(anEntry.size) + " its directory declares");
-    if (crc != anEntry.crc)
+    if (kComparesCrc && crc != anEntry.crc)
         RefuseDamaged(anEntry, "its CRC-32 is not the one its directory declares");
 }
 
@@ -84,7 +89,7 @@ void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEn
         const std::string_view data = aBytes.substr(entry.dataOffset, entry.compressedSize);
         if (entry.method != kStored)
             CheckDeflated(data, entry);
-        else if (Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
+        else if (kComparesCrc && Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
             RefuseDamaged(entry, "its CRC-32 is not the one its directory declares");
     }
 }

@@ -14,7 +14,7 @@ namespace wbs::xlsx {
 // Inflates every deflated entry as a stream into a fixed buffer (the output is not kept) and
 // checksums every entry. Raises PackageError naming the entry whose deflate stream is corrupt or
 // ends early, that unpacks to another size than declared, or whose CRC-32 differs from the
-// directory's. anEntries are those ReadZipDirectory read from aBytes.
+// directory's (fuzz builds compare no CRC-32). anEntries are those ReadZipDirectory read from aBytes.
 void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEntries);
 
 } // namespace wbs::xlsx
