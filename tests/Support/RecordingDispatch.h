@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillmark::testing {
+namespace quillmark::test {
 
 // An owned copy of a VARIANT (VariantCopy in, VariantClear out).
 using RecordedVariant = quillmark::test::RawVariant;
@@ -253,4 +253,4 @@ private:
     std::vector<InvokeRecord> FCalls;
 };
 
-} // namespace quillmark::testing
+} // namespace quillmark::test

@@ -16,7 +16,7 @@ namespace {
 
 using quillmark::test::OleString;
 using quillmark::ole::ComPtr;
-using quillmark::testing::TemporaryPrefix;
+using quillmark::test::TemporaryPrefix;
 
 // The class of the counting test server module.
 constexpr CLSID kCounterClass = {0x5A1E0001, 0x1234, 0x4ABC, {0x8D, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}};

@@ -8,7 +8,7 @@
 
 namespace {
 
-using quillmark::testing::TemporaryPrefix;
+using quillmark::test::TemporaryPrefix;
 namespace ole = quillmark::ole;
 
 constexpr CLSID kFirst = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};

@@ -8,7 +8,7 @@
 namespace {
 
 using quillmark::ole::ComPtr;
-using quillmark::testing::CountingObject;
+using quillmark::test::CountingObject;
 
 class ComPtrTest : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include "Platform/Ole/Ole.h"
 #include "tests/Support/TestComObject.h"
 
-namespace quillmark::testing {
+namespace quillmark::test {
 
 class CountingObject final : public quillmark::test::TestDispatchObject {
  public:
@@ -23,4 +23,4 @@ class CountingObject final : public quillmark::test::TestDispatchObject {
   bool& FDestroyed;
 };
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::test

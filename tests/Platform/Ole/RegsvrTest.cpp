@@ -11,7 +11,7 @@
 
 namespace {
 
-using quillmark::testing::TemporaryPrefix;
+using quillmark::test::TemporaryPrefix;
 
 struct Outcome {
   int status;

@@ -12,7 +12,7 @@ namespace {
 
 using quillmark::ole::UniqueSafeArray;
 using quillmark::ole::UniqueVariant;
-using quillmark::testing::CountingObject;
+using quillmark::test::CountingObject;
 using OleText = std::basic_string<OLECHAR>;  // OLECHAR is wchar_t on Windows
 
 // A rows x columns array of VARIANTs, both dimensions 1-based, as a range's values come.

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace quillmark::testing {
+namespace quillmark::test {
 
 class TemporaryPrefix {
  public:
@@ -42,4 +42,4 @@ class TemporaryPrefix {
   quillmark::test::TPrefixSetting FSetting{FFolder.Path()};
 };
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::test

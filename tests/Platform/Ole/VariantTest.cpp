@@ -11,7 +11,7 @@ namespace {
 
 using quillmark::test::OleString;
 using quillmark::ole::UniqueVariant;
-using quillmark::testing::CountingObject;
+using quillmark::test::CountingObject;
 
 // Sixteen bytes as on 32-bit Windows; 64-bit Windows makes it 24, for the two pointers of a record.
 TEST(Variant, HasTheSixteenByteLayoutWithTheValueAtByteEight) {

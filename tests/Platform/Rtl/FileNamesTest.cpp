@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quillmark::testing::TemporaryPrefix;
+using quillmark::test::TemporaryPrefix;
 
 class FileNamesTest : public ::testing::Test {
  protected:

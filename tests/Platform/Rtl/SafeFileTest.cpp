@@ -28,7 +28,7 @@ using quillmark::rtl::ReadRegularFile;
 using quillmark::rtl::TFileError;
 using quillmark::rtl::TWriteOptions;
 using quillmark::rtl::WriteFileSafely;
-using quillmark::testing::TemporaryPrefix;
+using quillmark::test::TemporaryPrefix;
 
 std::string Read(const fs::path& aFile) { return TemporaryPrefix::Read(aFile); }
 

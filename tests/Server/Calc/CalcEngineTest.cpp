@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs::calc {
+namespace wbs::calc::test {
 namespace {
 
 using test::At;
@@ -214,4 +214,4 @@ TEST(CalcEngine, FormulasFromFilesKeepCachedResultsUntilTheirInputsChange)
 }
 
 } // namespace
-} // namespace wbs::calc
+} // namespace wbs::calc::test

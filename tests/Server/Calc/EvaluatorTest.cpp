@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace wbs::calc {
+namespace wbs::calc::test {
 namespace {
 
 using test::Workbook;
@@ -326,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(Formulas, Evaluation, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& anInfo) { return std::string(anInfo.param.name); });
 
 } // namespace
-} // namespace wbs::calc
+} // namespace wbs::calc::test

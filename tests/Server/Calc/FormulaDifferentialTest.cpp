@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,4 +343,4 @@ TEST(FormulaDifferential, SharedFormulasLibreOfficeWritesReadBackAsEachCellsOwn)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

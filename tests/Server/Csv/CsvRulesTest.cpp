@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace wbs::csv {
+namespace wbs::csv::test {
 namespace {
 
 struct SplitCase {
@@ -216,4 +216,4 @@ TEST(CsvReader, NamesTheSheetAfterTheFileAsASheetNameMayRead)
 }
 
 } // namespace
-} // namespace wbs::csv
+} // namespace wbs::csv::test

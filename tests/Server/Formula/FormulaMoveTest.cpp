@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace wbs::formula {
+namespace wbs::formula::test {
 namespace {
 
 const std::vector<std::string> kSheets = {"Sheet1", "Sheet2", "Sheet3", "Sheet4", "My Sheet"};
@@ -159,4 +159,4 @@ TEST(SheetChanges, MovedSheetsKeepTheEndsOfThreeDimensionalRanges)
 }
 
 } // namespace
-} // namespace wbs::formula
+} // namespace wbs::formula::test

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace wbs::formula {
+namespace wbs::formula::test {
 namespace {
 
 TEST(FunctionTable, FunctionsAreKnownByNameNumberAndArgumentCount)
@@ -97,4 +97,4 @@ TEST(FunctionTable, NamesAndNumbersAreUnique)
 }
 
 } // namespace
-} // namespace wbs::formula
+} // namespace wbs::formula::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace wbs::formula {
+namespace wbs::formula::test {
 namespace {
 
 using test::Shape;
@@ -389,4 +389,4 @@ TEST(Parser, AcceptanceGivesTheCanonicalText)
 }
 
 } // namespace
-} // namespace wbs::formula
+} // namespace wbs::formula::test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 struct Seen {
@@ -48,4 +48,4 @@ TEST(WorkbookDocument, VisitValuesSeesCurrentResultsOfTheStoredCellsOnly)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

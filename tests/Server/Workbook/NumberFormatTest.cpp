@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(NumberFormatTest, ShowsValuesAsTheFormatCodesSay)
@@ -59,4 +59,4 @@ TEST(NumberFormatTest, KnowsTheFormatsThatShowDates)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 using Model = std::map<CellAddress, StoredCell>;
@@ -217,4 +217,4 @@ TEST(SheetCells, CellsOutsideTheSheetAreRefusedAndNeverFound)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

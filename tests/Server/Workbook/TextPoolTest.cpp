@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(TextPool, EqualTextsShareOneEntryUntilTheirLastUseIsDropped)
@@ -121,4 +121,4 @@ TEST(TextPool, AgreesWithAMapOfTextsAndUsesUnderRandomInterningAndDropping)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

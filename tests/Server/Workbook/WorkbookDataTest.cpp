@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(WorkbookData, TextsAreHeldOnceAndFreedWithTheLastCellShowingThem)
@@ -95,4 +95,4 @@ TEST(WorkbookData, ACellWithNothingButTheDefaultFormatIsNotKept)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

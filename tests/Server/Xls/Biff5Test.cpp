@@ -18,7 +18,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -395,4 +395,4 @@ print("cells", sheet.cell_value(0, 0), sheet.cell_value(0, 1), sheet.cell_value(
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

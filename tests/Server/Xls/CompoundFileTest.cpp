@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace wbs::xls {
+namespace wbs::xls::test {
 namespace {
 
 std::string Pattern(std::size_t aSize) {
@@ -101,4 +101,4 @@ TEST(CompoundFile, BrokenSmallSectorChainsAreRefused) {
 }
 
 } // namespace
-} // namespace wbs::xls
+} // namespace wbs::xls::test

@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-namespace wbs::xls {
+namespace wbs::xls::test {
 namespace {
 
 std::string Bytes(std::initializer_list<int> aBytes)
@@ -291,4 +291,4 @@ TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
 }
 
 } // namespace
-} // namespace wbs::xls
+} // namespace wbs::xls::test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs::xls {
+namespace wbs::xls::test {
 namespace {
 
 std::string Record(std::uint16_t anId, const std::string& aBody) {
@@ -131,4 +131,4 @@ TEST(SheetCensus, ALongSharedFormulaUsedByManyCellsIsPastTheBudget) {
 }
 
 } // namespace
-} // namespace wbs::xls
+} // namespace wbs::xls::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs::xls {
+namespace wbs::xls::test {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -54,4 +54,4 @@ TEST(SheetNames, ANameNoSheetMayHoldIsRefusedWithTheWritersMessage) {
 }
 
 } // namespace
-} // namespace wbs::xls
+} // namespace wbs::xls::test

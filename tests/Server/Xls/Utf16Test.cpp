@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs::xls {
+namespace wbs::xls::test {
 namespace {
 
 TEST(XlsTexts, Utf8BecomesUtf16OrIsRefusedWhenNotValid)
@@ -58,4 +58,4 @@ TEST(XlsTexts, EightBitCharactersAreTheFirst256CodePoints)
 }
 
 } // namespace
-} // namespace wbs::xls
+} // namespace wbs::xls::test

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -418,4 +418,4 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

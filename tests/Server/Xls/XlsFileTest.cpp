@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST_F(XlsFile, LoadingRefusalsNameTheFileAndTheReason) {
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

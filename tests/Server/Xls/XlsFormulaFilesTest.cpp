@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 using test::BiffBytes;
@@ -147,4 +147,4 @@ TEST(XlsFormulaFiles, TokensNestedBeyondTypedFormulasKeepTheCachedValue)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ TEST_F(XlsHostileFiles, WhatTheWriterWouldRefuseIsRepairedSoTheWorkbookSavesAgai
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

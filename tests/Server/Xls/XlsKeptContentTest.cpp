@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,9 +193,9 @@ wb.save(sys.argv[1])
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(XlsKeptContent, DefinedNamesAndTheFormulasUsingThemReadBack)
@@ -220,9 +220,9 @@ TEST(XlsKeptContent, DefinedNamesAndTheFormulasUsingThemReadBack)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 // Names of every kind we write, computed by LibreOffice: a range, a constant, calculations (one
@@ -254,4 +254,4 @@ TEST_F(XlsFromLibreOffice, LibreOfficeComputesTheNamesWeWrote)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 using test::Constant;
@@ -142,4 +142,4 @@ TEST(XlsRefusal, CellsNamingMissingStringsOrFormatsAreRefused) {
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 using test::Constant;
@@ -281,9 +281,9 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
@@ -299,9 +299,9 @@ TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 // The built-in currency and accounting formats, given in either spelling (the application's,
@@ -335,4 +335,4 @@ TEST(XlsRoundTrip, BuiltInNumberFormatsOfEitherSpellingAreStoredByTheirNumbers) 
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

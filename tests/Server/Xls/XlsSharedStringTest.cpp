@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 TEST(XlsSharedStrings, ManyCellsShowingOneLongSharedStringHoldOneCopyOfIt)
@@ -65,4 +65,4 @@ TEST(XlsSharedStrings, ACellRepeatedInTheFileKeepsItsLastRecordAndFreesNoTextALa
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -356,9 +356,9 @@ TEST_F(XlsxFiles, KeepsThe1904DateSystem)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 // LibreOffice reads the delimited text we write (quotes, separators and line ends inside
@@ -389,4 +389,4 @@ TEST_F(XlsxFiles, LibreOfficeReadsTheCsvWeWrote)
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

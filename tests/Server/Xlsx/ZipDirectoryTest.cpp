@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace wbs {
+namespace wbs::test {
 namespace {
 
 struct Part {
@@ -297,4 +297,4 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeLiborc
 }
 
 } // namespace
-} // namespace wbs
+} // namespace wbs::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace quillmark::testing;
+using namespace quillmark::test;
 using quillmark::ole::ComPtr;
 
 using quillmark::test::BstrText;

@@ -18,7 +18,7 @@
 #include <locale.h>
 #endif
 
-using namespace quillmark::testing;
+using namespace quillmark::test;
 
 using quillmark::test::BstrText;
 using quillmark::test::RawVariant;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using namespace quillmark::testing;
+using namespace quillmark::test;
 
 using quillmark::test::BstrText;
 using quillmark::test::RawVariant;

@@ -19,8 +19,8 @@
 using quillmark::ole::ComPtr;
 using quillmark::test::AsciiOf;
 using quillmark::test::RawVariant;
-using quillmark::testing::InvokeAnswer;
-using quillmark::testing::RecordingDispatch;
+using quillmark::test::InvokeAnswer;
+using quillmark::test::RecordingDispatch;
 using namespace ExcelUtilities;
 
 namespace {

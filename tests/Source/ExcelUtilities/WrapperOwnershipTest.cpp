@@ -13,8 +13,8 @@
 #include <vector>
 
 using quillmark::ole::ComPtr;
-using quillmark::testing::InvokeAnswer;
-using quillmark::testing::RecordingDispatch;
+using quillmark::test::InvokeAnswer;
+using quillmark::test::RecordingDispatch;
 using namespace ExcelUtilities;
 
 namespace {
