@@ -50,4 +50,4 @@ std::optional<std::filesystem::path> FindInprocServer(REFCLSID aClsid);
 std::string GuidToString(REFGUID aGuid);
 std::optional<GUID> GuidFromString(std::string_view aText);
 
-}  // namespace quillmark::ole
+} // namespace quillmark::ole

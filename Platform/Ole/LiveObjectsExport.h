@@ -31,20 +31,18 @@
 /* One live object as a visit sees it. Later versions may add fields at the end: Size tells how
  * many bytes the module filled in. */
 typedef struct WorkbookServerLiveObject {
-  uint32_t Size;       /* sizeof(WorkbookServerLiveObject) of the module */
-  uint32_t References; /* its reference count at the time of the listing */
-  uint64_t Serial;     /* unique among the objects of one load of the module, never reused */
-  const char* Kind;    /* its class, in UTF-8: "Application", "Range", "ClassFactory" ... */
-  const char* CreatedBy; /* the call that created it, in UTF-8: "Cells(1, 1)", "Add",
-                            "CreateInstance"; "" when it was not recorded */
+    uint32_t Size;         /* sizeof(WorkbookServerLiveObject) of the module */
+    uint32_t References;   /* its reference count at the time of the listing */
+    uint64_t Serial;       /* unique among the objects of one load of the module, never reused */
+    const char* Kind;      /* its class, in UTF-8: "Application", "Range", "ClassFactory" ... */
+    const char* CreatedBy; /* the call that created it, in UTF-8: "Cells(1, 1)", "Add",
+                              "CreateInstance"; "" when it was not recorded */
 } WorkbookServerLiveObject;
 
-typedef void(STDAPICALLTYPE* WorkbookServerLiveObjectVisitor)(void* aContext,
-                                                               const WorkbookServerLiveObject* anObject);
+typedef void(STDAPICALLTYPE* WorkbookServerLiveObjectVisitor)(void* aContext, const WorkbookServerLiveObject* anObject);
 
-typedef HRESULT(STDAPICALLTYPE* LPFNWORKBOOKSERVERLIVEOBJECTS)(DWORD aFlags,
-                                                                WorkbookServerLiveObjectVisitor aVisitor,
-                                                                void* aContext);
+typedef HRESULT(STDAPICALLTYPE* LPFNWORKBOOKSERVERLIVEOBJECTS)(DWORD aFlags, WorkbookServerLiveObjectVisitor aVisitor,
+                                                               void* aContext);
 
 /* The name to look the export up by (GetProcAddress, dlsym). */
 #define WBS_LIVE_OBJECTS_EXPORT_NAME "WorkbookServerLiveObjects"

@@ -26,14 +26,11 @@ constexpr std::pair<HRESULT, const char*> kMessages[] = {
     {E_INVALIDARG, "The parameter is incorrect."},
     {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified."},
     {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "The system cannot find the path specified."},
-    {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY),
-     "Not enough memory resources are available to process this command."},
+    {HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), "Not enough memory resources are available to process this command."},
     {HRESULT_FROM_WIN32(ERROR_BAD_NETPATH), "The network path was not found."},
     {HRESULT_FROM_WIN32(ERROR_DISK_FULL), "There is not enough space on the disk."},
-    {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
-     "The data area passed to a system call is too small."},
-    {HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
-     "The filename, directory name, or volume label syntax is incorrect."},
+    {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), "The data area passed to a system call is too small."},
+    {HRESULT_FROM_WIN32(ERROR_INVALID_NAME), "The filename, directory name, or volume label syntax is incorrect."},
     {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), "The specified module could not be found."},
     {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "The specified procedure could not be found."},
     {HRESULT_FROM_WIN32(ERROR_INVALID_FLAGS), "Invalid flags."},
@@ -77,18 +74,20 @@ constexpr std::pair<HRESULT, const char*> kMessages[] = {
     {TYPE_E_ELEMENTNOTFOUND, "Element not found."},
 };
 
-}  // namespace
+} // namespace
 
-std::string UnknownErrorMessage(HRESULT aCode) {
-  char text[40];
-  std::snprintf(text, sizeof text, "Unknown error 0x%08X", static_cast<unsigned>(aCode));
-  return text;
+std::string UnknownErrorMessage(HRESULT aCode)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "Unknown error 0x%08X", static_cast<unsigned>(aCode));
+    return text;
 }
 
-std::string SystemErrorMessage(HRESULT aCode) {
-  const auto* found = std::find_if(std::begin(kMessages), std::end(kMessages),
-                                   [aCode](const auto& entry) { return entry.first == aCode; });
-  return found != std::end(kMessages) ? found->second : UnknownErrorMessage(aCode);
+std::string SystemErrorMessage(HRESULT aCode)
+{
+    const auto* found = std::find_if(std::begin(kMessages), std::end(kMessages),
+                                     [aCode](const auto& entry) { return entry.first == aCode; });
+    return found != std::end(kMessages) ? found->second : UnknownErrorMessage(aCode);
 }
 
-}  // namespace quillmark::ole
+} // namespace quillmark::ole

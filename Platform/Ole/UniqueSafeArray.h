@@ -8,34 +8,35 @@
 namespace quillmark::ole {
 
 class UniqueSafeArray {
- public:
-  UniqueSafeArray() noexcept = default;
-  explicit UniqueSafeArray(SAFEARRAY* anArray) noexcept : FArray(anArray) {}
-  UniqueSafeArray(const UniqueSafeArray&) = delete;
-  UniqueSafeArray& operator=(const UniqueSafeArray&) = delete;
-  UniqueSafeArray(UniqueSafeArray&& anOther) noexcept
-      : FArray(std::exchange(anOther.FArray, nullptr)) {}
-  UniqueSafeArray& operator=(UniqueSafeArray&& anOther) noexcept {
-    if (this != &anOther) {
-      Reset(std::exchange(anOther.FArray, nullptr));
+public:
+    UniqueSafeArray() noexcept = default;
+    explicit UniqueSafeArray(SAFEARRAY* anArray) noexcept : FArray(anArray) {}
+    UniqueSafeArray(const UniqueSafeArray&) = delete;
+    UniqueSafeArray& operator=(const UniqueSafeArray&) = delete;
+    UniqueSafeArray(UniqueSafeArray&& anOther) noexcept : FArray(std::exchange(anOther.FArray, nullptr)) {}
+    UniqueSafeArray& operator=(UniqueSafeArray&& anOther) noexcept
+    {
+        if (this != &anOther) {
+            Reset(std::exchange(anOther.FArray, nullptr));
+        }
+        return *this;
     }
-    return *this;
-  }
-  ~UniqueSafeArray() { Reset(); }
+    ~UniqueSafeArray() { Reset(); }
 
-  SAFEARRAY* Get() const noexcept { return FArray; }
-  explicit operator bool() const noexcept { return FArray != nullptr; }
-  // Gives the array to the caller (a VARIANT's parray, an out parameter).
-  [[nodiscard]] SAFEARRAY* Release() noexcept { return std::exchange(FArray, nullptr); }
-  void Reset(SAFEARRAY* anArray = nullptr) noexcept {
-    if (FArray != nullptr) {
-      SafeArrayDestroy(FArray);
+    SAFEARRAY* Get() const noexcept { return FArray; }
+    explicit operator bool() const noexcept { return FArray != nullptr; }
+    // Gives the array to the caller (a VARIANT's parray, an out parameter).
+    [[nodiscard]] SAFEARRAY* Release() noexcept { return std::exchange(FArray, nullptr); }
+    void Reset(SAFEARRAY* anArray = nullptr) noexcept
+    {
+        if (FArray != nullptr) {
+            SafeArrayDestroy(FArray);
+        }
+        FArray = anArray;
     }
-    FArray = anArray;
-  }
 
- private:
-  SAFEARRAY* FArray = nullptr;
+private:
+    SAFEARRAY* FArray = nullptr;
 };
 
-}  // namespace quillmark::ole
+} // namespace quillmark::ole

@@ -14,4 +14,4 @@ namespace quillmark::rtl {
 // absolute path). On Windows the registry is "HKEY_CLASSES_ROOT" instead of the prefix.
 std::string DescribeClassRegistration(std::string_view aProgId);
 
-}  // namespace quillmark::rtl
+} // namespace quillmark::rtl

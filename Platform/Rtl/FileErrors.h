@@ -8,12 +8,12 @@
 namespace quillmark::rtl {
 
 enum class TFileError {
-  ReadOnlyFile = 1,   // the target's read-only mark (no write permission for its owner) is set
-  Device,             // a character or block device
-  Fifo,               // a named pipe
-  Socket,             // a socket
-  LinkLeavesPrefix,   // a symbolic link inside a drive leads outside the prefix
-  FileTooLarge,       // bigger than the reader was asked to accept
+    ReadOnlyFile = 1, // the target's read-only mark (no write permission for its owner) is set
+    Device,           // a character or block device
+    Fifo,             // a named pipe
+    Socket,           // a socket
+    LinkLeavesPrefix, // a symbolic link inside a drive leads outside the prefix
+    FileTooLarge,     // bigger than the reader was asked to accept
 };
 
 const std::error_category& FileErrorCategory() noexcept;
@@ -24,7 +24,7 @@ std::error_code make_error_code(TFileError anError) noexcept;
 const std::error_category& Win32ErrorCategory() noexcept;
 std::error_code Win32Error(unsigned long aCode) noexcept;
 
-}  // namespace quillmark::rtl
+} // namespace quillmark::rtl
 
 template <>
 struct std::is_error_code_enum<quillmark::rtl::TFileError> : std::true_type {};

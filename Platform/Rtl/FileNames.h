@@ -39,7 +39,7 @@ std::string FullWindowsName(std::string_view aFileName, std::error_code& anError
 // any other path as it is.
 std::string ToWindowsPath(const std::filesystem::path& aPath);
 
-}  // namespace quillmark::rtl
+} // namespace quillmark::rtl
 
 // Also reachable without the namespace, as the run-time library's routines are.
 using quillmark::rtl::MapFileName;

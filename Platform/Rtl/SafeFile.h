@@ -29,13 +29,13 @@
 namespace quillmark::rtl {
 
 struct TWriteOptions {
-  // For a report the user sends to a device or a pipe (--output=/dev/stdout): such targets are
-  // written in place. /dev/stdout, /dev/stderr and /dev/fd/N write to the open descriptor itself,
-  // so its offset and append mode hold, as in a shell redirection.
-  bool WriteDevicesInPlace = false;
-  // For a file that is "created, or truncated" (the diagnostics log): when its folder lets no
-  // temporary file be made (read-only, not ours), the file itself is written in place.
-  bool TruncateInPlaceWithoutTemporary = false;
+    // For a report the user sends to a device or a pipe (--output=/dev/stdout): such targets are
+    // written in place. /dev/stdout, /dev/stderr and /dev/fd/N write to the open descriptor itself,
+    // so its offset and append mode hold, as in a shell redirection.
+    bool WriteDevicesInPlace = false;
+    // For a file that is "created, or truncated" (the diagnostics log): when its folder lets no
+    // temporary file be made (read-only, not ours), the file itself is written in place.
+    bool TruncateInPlaceWithoutTemporary = false;
 };
 
 // Writes aBytes as the whole content of aPath as the table above says; an empty code on success.
@@ -44,8 +44,7 @@ struct TWriteOptions {
 
 // The same, raising EFCreateError on failure:
 //   Unable to create file "<aPath>": <the code's message>
-void WriteWholeFile(const std::filesystem::path& aPath, std::string_view aBytes,
-                    const TWriteOptions& anOptions = {});
+void WriteWholeFile(const std::filesystem::path& aPath, std::string_view aBytes, const TWriteOptions& anOptions = {});
 
 // Reads the whole content of a regular file (a symbolic link to one is followed) into aContent.
 // A FIFO, device or socket is refused before anything is read, so the call never blocks; a
@@ -57,4 +56,4 @@ void WriteWholeFile(const std::filesystem::path& aPath, std::string_view aBytes,
 // else the code ReadRegularFile would give (no_such_file_or_directory when nothing is there).
 [[nodiscard]] std::error_code CheckRegularFile(const std::filesystem::path& aPath) noexcept;
 
-}  // namespace quillmark::rtl
+} // namespace quillmark::rtl

@@ -9,15 +9,16 @@
 
 class EAssertionFailedError : public Exception {
 public:
-  explicit EAssertionFailedError(std::string aMessage,
-                                 std::source_location aLocation = std::source_location::current())
-      : Exception(std::move(aMessage)), FLocation(aLocation) {}
+    explicit EAssertionFailedError(std::string aMessage,
+                                   std::source_location aLocation = std::source_location::current())
+        : Exception(std::move(aMessage)), FLocation(aLocation)
+    {}
 
-  const char* ClassName() const noexcept override { return "EAssertionFailedError"; }
+    const char* ClassName() const noexcept override { return "EAssertionFailedError"; }
 
-  // Where the assertion was written: reported as the failure's unit, method and line.
-  const std::source_location& Location() const noexcept { return FLocation; }
+    // Where the assertion was written: reported as the failure's unit, method and line.
+    const std::source_location& Location() const noexcept { return FLocation; }
 
 private:
-  std::source_location FLocation;
+    std::source_location FLocation;
 };

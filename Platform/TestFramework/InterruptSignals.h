@@ -6,19 +6,19 @@
 
 class TInterruptSignals {
 public:
-  TInterruptSignals();
-  ~TInterruptSignals();
-  TInterruptSignals(const TInterruptSignals&) = delete;
-  TInterruptSignals& operator=(const TInterruptSignals&) = delete;
+    TInterruptSignals();
+    ~TInterruptSignals();
+    TInterruptSignals(const TInterruptSignals&) = delete;
+    TInterruptSignals& operator=(const TInterruptSignals&) = delete;
 
-  // The signal that came, 0 when none did.
-  static int Received() noexcept;
-  // Forgets a signal that came (for a next run in the same process).
-  static void Forget() noexcept;
+    // The signal that came, 0 when none did.
+    static int Received() noexcept;
+    // Forgets a signal that came (for a next run in the same process).
+    static void Forget() noexcept;
 
 private:
-  void (*FPreviousInterrupt)(int);
-  void (*FPreviousTerminate)(int);
+    void (*FPreviousInterrupt)(int);
+    void (*FPreviousTerminate)(int);
 };
 
 // The exit status of a run ended by aSignal.

@@ -10,30 +10,30 @@
 #include <vector>
 
 struct TLiveObject {
-  std::string Owner;       // where it lives (a module); Ids are distinct within one owner
-  std::uint64_t Id = 0;
-  std::string Kind;        // "Range"
-  std::string CreatedBy;   // the call that created it, "Cells(1, 1)"; empty when not known
-  unsigned References = 0;
+    std::string Owner; // where it lives (a module); Ids are distinct within one owner
+    std::uint64_t Id = 0;
+    std::string Kind;      // "Range"
+    std::string CreatedBy; // the call that created it, "Cells(1, 1)"; empty when not known
+    unsigned References = 0;
 };
 
 struct TLiveObjectCensus {
-  std::vector<TLiveObject> Objects;
-  // Owners that say they hold objects but cannot list them (a module whose DllCanUnloadNow
-  // answers that it is in use and that exports no listing).
-  std::vector<std::string> UnlistedOwnersInUse;
+    std::vector<TLiveObject> Objects;
+    // Owners that say they hold objects but cannot list them (a module whose DllCanUnloadNow
+    // answers that it is in use and that exports no listing).
+    std::vector<std::string> UnlistedOwnersInUse;
 };
 
 class ILiveObjectProbe {
 public:
-  virtual ~ILiveObjectProbe() = default;
-  // What is alive now. An exception means no census: the test is then not checked.
-  virtual TLiveObjectCensus TakeCensus() = 0;
+    virtual ~ILiveObjectProbe() = default;
+    // What is alive now. An exception means no census: the test is then not checked.
+    virtual TLiveObjectCensus TakeCensus() = 0;
 
 protected:
-  ILiveObjectProbe() = default;
-  ILiveObjectProbe(const ILiveObjectProbe&) = default;
-  ILiveObjectProbe& operator=(const ILiveObjectProbe&) = default;
+    ILiveObjectProbe() = default;
+    ILiveObjectProbe(const ILiveObjectProbe&) = default;
+    ILiveObjectProbe& operator=(const ILiveObjectProbe&) = default;
 };
 
 // The probe every TTestResult created from now on uses; none until the program installs one.

@@ -8,12 +8,12 @@
 #include "Platform/TestFramework/TestResult.h"
 
 struct TSuiteRuns {
-  std::string SuiteName;
-  std::vector<const TTestRun*> Runs;
-  int FailureCount = 0;
-  int ErrorCount = 0;
-  int LeakCount = 0;  // tests whose outcome is Leaked
-  double ElapsedSeconds = 0.0;
+    std::string SuiteName;
+    std::vector<const TTestRun*> Runs;
+    int FailureCount = 0;
+    int ErrorCount = 0;
+    int LeakCount = 0; // tests whose outcome is Leaked
+    double ElapsedSeconds = 0.0;
 };
 
 std::vector<TSuiteRuns> GroupRunsBySuite(const TTestResult& aResult);

@@ -28,30 +28,30 @@ using TTestMethodInvoker = void (*)(TTestCase& aTestCase);
 
 class TTestCase : public TAssert, public TTest {
 public:
-  ~TTestCase() override = default;
+    ~TTestCase() override = default;
 
-  virtual void SetUp() {}
-  virtual void TearDown() {}
+    virtual void SetUp() {}
+    virtual void TearDown() {}
 
-  const std::string& GetTestName() const override { return FTestName; }
-  const std::string& GetTestSuiteName() const override { return FTestSuiteName; }
-  int CountTestCases() const override { return 1; }
-  int GetChildTestCount() const override { return 0; }
-  TTest& GetChildTest(int aIndex) const override;
-  void Run(TTestResult& aResult) override;
+    const std::string& GetTestName() const override { return FTestName; }
+    const std::string& GetTestSuiteName() const override { return FTestSuiteName; }
+    int CountTestCases() const override { return 1; }
+    int GetChildTestCount() const override { return 0; }
+    TTest& GetChildTest(int aIndex) const override;
+    void Run(TTestResult& aResult) override;
 
-  // Runs the published method named by the test name (the framework's step between SetUp and
-  // TearDown; TTestResult::RunTestCase wraps it in the protocol).
-  void RunTest();
+    // Runs the published method named by the test name (the framework's step between SetUp and
+    // TearDown; TTestResult::RunTestCase wraps it in the protocol).
+    void RunTest();
 
 protected:
-  TTestCase() = default;
+    TTestCase() = default;
 
 private:
-  friend class TTestCaseClass;
-  void Bind(std::string aTestName, std::string aTestSuiteName, TTestMethodInvoker aMethod);
+    friend class TTestCaseClass;
+    void Bind(std::string aTestName, std::string aTestSuiteName, TTestMethodInvoker aMethod);
 
-  std::string FTestName;
-  std::string FTestSuiteName;
-  TTestMethodInvoker FMethod = nullptr;
+    std::string FTestName;
+    std::string FTestSuiteName;
+    TTestMethodInvoker FMethod = nullptr;
 };

@@ -13,18 +13,18 @@
 // Objects of one kind, made by one call, each holding as many references; or, with an empty
 // Kind, the objects of an owner that cannot list them (counted as one).
 struct TLeakedObjects {
-  std::string Kind;
-  std::string CreatedBy;
-  unsigned References = 0;
-  int Count = 0;
-  std::string Owner;
+    std::string Kind;
+    std::string CreatedBy;
+    unsigned References = 0;
+    int Count = 0;
+    std::string Owner;
 };
 
 struct TTestLeaks {
-  int ObjectCount = 0;
-  std::vector<TLeakedObjects> Groups;  // in the order the objects were made
+    int ObjectCount = 0;
+    std::vector<TLeakedObjects> Groups; // in the order the objects were made
 
-  bool Any() const noexcept { return ObjectCount > 0; }
+    bool Any() const noexcept { return ObjectCount > 0; }
 };
 
 TTestLeaks FindLeaks(const TLiveObjectCensus& aBefore, const TLiveObjectCensus& anAfter);

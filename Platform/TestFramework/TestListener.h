@@ -7,14 +7,14 @@ struct TTestFailure;
 
 class ITestListener {
 public:
-  virtual ~ITestListener() = default;
-  virtual void StartTest(TTest& aTest) = 0;
-  virtual void EndTest(TTest& aTest) = 0;
-  virtual void AddFailure(TTest& aTest, const TTestFailure& aFailure) = 0;
-  virtual void AddError(TTest& aTest, const TTestFailure& anError) = 0;
+    virtual ~ITestListener() = default;
+    virtual void StartTest(TTest& aTest) = 0;
+    virtual void EndTest(TTest& aTest) = 0;
+    virtual void AddFailure(TTest& aTest, const TTestFailure& aFailure) = 0;
+    virtual void AddError(TTest& aTest, const TTestFailure& anError) = 0;
 
 protected:
-  ITestListener() = default;
-  ITestListener(const ITestListener&) = default;
-  ITestListener& operator=(const ITestListener&) = default;
+    ITestListener() = default;
+    ITestListener(const ITestListener&) = default;
+    ITestListener& operator=(const ITestListener&) = default;
 };

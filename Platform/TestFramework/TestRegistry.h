@@ -17,6 +17,7 @@ void ReleaseTestRegistry();
 TTestSuite& RegisterTest(const TTestCaseClass& aTestCaseClass);
 
 template <class T>
-TTestSuite& RegisterTest() {
-  return RegisterTest(TestCaseClassOf<T>());
+TTestSuite& RegisterTest()
+{
+    return RegisterTest(TestCaseClassOf<T>());
 }

@@ -12,7 +12,8 @@ void ForEachValue(CallContext& aContext, const Operand& anOperand,
     switch (anOperand.index()) {
     case 0: aVisit(ViewOf(std::get<CellValue>(anOperand)), true); break;
     case 1:
-        aContext.VisitCells(std::get<ReferenceValue>(anOperand), [&](const CellView& aValue) { aVisit(aValue, false); });
+        aContext.VisitCells(std::get<ReferenceValue>(anOperand),
+                            [&](const CellView& aValue) { aVisit(aValue, false); });
         break;
     case 2:
         for (const CellValue& value : std::get<ArrayValue>(anOperand).values)
@@ -22,8 +23,8 @@ void ForEachValue(CallContext& aContext, const Operand& anOperand,
     }
 }
 
-std::optional<CellError> ForEachNumber(CallContext& aContext, std::span<const Operand> anArguments,
-                                       NumberRules aRules, const std::function<void(double)>& aTake)
+std::optional<CellError> ForEachNumber(CallContext& aContext, std::span<const Operand> anArguments, NumberRules aRules,
+                                       const std::function<void(double)>& aTake)
 {
     std::optional<CellError> error;
     for (const Operand& argument : anArguments) {
@@ -61,8 +62,8 @@ std::optional<CellError> ForEachNumber(CallContext& aContext, std::span<const Op
     return std::nullopt;
 }
 
-std::optional<CellError> CollectNumbers(CallContext& aContext, std::span<const Operand> anArguments,
-                                        NumberRules aRules, std::vector<double>& aNumbers)
+std::optional<CellError> CollectNumbers(CallContext& aContext, std::span<const Operand> anArguments, NumberRules aRules,
+                                        std::vector<double>& aNumbers)
 {
     return ForEachNumber(aContext, anArguments, aRules, [&](double aNumber) { aNumbers.push_back(aNumber); });
 }
@@ -77,8 +78,8 @@ CellValue Argument(CallContext& aContext, std::span<const Operand> anArguments, 
     return anIndex < anArguments.size() ? aContext.Scalar(anArguments[anIndex]) : CellValue{};
 }
 
-std::optional<CellError> NumberArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                        double& aNumber, double aDefault)
+std::optional<CellError> NumberArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                        std::size_t anIndex, double& aNumber, double aDefault)
 {
     if (anIndex >= anArguments.size()) {
         aNumber = aDefault;
@@ -93,8 +94,8 @@ std::optional<CellError> TextArgument(CallContext& aContext, std::span<const Ope
     return ToText(Argument(aContext, anArguments, anIndex), aText);
 }
 
-std::optional<CellError> BooleanArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                         bool& aFlag, bool aDefault)
+std::optional<CellError> BooleanArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                         std::size_t anIndex, bool& aFlag, bool aDefault)
 {
     if (anIndex >= anArguments.size()) {
         aFlag = aDefault;
@@ -103,8 +104,8 @@ std::optional<CellError> BooleanArgument(CallContext& aContext, std::span<const 
     return ToBoolean(aContext.Scalar(anArguments[anIndex]), aFlag);
 }
 
-std::optional<CellError> IntegerArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                         long long& anInteger, long long aDefault)
+std::optional<CellError> IntegerArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                         std::size_t anIndex, long long& anInteger, long long aDefault)
 {
     if (anIndex >= anArguments.size()) {
         anInteger = aDefault;

@@ -22,10 +22,10 @@ struct NumberRules {
 };
 
 // Calls aTake for every number the arguments give under the rules; the first error stops it.
-std::optional<CellError> ForEachNumber(CallContext& aContext, std::span<const Operand> anArguments,
-                                       NumberRules aRules, const std::function<void(double)>& aTake);
-std::optional<CellError> CollectNumbers(CallContext& aContext, std::span<const Operand> anArguments,
-                                        NumberRules aRules, std::vector<double>& aNumbers);
+std::optional<CellError> ForEachNumber(CallContext& aContext, std::span<const Operand> anArguments, NumberRules aRules,
+                                       const std::function<void(double)>& aTake);
+std::optional<CellError> CollectNumbers(CallContext& aContext, std::span<const Operand> anArguments, NumberRules aRules,
+                                        std::vector<double>& aNumbers);
 
 // Calls aVisit for every value of an operand: itself, each non-empty cell of a reference, each
 // array element; aDirect says whether it was a value typed as an argument.
@@ -35,14 +35,14 @@ void ForEachValue(CallContext& aContext, const Operand& anOperand,
 // Scalar arguments, the argument at anIndex or a default when it is missing or left out.
 CellValue Argument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex);
 bool IsGiven(std::span<const Operand> anArguments, std::size_t anIndex);
-std::optional<CellError> NumberArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                        double& aNumber, double aDefault = 0);
+std::optional<CellError> NumberArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                        std::size_t anIndex, double& aNumber, double aDefault = 0);
 std::optional<CellError> TextArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
                                       std::string& aText);
-std::optional<CellError> BooleanArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                         bool& aFlag, bool aDefault = false);
-std::optional<CellError> IntegerArgument(CallContext& aContext, std::span<const Operand> anArguments, std::size_t anIndex,
-                                         long long& anInteger, long long aDefault = 0);
+std::optional<CellError> BooleanArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                         std::size_t anIndex, bool& aFlag, bool aDefault = false);
+std::optional<CellError> IntegerArgument(CallContext& aContext, std::span<const Operand> anArguments,
+                                         std::size_t anIndex, long long& anInteger, long long aDefault = 0);
 
 // A finite result as a value; infinities and NaN are #NUM!.
 CellValue NumberResult(double aNumber);

@@ -19,7 +19,8 @@ CalcEngine::CalcEngine(CellAccess& aCells) : mCells(aCells) {}
 bool CalcEngine::ComputesAllOf(const formula::SyntaxTree& aTree)
 {
     return std::ranges::none_of(aTree.nodes, [](const formula::Node& aNode) {
-        return aNode.kind == formula::NodeKind::Function && !FindFunction(std::get<formula::FunctionCall>(aNode.payload).name);
+        return aNode.kind == formula::NodeKind::Function &&
+               !FindFunction(std::get<formula::FunctionCall>(aNode.payload).name);
     });
 }
 
@@ -127,10 +128,7 @@ bool CalcEngine::IsFormula(std::uint32_t aSheet, CellAddress aCell) const
     return mFormulaAt.Get(aSheet, aCell) != CellSlots::kNone;
 }
 
-bool CalcEngine::HasPendingChanges() const
-{
-    return !mPendingFormulas.empty() || !mChangedCells.empty();
-}
+bool CalcEngine::HasPendingChanges() const { return !mPendingFormulas.empty() || !mChangedCells.empty(); }
 
 std::size_t CalcEngine::Calculate()
 {
@@ -178,7 +176,8 @@ std::size_t CalcEngine::CalculatePending(const Within* aWithin, bool anEveryForm
     roots.insert(roots.end(), mVolatile.begin(), mVolatile.end());
     if (anEveryFormula && aWithin)
         for (std::uint32_t id = 0; id < mFormulas.size(); ++id)
-            if (mFormulas[id].alive && mFormulas[id].sheet == aWithin->sheet && aWithin->area.Contains(mFormulas[id].cell))
+            if (mFormulas[id].alive && mFormulas[id].sheet == aWithin->sheet &&
+                aWithin->area.Contains(mFormulas[id].cell))
                 roots.push_back(id);
     mCalculated = 0;
     for (int pass = 0; pass < kMaxPasses && !roots.empty(); ++pass) {
@@ -247,7 +246,8 @@ void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots, const Within*
     mEmitted.clear();
     mGroupEnds.clear();
     for (const std::uint32_t root : aRoots)
-        if (root < mFormulas.size() && mFormulas[root].alive && !mFormulas[root].frozen && mScratch[root].stamp != mPass)
+        if (root < mFormulas.size() && mFormulas[root].alive && !mFormulas[root].frozen &&
+            mScratch[root].stamp != mPass)
             Order(root);
     // Groups come out dependents first: calculate them the other way round.
     for (std::size_t group = mGroupEnds.size(); group-- > 0;) {
@@ -278,13 +278,15 @@ void CalcEngine::RunPass(const std::vector<std::uint32_t>& aRoots, const Within*
 void CalcEngine::Referenced(const SheetArea& anArea)
 {
     const auto waiting = [&](std::uint32_t anId) {
-        return anId != CellSlots::kNone && anId != mCurrent && mScratch[anId].stamp == mPass && mScratch[anId].evaluated != mPass;
+        return anId != CellSlots::kNone && anId != mCurrent && mScratch[anId].stamp == mPass &&
+               mScratch[anId].evaluated != mPass;
     };
     bool stale = false;
     if (anArea.area.CellCount() * (std::uint64_t{anArea.lastSheet} - anArea.firstSheet + 1) <= 4096) {
         for (std::uint32_t sheet = anArea.firstSheet; sheet <= anArea.lastSheet && !stale; ++sheet)
             for (std::uint32_t row = anArea.area.firstRow; row <= anArea.area.lastRow && !stale; ++row)
-                for (std::uint32_t column = anArea.area.firstColumn; column <= anArea.area.lastColumn && !stale; ++column)
+                for (std::uint32_t column = anArea.area.firstColumn; column <= anArea.area.lastColumn && !stale;
+                     ++column)
                     stale = waiting(mFormulaAt.Get(sheet, CellAddress{row, column}));
     } else {
         for (const std::uint32_t id : mEmitted) {

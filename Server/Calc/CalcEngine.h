@@ -116,10 +116,10 @@ private:
     std::vector<std::uint32_t> mEdges;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mFrames; // formula, next edge
     std::vector<std::uint32_t> mTarjanStack;
-    std::vector<std::uint32_t> mEmitted;                 // members of each group, dependents first
-    std::vector<std::uint32_t> mGroupEnds;               // where each group ends in mEmitted
-    std::vector<std::uint32_t> mStale;                   // read a formula not yet calculated
-    std::uint32_t mCurrent = CellSlots::kNone;           // the formula being calculated
+    std::vector<std::uint32_t> mEmitted;       // members of each group, dependents first
+    std::vector<std::uint32_t> mGroupEnds;     // where each group ends in mEmitted
+    std::vector<std::uint32_t> mStale;         // read a formula not yet calculated
+    std::uint32_t mCurrent = CellSlots::kNone; // the formula being calculated
     std::size_t mCalculated = 0;
 };
 

@@ -50,10 +50,12 @@ ArrayValue CallContext::AsArray(const Operand& anOperand) const
         const CellArea& area = reference->first.area;
         if (area.CellCount() > kMaxArrayCells)
             return ArrayValue{1, 1, {CellError::Num}};
-        ArrayValue array{static_cast<std::uint32_t>(area.RowCount()), static_cast<std::uint32_t>(area.ColumnCount()), {}};
+        ArrayValue array{
+            static_cast<std::uint32_t>(area.RowCount()), static_cast<std::uint32_t>(area.ColumnCount()), {}};
         array.values.resize(area.CellCount());
         mCells.VisitValues(reference->first.firstSheet, area, [&](CellAddress aCell, const CellView& aValue) {
-            array.values[std::size_t{aCell.row - area.firstRow} * array.columns + (aCell.column - area.firstColumn)] = ToValue(aValue);
+            array.values[std::size_t{aCell.row - area.firstRow} * array.columns + (aCell.column - area.firstColumn)] =
+                ToValue(aValue);
         });
         return array;
     }

@@ -21,7 +21,8 @@ public:
 class CallContext {
 public:
     CallContext(const CellAccess& aCells, std::uint32_t aSheet, CellAddress aCell, DynamicReferenceObserver* anObserver)
-        : mCells(aCells), mSheet(aSheet), mCell(aCell), mObserver(anObserver) {}
+        : mCells(aCells), mSheet(aSheet), mCell(aCell), mObserver(anObserver)
+    {}
 
     const CellAccess& Cells() const { return mCells; }
     std::uint32_t Sheet() const { return mSheet; }

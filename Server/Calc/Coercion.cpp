@@ -8,10 +8,7 @@
 
 namespace wbs::calc {
 
-std::optional<double> NumberFromText(std::string_view aText)
-{
-    return ParseTypedNumber(aText);
-}
+std::optional<double> NumberFromText(std::string_view aText) { return ParseTypedNumber(aText); }
 
 std::optional<CellError> ToNumber(const CellValue& aValue, double& aNumber)
 {

@@ -57,8 +57,11 @@ Instruction ReferenceInstruction(const formula::Reference& aReference, std::uint
         return ErrorInstruction(CellError::Ref);
     Instruction instruction;
     instruction.code = OpCode::Reference;
-    instruction.payload.area = PackedArea{firstRow, lastRow, static_cast<std::uint16_t>(firstColumn),
-                                          static_cast<std::uint16_t>(lastColumn), static_cast<std::uint16_t>(first),
+    instruction.payload.area = PackedArea{firstRow,
+                                          lastRow,
+                                          static_cast<std::uint16_t>(firstColumn),
+                                          static_cast<std::uint16_t>(lastColumn),
+                                          static_cast<std::uint16_t>(first),
                                           static_cast<std::uint16_t>(last)};
     return instruction;
 }
@@ -86,7 +89,8 @@ std::vector<bool> ArrayContexts(const formula::SyntaxTree& aTree)
         const Node& node = aTree.nodes[index];
         const bool childContext = inArrayContext[index];
         const formula::FunctionInfo* function =
-            node.kind == NodeKind::Function ? formula::FindFunction(std::get<formula::FunctionCall>(node.payload).name) : nullptr;
+            node.kind == NodeKind::Function ? formula::FindFunction(std::get<formula::FunctionCall>(node.payload).name)
+                                            : nullptr;
         // Operands come last first: the call's argument number counts down.
         std::size_t child = index;
         for (std::uint16_t operand = 0; operand < node.operandCount && child > 0; ++operand) {
@@ -99,7 +103,8 @@ std::vector<bool> ArrayContexts(const formula::SyntaxTree& aTree)
     return inArrayContext;
 }
 
-Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aSheet, const CellAccess& aCells, Program& aProgram)
+Instruction Translate(const Node& aNode, bool anArrayContext, std::uint32_t aSheet, const CellAccess& aCells,
+                      Program& aProgram)
 {
     Instruction instruction;
     instruction.count = aNode.operandCount;

@@ -21,8 +21,9 @@ bool WildcardMatch(std::u16string_view aText, std::u16string_view aPattern)
             continue;
         }
         if (pattern < aPattern.size()) {
-            const bool escaped = aPattern[pattern] == u'~' && pattern + 1 < aPattern.size() &&
-                                 (aPattern[pattern + 1] == u'*' || aPattern[pattern + 1] == u'?' || aPattern[pattern + 1] == u'~');
+            const bool escaped =
+                aPattern[pattern] == u'~' && pattern + 1 < aPattern.size() &&
+                (aPattern[pattern + 1] == u'*' || aPattern[pattern + 1] == u'?' || aPattern[pattern + 1] == u'~');
             const char16_t wanted = escaped ? aPattern[pattern + 1] : aPattern[pattern];
             if ((!escaped && wanted == u'?') || wanted == aText[text]) {
                 pattern += escaped ? 2 : 1;
@@ -43,10 +44,22 @@ bool WildcardMatch(std::u16string_view aText, std::u16string_view aPattern)
 Criterion::Criterion(const CellValue& aCriterion)
 {
     switch (aCriterion.index()) {
-    case 1: mKind = Kind::Number; mNumber = std::get<double>(aCriterion); return;
-    case 3: mKind = Kind::Boolean; mFlag = std::get<bool>(aCriterion); return;
-    case 4: mKind = Kind::Error; mError = std::get<CellError>(aCriterion); return;
-    case 0: mKind = Kind::Number; mNumber = 0; return; // an empty cell as the criterion means 0
+    case 1:
+        mKind = Kind::Number;
+        mNumber = std::get<double>(aCriterion);
+        return;
+    case 3:
+        mKind = Kind::Boolean;
+        mFlag = std::get<bool>(aCriterion);
+        return;
+    case 4:
+        mKind = Kind::Error;
+        mError = std::get<CellError>(aCriterion);
+        return;
+    case 0:
+        mKind = Kind::Number;
+        mNumber = 0;
+        return; // an empty cell as the criterion means 0
     default: break;
     }
     std::string_view text = std::get<std::string>(aCriterion);

@@ -16,7 +16,8 @@ using Arguments = std::span<Operand>;
 
 // A serial argument in the 1900 system: a number of the workbook's system from its day 0 to
 // 9999-12-31, else #NUM!.
-std::optional<CellError> SerialArgument(CallContext& aContext, Arguments anArguments, std::size_t anIndex, double& aSerial)
+std::optional<CellError> SerialArgument(CallContext& aContext, Arguments anArguments, std::size_t anIndex,
+                                        double& aSerial)
 {
     if (const auto error = NumberArgument(aContext, anArguments, anIndex, aSerial))
         return error;
@@ -201,9 +202,6 @@ constexpr FunctionSpec kDates[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> DateFunctions()
-{
-    return kDates;
-}
+std::span<const FunctionSpec> DateFunctions() { return kDates; }
 
 } // namespace wbs::calc

@@ -87,7 +87,8 @@ double NowSerial()
     ::localtime_r(&now, &local);
 #endif
     const long long days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                         static_cast<unsigned>(local.tm_mday)) - kEpoch + 1;
+                                         static_cast<unsigned>(local.tm_mday)) -
+                           kEpoch + 1;
     return static_cast<double>(days) + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
 }
 

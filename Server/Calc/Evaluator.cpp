@@ -90,7 +90,8 @@ const CellValue& ScalarOf(const CallContext& aContext, const Operand& anOperand,
 
 // An array operand's element, repeating a single row or column across the other's size; #N/A
 // where the smaller array has no element.
-const CellValue& ElementOf(const Operand& anOperand, std::uint32_t aRow, std::uint32_t aColumn, const CellValue& aMissing)
+const CellValue& ElementOf(const Operand& anOperand, std::uint32_t aRow, std::uint32_t aColumn,
+                           const CellValue& aMissing)
 {
     if (const CellValue* value = std::get_if<CellValue>(&anOperand))
         return *value;
@@ -109,8 +110,8 @@ std::pair<std::uint32_t, std::uint32_t> SizeOf(const Operand& anOperand)
     return {1, 1};
 }
 
-Operand ApplyBinaryOperand(const CallContext& aContext, Operator anOperator, const Operand& aLeft, const Operand& aRight,
-                           bool anElementwise)
+Operand ApplyBinaryOperand(const CallContext& aContext, Operator anOperator, const Operand& aLeft,
+                           const Operand& aRight, bool anElementwise)
 {
     if (IsReferenceOperator(anOperator))
         return ApplyReferenceOperator(anOperator, aLeft, aRight);
@@ -133,12 +134,13 @@ Operand ApplyBinaryOperand(const CallContext& aContext, Operator anOperator, con
     const CellValue missing = CellError::NA;
     for (std::uint32_t row = 0; row < result.rows; ++row)
         for (std::uint32_t column = 0; column < result.columns; ++column)
-            result.values.push_back(ApplyBinary(anOperator, ElementOf(left, row, column, missing),
-                                                ElementOf(right, row, column, missing)));
+            result.values.push_back(
+                ApplyBinary(anOperator, ElementOf(left, row, column, missing), ElementOf(right, row, column, missing)));
     return result;
 }
 
-Operand ApplyUnaryOperand(const CallContext& aContext, Operator anOperator, const Operand& anOperand, bool anElementwise)
+Operand ApplyUnaryOperand(const CallContext& aContext, Operator anOperator, const Operand& anOperand,
+                          bool anElementwise)
 {
     Operand input = OperatorInput(aContext, anOperand, anElementwise);
     if (CellValue* value = std::get_if<CellValue>(&input))
@@ -169,8 +171,8 @@ CellValue ResultOf(const CallContext& aContext, const Operand& anOperand)
 
 } // namespace
 
-CellValue Evaluator::Evaluate(const Program& aProgram, const CellAccess& aCells, std::uint32_t aSheet, CellAddress aCell,
-                              DynamicReferenceObserver* anObserver)
+CellValue Evaluator::Evaluate(const Program& aProgram, const CellAccess& aCells, std::uint32_t aSheet,
+                              CellAddress aCell, DynamicReferenceObserver* anObserver)
 {
     CallContext context(aCells, aSheet, aCell, anObserver);
     mStack.clear();
@@ -200,7 +202,8 @@ CellValue Evaluator::Evaluate(const Program& aProgram, const CellAccess& aCells,
         }
         case OpCode::Function: {
             const std::size_t first = mStack.size() - instruction.count;
-            Operand result = CallFunction(context, instruction, std::span<Operand>(mStack.data() + first, instruction.count));
+            Operand result =
+                CallFunction(context, instruction, std::span<Operand>(mStack.data() + first, instruction.count));
             mStack.resize(first);
             mStack.push_back(std::move(result));
             break;

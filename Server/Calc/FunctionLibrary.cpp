@@ -31,14 +31,8 @@ std::optional<std::uint32_t> FindFunction(std::string_view aName)
     return static_cast<std::uint32_t>(found - table.begin());
 }
 
-const FunctionSpec& FunctionAt(std::uint32_t anIndex)
-{
-    return Table().at(anIndex);
-}
+const FunctionSpec& FunctionAt(std::uint32_t anIndex) { return Table().at(anIndex); }
 
-std::span<const FunctionSpec> ComputedFunctions()
-{
-    return Table();
-}
+std::span<const FunctionSpec> ComputedFunctions() { return Table(); }
 
 } // namespace wbs::calc

@@ -19,8 +19,8 @@ struct FunctionSpec {
     std::uint8_t minArguments = 0;
     std::uint8_t maxArguments = 255;
     FunctionImplementation implementation = nullptr;
-    bool isVolatile = false;          // recalculated at every recalculation
-    bool dynamicReferences = false;   // makes references from values (INDIRECT, OFFSET)
+    bool isVolatile = false;        // recalculated at every recalculation
+    bool dynamicReferences = false; // makes references from values (INDIRECT, OFFSET)
 };
 
 // The function's index in the table, or nothing when it is not computed here.

@@ -49,9 +49,10 @@ void Grid::VisitNonEmpty(const std::function<void(std::uint32_t, std::uint32_t, 
         const CellArea onSheet{area.firstRow, area.firstColumn,
                                std::min<std::uint32_t>(area.firstRow + mRows - 1, kMaxRows - 1),
                                std::min<std::uint32_t>(area.firstColumn + mColumns - 1, kMaxColumns - 1)};
-        mContext->Cells().VisitValues(mReference->first.firstSheet, onSheet, [&](CellAddress aCell, const CellView& aValue) {
-            aVisit(aCell.row - area.firstRow, aCell.column - area.firstColumn, aValue);
-        });
+        mContext->Cells().VisitValues(mReference->first.firstSheet, onSheet,
+                                      [&](CellAddress aCell, const CellView& aValue) {
+                                          aVisit(aCell.row - area.firstRow, aCell.column - area.firstColumn, aValue);
+                                      });
         return;
     }
     for (std::uint32_t row = 0; row < mRows; ++row)
@@ -74,8 +75,10 @@ Grid Grid::Resized(std::uint32_t aRows, std::uint32_t aColumns) const
         resized.mRows = aRows;
         resized.mColumns = aColumns;
         CellArea& area = resized.mReference->first.area;
-        area.lastRow = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{area.firstRow} + aRows - 1, kMaxRows - 1));
-        area.lastColumn = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{area.firstColumn} + aColumns - 1, kMaxColumns - 1));
+        area.lastRow =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{area.firstRow} + aRows - 1, kMaxRows - 1));
+        area.lastColumn = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{area.firstColumn} + aColumns - 1, kMaxColumns - 1));
     }
     return resized;
 }

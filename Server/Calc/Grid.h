@@ -21,7 +21,8 @@ public:
     // Positions outside the grid (a range of another's size reaching past the sheet) are empty.
     CellValue At(std::uint32_t aRow, std::uint32_t aColumn) const;
     // Every non-empty value with its position, in any order.
-    void VisitNonEmpty(const std::function<void(std::uint32_t aRow, std::uint32_t aColumn, const CellView&)>& aVisit) const;
+    void
+    VisitNonEmpty(const std::function<void(std::uint32_t aRow, std::uint32_t aColumn, const CellView&)>& aVisit) const;
     // The same place and shape as this one would have with another size (SUMIF's sum range).
     Grid Resized(std::uint32_t aRows, std::uint32_t aColumns) const;
     const ReferenceValue* Reference() const { return mReference ? &*mReference : nullptr; }

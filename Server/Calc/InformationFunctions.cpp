@@ -49,22 +49,13 @@ Operand Type(CallContext& aContext, Arguments anArguments)
 }
 
 constexpr FunctionSpec kInformation[] = {
-    {"ISBLANK", 1, 1, IsBlank},
-    {"ISNUMBER", 1, 1, Is<Number>},
-    {"ISTEXT", 1, 1, Is<Text>},
-    {"ISLOGICAL", 1, 1, Is<Logical>},
-    {"ISERROR", 1, 1, Is<AnyError>},
-    {"ISERR", 1, 1, Is<ErrorButNotAvailable>},
-    {"ISNA", 1, 1, Is<NotAvailable>},
-    {"NA", 0, 0, NotAvailableValue},
-    {"TYPE", 1, 1, Type},
+    {"ISBLANK", 1, 1, IsBlank},       {"ISNUMBER", 1, 1, Is<Number>},  {"ISTEXT", 1, 1, Is<Text>},
+    {"ISLOGICAL", 1, 1, Is<Logical>}, {"ISERROR", 1, 1, Is<AnyError>}, {"ISERR", 1, 1, Is<ErrorButNotAvailable>},
+    {"ISNA", 1, 1, Is<NotAvailable>}, {"NA", 0, 0, NotAvailableValue}, {"TYPE", 1, 1, Type},
 };
 
 } // namespace
 
-std::span<const FunctionSpec> InformationFunctions()
-{
-    return kInformation;
-}
+std::span<const FunctionSpec> InformationFunctions() { return kInformation; }
 
 } // namespace wbs::calc

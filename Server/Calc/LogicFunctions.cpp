@@ -105,9 +105,6 @@ constexpr FunctionSpec kLogic[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> LogicFunctions()
-{
-    return kLogic;
-}
+std::span<const FunctionSpec> LogicFunctions() { return kLogic; }
 
 } // namespace wbs::calc

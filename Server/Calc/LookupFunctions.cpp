@@ -18,10 +18,7 @@ namespace {
 using Arguments = std::span<Operand>;
 
 // Whether a lookup's candidate is of the kind the looked-up value is (numbers with numbers...).
-bool SameKind(const CellValue& aValue, const CellValue& aWanted)
-{
-    return aValue.index() == aWanted.index();
-}
+bool SameKind(const CellValue& aValue, const CellValue& aWanted) { return aValue.index() == aWanted.index(); }
 
 bool ExactMatch(const CellValue& aValue, const CellValue& aWanted)
 {
@@ -108,9 +105,8 @@ Operand Match(CallContext& aContext, Arguments anArguments)
         return CellValue{*error};
     const int order = type > 0 ? 1 : type < 0 ? -1 : 0;
     const bool vertical = list->Columns() == 1;
-    const auto found = Position(vertical ? list->Rows() : list->Columns(), wanted, order, [&](std::uint32_t anAt) {
-        return vertical ? list->At(anAt, 0) : list->At(0, anAt);
-    });
+    const auto found = Position(vertical ? list->Rows() : list->Columns(), wanted, order,
+                                [&](std::uint32_t anAt) { return vertical ? list->At(anAt, 0) : list->At(0, anAt); });
     return found ? CellValue{static_cast<double>(*found + 1)} : CellValue{CellError::NA};
 }
 
@@ -142,7 +138,8 @@ Operand Index(CallContext& aContext, Arguments anArguments)
         if (row > 0)
             area.firstRow = area.lastRow = reference->first.area.firstRow + static_cast<std::uint32_t>(row - 1);
         if (column > 0)
-            area.firstColumn = area.lastColumn = reference->first.area.firstColumn + static_cast<std::uint32_t>(column - 1);
+            area.firstColumn = area.lastColumn =
+                reference->first.area.firstColumn + static_cast<std::uint32_t>(column - 1);
         return picked;
     }
     if (row == 0 || column == 0) {
@@ -301,9 +298,6 @@ constexpr FunctionSpec kLookup[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> LookupFunctions()
-{
-    return kLookup;
-}
+std::span<const FunctionSpec> LookupFunctions() { return kLookup; }
 
 } // namespace wbs::calc

@@ -130,7 +130,8 @@ Operand Trunc(CallContext& aContext, Arguments anArguments)
         return CellValue{*error};
     if (const auto error = NumberArgument(aContext, anArguments, 1, digits))
         return CellValue{*error};
-    return NumberResult(RoundDecimal(number, static_cast<int>(std::clamp(std::trunc(digits), -400.0, 400.0)), Rounding::TowardZero));
+    return NumberResult(
+        RoundDecimal(number, static_cast<int>(std::clamp(std::trunc(digits), -400.0, 400.0)), Rounding::TowardZero));
 }
 
 // A function of one number.
@@ -149,7 +150,10 @@ CellValue SignOf(double aNumber) { return aNumber > 0 ? 1.0 : aNumber < 0 ? -1.0
 CellValue SqrtOf(double aNumber) { return aNumber < 0 ? CellValue{CellError::Num} : NumberResult(std::sqrt(aNumber)); }
 CellValue ExpOf(double aNumber) { return NumberResult(std::exp(aNumber)); }
 CellValue LnOf(double aNumber) { return aNumber <= 0 ? CellValue{CellError::Num} : NumberResult(std::log(aNumber)); }
-CellValue Log10Of(double aNumber) { return aNumber <= 0 ? CellValue{CellError::Num} : NumberResult(std::log10(aNumber)); }
+CellValue Log10Of(double aNumber)
+{
+    return aNumber <= 0 ? CellValue{CellError::Num} : NumberResult(std::log10(aNumber));
+}
 
 CellValue FactOf(double aNumber)
 {
@@ -290,9 +294,6 @@ constexpr FunctionSpec kMath[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> MathFunctions()
-{
-    return kMath;
-}
+std::span<const FunctionSpec> MathFunctions() { return kMath; }
 
 } // namespace wbs::calc

@@ -35,7 +35,8 @@ Decimal DecimalOf(double aNumber)
 
 double FromDecimal(const Decimal& aDecimal)
 {
-    const std::string text = (aDecimal.negative ? "-0." : "0.") + aDecimal.digits + "e" + std::to_string(aDecimal.exponent);
+    const std::string text =
+        (aDecimal.negative ? "-0." : "0.") + aDecimal.digits + "e" + std::to_string(aDecimal.exponent);
     return std::strtod(text.c_str(), nullptr);
 }
 

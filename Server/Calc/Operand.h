@@ -35,7 +35,10 @@ struct ArrayValue {
     std::uint32_t columns = 0;
     std::vector<CellValue> values; // rows * columns, row by row
 
-    const CellValue& At(std::uint32_t aRow, std::uint32_t aColumn) const { return values[std::size_t{aRow} * columns + aColumn]; }
+    const CellValue& At(std::uint32_t aRow, std::uint32_t aColumn) const
+    {
+        return values[std::size_t{aRow} * columns + aColumn];
+    }
 };
 
 struct MissingArgument {};

@@ -31,10 +31,10 @@ struct Instruction {
     std::uint8_t detail = 0;  // the operator, the error code or the Boolean
     bool elementwise = false; // an operator inside an argument that takes arrays: ranges become arrays
     std::uint8_t unused = 0;
-    std::uint16_t count = 0;  // operands taken from the stack
+    std::uint16_t count = 0; // operands taken from the stack
     union {
         double number;
-        std::uint32_t index;  // Text and Array: into the constants; Function: into the function table
+        std::uint32_t index; // Text and Array: into the constants; Function: into the function table
         PackedArea area;
     } payload{};
 };
@@ -48,9 +48,9 @@ struct ProgramConstants {
 struct Program {
     std::vector<Instruction> code;
     std::unique_ptr<ProgramConstants> constants;
-    bool isVolatile = false;         // RAND, NOW, INDIRECT...: calculated at every recalculation
-    bool dynamicReferences = false;  // INDIRECT, OFFSET: reads cells its references do not name
-    bool callsUncomputed = false;    // calls a function this engine does not compute
+    bool isVolatile = false;        // RAND, NOW, INDIRECT...: calculated at every recalculation
+    bool dynamicReferences = false; // INDIRECT, OFFSET: reads cells its references do not name
+    bool callsUncomputed = false;   // calls a function this engine does not compute
 };
 
 } // namespace wbs::calc

@@ -48,8 +48,8 @@ void RangeIndex::Find(CellAddress aCell, std::vector<std::uint32_t>& aFormulas) 
         return;
     for (std::uint32_t node = aCell.row / kBlockRows + kLeaves; node >= 1; node >>= 1)
         for (const Entry& entry : mNodes[node])
-            if (aCell.row >= entry.area.firstRow && aCell.row <= entry.area.lastRow && aCell.column >= entry.area.firstColumn &&
-                aCell.column <= entry.area.lastColumn)
+            if (aCell.row >= entry.area.firstRow && aCell.row <= entry.area.lastRow &&
+                aCell.column >= entry.area.firstColumn && aCell.column <= entry.area.lastColumn)
                 aFormulas.push_back(entry.formula);
 }
 

@@ -49,7 +49,8 @@ Operand CountA(CallContext& aContext, Arguments anArguments)
     double count = 0;
     for (const Operand& argument : anArguments)
         ForEachValue(aContext, argument, [&](const CellView& aValue, bool aDirect) {
-            if (!std::holds_alternative<std::monostate>(aValue) || (aDirect && std::holds_alternative<MissingArgument>(argument)))
+            if (!std::holds_alternative<std::monostate>(aValue) ||
+                (aDirect && std::holds_alternative<MissingArgument>(argument)))
                 ++count;
         });
     return CellValue{count};
@@ -289,9 +290,6 @@ constexpr FunctionSpec kStatistics[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> StatisticsFunctions()
-{
-    return kStatistics;
-}
+std::span<const FunctionSpec> StatisticsFunctions() { return kStatistics; }
 
 } // namespace wbs::calc

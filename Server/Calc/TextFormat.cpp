@@ -63,10 +63,7 @@ std::size_t RunOf(std::string_view aText, std::size_t anAt)
     return end - anAt;
 }
 
-std::string TwoDigits(long long aValue)
-{
-    return (aValue < 10 ? "0" : "") + std::to_string(aValue);
-}
+std::string TwoDigits(long long aValue) { return (aValue < 10 ? "0" : "") + std::to_string(aValue); }
 
 CellValue FormatDate(double aSerial, std::string_view aSection)
 {
@@ -80,7 +77,8 @@ CellValue FormatDate(double aSerial, std::string_view aSection)
     const int weekday = WeekdayOfSerial(days);
     bool twelveHour = false;
     for (std::size_t at = 0; at + 1 < aSection.size(); ++at)
-        if ((Lower(aSection[at]) == 'a' && Lower(aSection[at + 1]) == 'm') || (aSection[at] == 'A' && aSection[at + 1] == '/'))
+        if ((Lower(aSection[at]) == 'a' && Lower(aSection[at + 1]) == 'm') ||
+            (aSection[at] == 'A' && aSection[at + 1] == '/'))
             twelveHour = true;
     long long hours = seconds / 3600;
     const bool afternoon = hours >= 12;
@@ -146,9 +144,9 @@ CellValue FormatDate(double aSerial, std::string_view aSection)
 struct NumberPattern {
     std::string prefix;
     std::string suffix;
-    int integerZeros = 0;   // digits always shown before the point
-    int decimalZeros = 0;   // decimals always shown
-    int decimalHashes = 0;  // decimals shown when not zero
+    int integerZeros = 0;  // digits always shown before the point
+    int decimalZeros = 0;  // decimals always shown
+    int decimalHashes = 0; // decimals shown when not zero
     bool thousands = false;
     bool percent = false;
     bool scientific = false;
@@ -186,7 +184,8 @@ bool ReadPattern(std::string_view aSection, NumberPattern& aPattern)
         } else if (c == '%') {
             aPattern.percent = true;
             literal += '%';
-        } else if ((c == 'E' || c == 'e') && inNumber && at + 1 < aSection.size() && (aSection[at + 1] == '+' || aSection[at + 1] == '-')) {
+        } else if ((c == 'E' || c == 'e') && inNumber && at + 1 < aSection.size() &&
+                   (aSection[at + 1] == '+' || aSection[at + 1] == '-')) {
             aPattern.scientific = true;
             aPattern.exponentPlus = aSection[at + 1] == '+';
             at += 2;

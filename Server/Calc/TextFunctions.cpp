@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-
 namespace wbs::calc {
 namespace {
 
@@ -23,7 +22,8 @@ Operand TextResult(const std::u16string& aText)
     return CellValue{Utf8FromUtf16(aText)};
 }
 
-std::optional<CellError> Utf16Argument(CallContext& aContext, Arguments anArguments, std::size_t anIndex, std::u16string& aText)
+std::optional<CellError> Utf16Argument(CallContext& aContext, Arguments anArguments, std::size_t anIndex,
+                                       std::u16string& aText)
 {
     std::string text;
     if (const auto error = TextArgument(aContext, anArguments, anIndex, text))
@@ -291,9 +291,10 @@ Operand Exact(CallContext& aContext, Arguments anArguments)
 }
 
 // CHAR and CODE use the Windows code page 1252, as the spreadsheet does on Western systems.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 Operand Char(CallContext& aContext, Arguments anArguments)
 {
@@ -348,9 +349,6 @@ constexpr FunctionSpec kText[] = {
 
 } // namespace
 
-std::span<const FunctionSpec> TextFunctions()
-{
-    return kText;
-}
+std::span<const FunctionSpec> TextFunctions() { return kText; }
 
 } // namespace wbs::calc

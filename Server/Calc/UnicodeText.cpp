@@ -134,7 +134,8 @@ std::string Utf8FromUtf16(std::u16string_view aText)
     result.reserve(aText.size());
     for (std::size_t at = 0; at < aText.size(); ++at) {
         const char16_t unit = aText[at];
-        if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < aText.size() && aText[at + 1] >= 0xDC00 && aText[at + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < aText.size() && aText[at + 1] >= 0xDC00 &&
+            aText[at + 1] <= 0xDFFF) {
             AppendUtf8(result, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (aText[at + 1] - 0xDC00));
             ++at;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {

@@ -129,10 +129,7 @@ void CallUnderWay::Begin(std::string_view aName, const Member* aMember, WORD aFl
     mCurrent = true;
 }
 
-void CallUnderWay::End() noexcept
-{
-    tCurrent = nullptr;
-}
+void CallUnderWay::End() noexcept { tCurrent = nullptr; }
 
 std::shared_ptr<const std::string> CurrentCreatingCall() noexcept
 {

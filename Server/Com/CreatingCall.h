@@ -20,10 +20,7 @@ extern std::atomic<bool> gCreatingCallsRecorded;
 }
 
 void SetCreatingCallsRecorded(bool aRecorded) noexcept;
-inline bool CreatingCallsRecorded() noexcept
-{
-    return detail::gCreatingCallsRecorded.load(std::memory_order_relaxed);
-}
+inline bool CreatingCallsRecorded() noexcept { return detail::gCreatingCallsRecorded.load(std::memory_order_relaxed); }
 
 class CallUnderWay {
 public:

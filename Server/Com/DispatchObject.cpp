@@ -13,17 +13,13 @@ namespace {
 
 using quillmark::ole::UniqueVariant;
 
-bool IsWrite(WORD aFlags) noexcept
-{
-    return (aFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-}
+bool IsWrite(WORD aFlags) noexcept { return (aFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
 
 } // namespace
 
 DispatchObject::DispatchObject(MemberTable aMembers, std::string_view aClassName)
     : ModuleObject(aClassName), mMembers(aMembers), mClassName(aClassName)
-{
-}
+{}
 
 DispatchObject::~DispatchObject() = default;
 
@@ -99,8 +95,9 @@ HRESULT DispatchObject::Answer(const Member& aMember, WORD aFlags, const DISPPAR
             *anArgumentError = *fault.ArgumentIndex();
         return fault.Code();
     } catch (const Refusal& refusal) {
-        FillExceptionInfo(anException, refusal.HasDescription() ? std::string(refusal.what())
-                                                                : FailureDescription(aMember.name, described, mClassName));
+        FillExceptionInfo(anException, refusal.HasDescription()
+                                           ? std::string(refusal.what())
+                                           : FailureDescription(aMember.name, described, mClassName));
         return DISP_E_EXCEPTION;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -148,7 +145,8 @@ void DispatchObject::Read(const Member& aMember, const DISPPARAMS& aParams, Posi
     target.Read(*byDefault, aParams, {aPositional.first + own, aPositional.count - own}, false, aResult);
 }
 
-void DispatchObject::Write(const Member& aMember, const DISPPARAMS& aParams, PositionalRange aPositional, bool aBindNamed)
+void DispatchObject::Write(const Member& aMember, const DISPPARAMS& aParams, PositionalRange aPositional,
+                           bool aBindNamed)
 {
     UniqueVariant ignored;
     if ((aMember.access & kPut) != 0)

@@ -8,10 +8,7 @@
 namespace wbs::com {
 namespace {
 
-[[noreturn]] void MismatchAt(UINT aSlot)
-{
-    throw DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
-}
+[[noreturn]] void MismatchAt(UINT aSlot) { throw DispatchFault(DISP_E_TYPEMISMATCH, aSlot); }
 
 template <class T, class Convert>
 std::optional<T> Converted(const InvokeArguments& anArguments, UINT anIndex, Convert aConvert)
@@ -86,10 +83,7 @@ UINT InvokeArguments::SlotOf(UINT anIndex) const noexcept
     return anIndex < mParameterCount && mSlots[anIndex] != kAbsent ? static_cast<UINT>(mSlots[anIndex]) : 0;
 }
 
-void InvokeArguments::Mismatch(UINT anIndex) const
-{
-    MismatchAt(SlotOf(anIndex));
-}
+void InvokeArguments::Mismatch(UINT anIndex) const { MismatchAt(SlotOf(anIndex)); }
 
 VARIANT InvokeArguments::Resolved(UINT aSlot) const
 {
@@ -99,10 +93,7 @@ VARIANT InvokeArguments::Resolved(UINT aSlot) const
     return *value;
 }
 
-bool InvokeArguments::Has(UINT anIndex) const
-{
-    return Optional(anIndex).has_value();
-}
+bool InvokeArguments::Has(UINT anIndex) const { return Optional(anIndex).has_value(); }
 
 bool InvokeArguments::Any() const
 {

@@ -15,7 +15,8 @@ namespace wbs::com {
 class DispatchFault : public std::runtime_error {
 public:
     explicit DispatchFault(HRESULT aCode, std::optional<UINT> anArgumentIndex = std::nullopt)
-        : std::runtime_error("dispatch fault"), mCode(aCode), mArgumentIndex(anArgumentIndex) {}
+        : std::runtime_error("dispatch fault"), mCode(aCode), mArgumentIndex(anArgumentIndex)
+    {}
 
     HRESULT Code() const noexcept { return mCode; }
     const std::optional<UINT>& ArgumentIndex() const noexcept { return mArgumentIndex; }

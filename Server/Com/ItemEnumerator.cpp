@@ -10,8 +10,7 @@ using quillmark::ole::UniqueVariant;
 
 ItemEnumerator::ItemEnumerator(std::shared_ptr<const ItemMaker> aMaker, std::uint64_t aCount, std::uint64_t aNext)
     : mMaker(std::move(aMaker)), mCount(aCount), mNext(aNext)
-{
-}
+{}
 
 HRESULT STDMETHODCALLTYPE ItemEnumerator::Next(ULONG aCount, VARIANT* anItems, ULONG* aFetched)
 {

@@ -93,24 +93,15 @@ LiveObject::LiveObject(std::string_view aKind, const IDispatch* aDispatch) noexc
     gLiveObjects.Link(*this);
 }
 
-LiveObject::~LiveObject()
-{
-    gLiveObjects.Unlink(*this);
-}
+LiveObject::~LiveObject() { gLiveObjects.Unlink(*this); }
 
-bool NoObjectAlive() noexcept
-{
-    return gLiveObjects.Empty();
-}
+bool NoObjectAlive() noexcept { return gLiveObjects.Empty(); }
 
 bool IsLiveDispatch(const IDispatch* anObject) noexcept
 {
     return anObject != nullptr && gLiveObjects.HoldsDispatch(anObject);
 }
 
-std::vector<LiveObjectCopy> CopyLiveObjects()
-{
-    return gLiveObjects.Copy();
-}
+std::vector<LiveObjectCopy> CopyLiveObjects() { return gLiveObjects.Copy(); }
 
 } // namespace wbs::com

@@ -19,9 +19,6 @@ void LockServer(bool aLock) noexcept
         gLocks.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool CanUnload() noexcept
-{
-    return NoObjectAlive() && gLocks.load(std::memory_order_acquire) == 0;
-}
+bool CanUnload() noexcept { return NoObjectAlive() && gLocks.load(std::memory_order_acquire) == 0; }
 
 } // namespace wbs::com

@@ -45,10 +45,7 @@ public:
         return E_NOINTERFACE;
     }
 
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return mReferences.fetch_add(1, std::memory_order_relaxed) + 1; }
 
     ULONG STDMETHODCALLTYPE Release() override
     {
@@ -61,13 +58,11 @@ public:
 protected:
     ModuleObject() noexcept
         : LiveObject(KindOf(static_cast<const Interface*>(nullptr)), DispatchIdentity(static_cast<Interface*>(this)))
-    {
-    }
+    {}
     // aKind names the object's class in listings ("Range"); it must outlive the object.
     explicit ModuleObject(std::string_view aKind) noexcept
         : LiveObject(aKind, DispatchIdentity(static_cast<Interface*>(this)))
-    {
-    }
+    {}
     virtual ~ModuleObject() = default;
 };
 

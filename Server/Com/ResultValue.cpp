@@ -33,10 +33,7 @@ void SetText(quillmark::ole::UniqueVariant& aResult, std::string_view aUtf8)
     value->bstrVal = text.Release();
 }
 
-void SetNull(quillmark::ole::UniqueVariant& aResult)
-{
-    aResult.ReleaseAndGetAddressOf()->vt = VT_NULL;
-}
+void SetNull(quillmark::ole::UniqueVariant& aResult) { aResult.ReleaseAndGetAddressOf()->vt = VT_NULL; }
 
 void SetError(quillmark::ole::UniqueVariant& aResult, SCODE aCode)
 {

@@ -9,7 +9,7 @@ namespace wbs::com {
 
 void SetNumber(quillmark::ole::UniqueVariant& aResult, double aNumber);
 void SetLong(quillmark::ole::UniqueVariant& aResult, LONG aNumber);
-void SetBool(quillmark::ole::UniqueVariant& aResult, bool aFlag);   // VT_BOOL, -1 for true
+void SetBool(quillmark::ole::UniqueVariant& aResult, bool aFlag); // VT_BOOL, -1 for true
 void SetText(quillmark::ole::UniqueVariant& aResult, std::string_view aUtf8);
 void SetNull(quillmark::ole::UniqueVariant& aResult);
 void SetError(quillmark::ole::UniqueVariant& aResult, SCODE aCode);

@@ -100,7 +100,8 @@ std::optional<std::int32_t> HexOrOctalFromText(std::string_view aText) noexcept
     if (base != 'H' && base != 'O')
         return std::nullopt;
     std::uint32_t pattern = 0;
-    const auto [stop, error] = std::from_chars(aText.data() + 2, aText.data() + aText.size(), pattern, base == 'H' ? 16 : 8);
+    const auto [stop, error] =
+        std::from_chars(aText.data() + 2, aText.data() + aText.size(), pattern, base == 'H' ? 16 : 8);
     if (error != std::errc{} || stop != aText.data() + aText.size())
         return std::nullopt;
     return static_cast<std::int32_t>(pattern);
@@ -235,7 +236,8 @@ bool EqualsIgnoringCase(std::string_view aText, std::string_view aWord) noexcept
     if (aText.size() != aWord.size())
         return false;
     for (std::size_t index = 0; index < aText.size(); ++index)
-        if (std::tolower(static_cast<unsigned char>(aText[index])) != std::tolower(static_cast<unsigned char>(aWord[index])))
+        if (std::tolower(static_cast<unsigned char>(aText[index])) !=
+            std::tolower(static_cast<unsigned char>(aWord[index])))
             return false;
     return true;
 }
@@ -279,8 +281,8 @@ std::optional<quillmark::ole::UniqueVariant> DefaultValueOf(const VARIANT& anObj
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     quillmark::ole::UniqueVariant value;
     if (FAILED(anObject.pdispVal->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT,
-                                         DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none,
-                                         value.ReleaseAndGetAddressOf(), nullptr, nullptr)))
+                                         DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, value.ReleaseAndGetAddressOf(),
+                                         nullptr, nullptr)))
         return std::nullopt;
     if (value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN)
         return std::nullopt;
@@ -314,10 +316,7 @@ std::optional<VARIANT> ValueOf(const VARIANT& anArgument) noexcept
     return value;
 }
 
-bool IsMissing(const VARIANT& aValue) noexcept
-{
-    return aValue.vt == VT_ERROR && aValue.scode == DISP_E_PARAMNOTFOUND;
-}
+bool IsMissing(const VARIANT& aValue) noexcept { return aValue.vt == VT_ERROR && aValue.scode == DISP_E_PARAMNOTFOUND; }
 
 std::optional<double> AsDouble(const VARIANT& aValue)
 {
@@ -400,10 +399,7 @@ std::optional<std::string> AsText(const VARIANT& aValue)
     return NumberText(*number);
 }
 
-std::string NumberText(double aNumber)
-{
-    return GeneralText(aNumber, 15);
-}
+std::string NumberText(double aNumber) { return GeneralText(aNumber, 15); }
 
 std::optional<std::string> DateText(double aDate)
 {

@@ -30,10 +30,7 @@ std::string Utf8FromWide(const OLECHAR* aText, std::size_t aLength)
     return text;
 }
 
-std::string Utf8FromBstr(BSTR aText)
-{
-    return Utf8FromWide(aText, aText == nullptr ? 0 : SysStringLen(aText));
-}
+std::string Utf8FromBstr(BSTR aText) { return Utf8FromWide(aText, aText == nullptr ? 0 : SysStringLen(aText)); }
 
 quillmark::ole::UniqueBstr NewBstr(std::string_view aUtf8)
 {

@@ -42,19 +42,21 @@ std::string WriteDelimitedText(const WorkbookData& aWorkbook, std::uint32_t aShe
     std::uint32_t row = 0;
     std::uint32_t column = 0; // the column the next field would be
     std::string shown;
-    sheet.cells.VisitByRows(CellArea{0, 0, used->lastRow, lastColumn}, [&](CellAddress anAddress, const StoredCell& aCell) {
+    sheet.cells.VisitByRows(CellArea{0, 0, used->lastRow, lastColumn}, [&](CellAddress anAddress,
+                                                                           const StoredCell& aCell) {
         for (; row < anAddress.row; ++row, column = 0)
             endLine(std::min(column, lastColumn));
         for (; column < anAddress.column; ++column)
             text.push_back(aKind.separator);
         const CellValueView value = aWorkbook.ValueOf(aCell);
-        const CellFormat& format = aCell.format < aWorkbook.formats.size() ? aWorkbook.formats[aCell.format]
-                                                                             : aWorkbook.formats.front();
+        const CellFormat& format =
+            aCell.format < aWorkbook.formats.size() ? aWorkbook.formats[aCell.format] : aWorkbook.formats.front();
         const double* number = std::get_if<double>(&value);
         if (aShown) {
             shown = aShown(value, format);
             AppendField(text, shown, aKind.separator);
-        } else if (const auto* plain = std::get_if<std::string_view>(&value); plain && IsGeneralFormat(format.numberFormat)) {
+        } else if (const auto* plain = std::get_if<std::string_view>(&value);
+                   plain && IsGeneralFormat(format.numberFormat)) {
             AppendField(text, *plain, aKind.separator);
         } else if (number && IsGeneralFormat(format.numberFormat)) {
             AppendField(text, GeneralNumberText(*number), aKind.separator);

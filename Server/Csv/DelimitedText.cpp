@@ -10,8 +10,7 @@ class Splitter {
 public:
     Splitter(std::string_view aText, char aSeparator, const FieldVisitor& aVisit)
         : mText(aText), mSeparator(aSeparator), mVisit(aVisit)
-    {
-    }
+    {}
 
     void Run()
     {

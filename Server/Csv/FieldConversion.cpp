@@ -23,10 +23,7 @@ std::string_view Trimmed(std::string_view aText)
     return aText.substr(first, aText.find_last_not_of(' ') - first + 1);
 }
 
-bool IsDigit(char aCharacter)
-{
-    return aCharacter >= '0' && aCharacter <= '9';
-}
+bool IsDigit(char aCharacter) { return aCharacter >= '0' && aCharacter <= '9'; }
 
 // Reads 1 to aMaxDigits digits at anAt.
 std::optional<int> Digits(std::string_view aText, std::size_t& anAt, std::size_t aMaxDigits, std::size_t& aCount)
@@ -257,20 +254,23 @@ std::optional<ConvertedField> Number(std::string_view aText)
     const std::string_view afterSign = negative ? aText.substr(1) : aText;
     if (afterSign.starts_with('$')) {
         const std::string_view amount = afterSign.substr(1);
-        if (amount.empty() || amount.front() == '-' || amount.front() == '+' || amount.find('%') != std::string_view::npos)
+        if (amount.empty() || amount.front() == '-' || amount.front() == '+' ||
+            amount.find('%') != std::string_view::npos)
             return std::nullopt;
         const auto number = ParseTypedNumber(amount);
         if (!number || amount.find_first_of("eE") != std::string_view::npos)
             return std::nullopt;
         const bool decimals = amount.find('.') != std::string_view::npos;
         const double amount15 = SignificantDigits(amount) > 15 ? Significant15(*number) : *number;
-        return ConvertedField{negative ? -amount15 : amount15, {},
+        return ConvertedField{negative ? -amount15 : amount15,
+                              {},
                               decimals ? "\"$\"#,##0.00_);(\"$\"#,##0.00)" : "\"$\"#,##0_);(\"$\"#,##0)"};
     }
     const auto number = ParseTypedNumber(aText);
     if (!number)
         return std::nullopt;
-    return ConvertedField{SignificantDigits(aText) > 15 ? Significant15(*number) : *number, {}, PlainNumberFormat(aText)};
+    return ConvertedField{
+        SignificantDigits(aText) > 15 ? Significant15(*number) : *number, {}, PlainNumberFormat(aText)};
 }
 
 bool SameIgnoringCase(std::string_view aText, std::string_view anUpper)

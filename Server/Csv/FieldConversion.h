@@ -16,8 +16,8 @@ namespace wbs::csv {
 
 struct ConvertedField {
     CellValue value;
-    std::string formula;            // "=..." for a formula field; value is then empty
-    std::string_view numberFormat;  // "" for General
+    std::string formula;           // "=..." for a formula field; value is then empty
+    std::string_view numberFormat; // "" for General
 };
 
 ConvertedField ConvertField(std::string_view aField);

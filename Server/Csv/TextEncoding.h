@@ -8,9 +8,9 @@
 namespace wbs::csv {
 
 enum class TextEncoding {
-    Ansi,     // the Windows code page 1252 of an en-US system; what the application writes by default
-    Utf8,     // with a byte order mark, as the application writes "CSV UTF-8"
-    Utf16Le,  // with a byte order mark, as the application writes "Unicode Text"
+    Ansi,    // the Windows code page 1252 of an en-US system; what the application writes by default
+    Utf8,    // with a byte order mark, as the application writes "CSV UTF-8"
+    Utf16Le, // with a byte order mark, as the application writes "Unicode Text"
 };
 
 // A file's text as UTF-8: UTF-8 or UTF-16 (either order) by their byte order mark, else UTF-8 when

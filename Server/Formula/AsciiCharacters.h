@@ -4,10 +4,7 @@
 
 namespace wbs::formula {
 
-constexpr bool IsDigit(char aCharacter)
-{
-    return aCharacter >= '0' && aCharacter <= '9';
-}
+constexpr bool IsDigit(char aCharacter) { return aCharacter >= '0' && aCharacter <= '9'; }
 
 constexpr bool IsAsciiLetter(char aCharacter)
 {

@@ -189,7 +189,10 @@ struct Piece {
 class TextWriter {
 public:
     // The pieces' stack is kept from one text to the next: writing a text allocates only the text.
-    TextWriter(const SyntaxTree& aTree, std::vector<Piece>& aPieces) : mTree(aTree), mPieces(aPieces) { mPieces.clear(); }
+    TextWriter(const SyntaxTree& aTree, std::vector<Piece>& aPieces) : mTree(aTree), mPieces(aPieces)
+    {
+        mPieces.clear();
+    }
 
     // Into aText, which keeps its storage from one text to the next.
     void Run(std::string& aText)
@@ -224,7 +227,10 @@ private:
 
     // Pieces are taken from the back: each node pushes its parts last first.
     void PushText(std::string_view aText) { mPieces.push_back(Piece{0, false, aText, true}); }
-    void PushNode(std::size_t aNode, bool aParenthesized) { mPieces.push_back(Piece{aNode, aParenthesized, {}, false}); }
+    void PushNode(std::size_t aNode, bool aParenthesized)
+    {
+        mPieces.push_back(Piece{aNode, aParenthesized, {}, false});
+    }
 
     void Parenthesized(std::size_t aNode)
     {
@@ -267,7 +273,8 @@ private:
                                             (node.op == Operator::Range && WouldJoin(mTree, left, right));
             PushNode(right, rightParenthesized);
             const bool leftParenthesized = Precedence(mTree.nodes[left]) < precedence;
-            if (!leftParenthesized && mTree.nodes[left].operandCount == 0 && mTree.nodes[left].kind != NodeKind::Function) {
+            if (!leftParenthesized && mTree.nodes[left].operandCount == 0 &&
+                mTree.nodes[left].kind != NodeKind::Function) {
                 // A leaf on the left is written at once, with the operator: the common A1+10.
                 Expand(left, aText);
                 aText += OperatorText(node.op);
@@ -311,7 +318,8 @@ void AppendNumber(std::string& aText, double aNumber)
     // Whole numbers, the most common ones, are written in place.
     if (aNumber > -1e15 && aNumber < 1e15 && aNumber == static_cast<double>(static_cast<std::int64_t>(aNumber))) {
         char buffer[24];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, aNumber == 0 ? 0 : static_cast<std::int64_t>(aNumber)).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, aNumber == 0 ? 0 : static_cast<std::int64_t>(aNumber)).ptr;
         aText.append(buffer, end);
         return;
     }

@@ -25,16 +25,16 @@ constexpr FunctionInfo BuiltIn(std::uint16_t aNumber, std::string_view aName, st
     return {aName, aNumber, aMin, aMax, aReturnClass, anArgClasses, anIsVolatile, FunctionStorage::BuiltIn, {}};
 }
 
-constexpr FunctionInfo AddIn(std::string_view aName, std::uint8_t aMin, std::uint8_t aMax, std::string_view anArgClasses,
-                             bool anIsVolatile = false)
+constexpr FunctionInfo AddIn(std::string_view aName, std::uint8_t aMin, std::uint8_t aMax,
+                             std::string_view anArgClasses, bool anIsVolatile = false)
 {
     return {aName, FunctionInfo::kNoNumber, aMin, aMax, 'V', anArgClasses, anIsVolatile, FunctionStorage::AddIn, aName};
 }
 
 // The newer functions take their arguments as references (a range stays a range, anything else is
 // a value), as the format passes arguments to any add-in call.
-constexpr FunctionInfo Future(std::string_view aName, std::uint8_t aMin, std::uint8_t aMax, std::string_view aStoredName,
-                              bool anIsVolatile = false)
+constexpr FunctionInfo Future(std::string_view aName, std::uint8_t aMin, std::uint8_t aMax,
+                              std::string_view aStoredName, bool anIsVolatile = false)
 {
     return {aName, FunctionInfo::kNoNumber, aMin, aMax, 'V', "R", anIsVolatile, FunctionStorage::Future, aStoredName};
 }

@@ -18,8 +18,8 @@ enum class FunctionStorage : std::uint8_t {
 struct FunctionInfo {
     static constexpr std::uint16_t kNoNumber = 0xFFFF;
 
-    std::string_view name;        // upper case, as the canonical text shows it
-    std::uint16_t number;         // in the built-in table; kNoNumber for the others
+    std::string_view name; // upper case, as the canonical text shows it
+    std::uint16_t number;  // in the built-in table; kNoNumber for the others
     std::uint8_t minArgs;
     std::uint8_t maxArgs;
     // The operand classes: 'V' value, 'R' reference, 'A' array. The return class of the call, and
@@ -27,9 +27,9 @@ struct FunctionInfo {
     // A reference passed as 'R' keeps its range (SUM(A1:B2)); as 'V' it would be cut to one cell.
     char returnClass;
     std::string_view argClasses;
-    bool isVolatile;              // recalculated at every change: RAND, NOW, OFFSET, INDIRECT ...
+    bool isVolatile; // recalculated at every change: RAND, NOW, OFFSET, INDIRECT ...
     FunctionStorage storage;
-    std::string_view storedName;  // the add-in name a file stores: "EDATE", "_xlfn.IFERROR"; "" for built-ins
+    std::string_view storedName; // the add-in name a file stores: "EDATE", "_xlfn.IFERROR"; "" for built-ins
 
     char ArgClass(std::size_t anArgument) const
     {

@@ -19,28 +19,21 @@
 namespace wbs::formula {
 namespace {
 
-bool IsSpace(char aCharacter)
-{
-    return aCharacter == ' ' || aCharacter == '\n' || aCharacter == '\r';
-}
+bool IsSpace(char aCharacter) { return aCharacter == ' ' || aCharacter == '\n' || aCharacter == '\r'; }
 
 // Characters of a name beyond those of a sheet name: a name may also hold '\' and '?'.
-bool IsWordCharacter(char aCharacter)
-{
-    return IsNameCharacter(aCharacter) || aCharacter == '\\' || aCharacter == '?';
-}
+bool IsWordCharacter(char aCharacter) { return IsNameCharacter(aCharacter) || aCharacter == '\\' || aCharacter == '?'; }
 
 bool StartsWithIgnoringCase(std::string_view aText, std::string_view aPrefix)
 {
-    return aText.size() >= aPrefix.size() &&
-           std::equal(aPrefix.begin(), aPrefix.end(), aText.begin(), [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+    return aText.size() >= aPrefix.size() && std::equal(aPrefix.begin(), aPrefix.end(), aText.begin(),
+                                                        [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
 }
 
 bool EqualsIgnoringCase(std::string_view aText, std::string_view anOther)
 {
     return aText.size() == anOther.size() && StartsWithIgnoringCase(aText, anOther);
 }
-
 
 // One side of a reference: a cell ("$B$3"), a column ("$B") or a row ("$3").
 struct Part {
@@ -143,7 +136,8 @@ std::optional<double> ReadNumber(std::string_view aText, std::size_t& anAt)
     double value = 0;
     const auto [last, status] = std::from_chars(aText.data() + anAt, aText.data() + end, value);
     if (status != std::errc() || last != aText.data() + end || !std::isfinite(value))
-        throw FormulaError("the number " + std::string(aText.substr(anAt, end - anAt)) + " is outside the range of numbers");
+        throw FormulaError("the number " + std::string(aText.substr(anAt, end - anAt)) +
+                           " is outside the range of numbers");
     anAt = end;
     return value;
 }
@@ -275,7 +269,8 @@ void Lexer::ErrorToken(Token& aToken)
 {
     const std::optional<CellError> error = ReadErrorLiteral(mText, mAt);
     if (!error)
-        throw FormulaError("the text after # is not an error value (#NULL!, #DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #N/A)");
+        throw FormulaError(
+            "the text after # is not an error value (#NULL!, #DIV/0!, #VALUE!, #REF!, #NAME?, #NUM!, #N/A)");
     aToken.kind = TokenKind::Error;
     aToken.error = *error;
     // "#REF!A1": cells of a sheet that was deleted, as the application writes them.
@@ -329,8 +324,9 @@ void Lexer::ArrayToken(Token& aToken)
             continue;
         }
         if (separator != ';' && separator != '}')
-            throw FormulaError(mAt >= mText.size() ? "an array constant is not closed with }"
-                                                   : "the elements of an array constant are separated by , and its rows by ;");
+            throw FormulaError(mAt >= mText.size()
+                                   ? "an array constant is not closed with }"
+                                   : "the elements of an array constant are separated by , and its rows by ;");
         if (array.rows == 0)
             array.columns = columnsInRow;
         else if (columnsInRow != array.columns)
@@ -401,7 +397,8 @@ bool Lexer::SheetPrefix(Reference& aReference)
         // Most words are no sheet name: only a word followed by ! or : may be one.
         const std::size_t firstEnd = plainWord(mAt);
         const char after = firstEnd < mText.size() ? mText[firstEnd] : '\0';
-        if (firstEnd == mAt || (after != '!' && after != ':') || SheetNameNeedsQuotes(mText.substr(mAt, firstEnd - mAt)))
+        if (firstEnd == mAt || (after != '!' && after != ':') ||
+            SheetNameNeedsQuotes(mText.substr(mAt, firstEnd - mAt)))
             return false;
         range = after == ':';
         std::size_t lastEnd = firstEnd;
@@ -435,7 +432,8 @@ bool Lexer::SheetPrefix(Reference& aReference)
     if (mContext.sheetNames) {
         // A 3-D range runs from the sheet that comes first in the workbook.
         const auto position = [&](const std::string& aName) {
-            return std::find(mContext.sheetNames->begin(), mContext.sheetNames->end(), aName) - mContext.sheetNames->begin();
+            return std::find(mContext.sheetNames->begin(), mContext.sheetNames->end(), aName) -
+                   mContext.sheetNames->begin();
         };
         if (position(aReference.sheets[0]) > position(aReference.sheets[1]))
             std::swap(aReference.sheets[0], aReference.sheets[1]);
@@ -500,7 +498,8 @@ void Lexer::WordToken(Token& aToken)
         return;
     }
     if (At(0) == '$')
-        throw FormulaError("$ stands where no cell reference follows it; it marks an absolute row or column, as in $A$1");
+        throw FormulaError(
+            "$ stands where no cell reference follows it; it marks an absolute row or column, as in $A$1");
     while (mAt < mText.size() && IsWordCharacter(mText[mAt]))
         ++mAt;
     const std::string_view word = mText.substr(start, mAt - start);

@@ -50,7 +50,6 @@ std::string_view OperatorText(Operator anOperator)
     }
 }
 
-
 std::string Describe(const Token& aToken)
 {
     switch (aToken.kind) {
@@ -191,7 +190,8 @@ private:
         case TokenKind::Operator:
             if (mToken.op != Operator::Add && mToken.op != Operator::Subtract)
                 throw FormulaError("an operator stands where a value is expected");
-            mPending.push_back(Pending{Pending::Prefix, mToken.op == Operator::Add ? Operator::Plus : Operator::Negate, nullptr, {}, 0});
+            mPending.push_back(Pending{
+                Pending::Prefix, mToken.op == Operator::Add ? Operator::Plus : Operator::Negate, nullptr, {}, 0});
             Advance();
             return true;
         case TokenKind::Comma:
@@ -230,7 +230,8 @@ private:
             Advance();
             return true;
         case TokenKind::Percent:
-            while (!mPending.empty() && IsOperator(mPending.back()) && Precedence(mPending.back().op) > kPercentPrecedence)
+            while (!mPending.empty() && IsOperator(mPending.back()) &&
+                   Precedence(mPending.back().op) > kPercentPrecedence)
                 ReduceOne();
             ApplyOperator(Operator::Percent, 1);
             Advance();
@@ -239,8 +240,9 @@ private:
             ReduceToFrame();
             Pending* frame = TopFrame();
             if (!frame)
-                throw FormulaError("a comma stands outside the arguments of a function; a union of references is written "
-                                   "in parentheses, (A1,B2)");
+                throw FormulaError(
+                    "a comma stands outside the arguments of a function; a union of references is written "
+                    "in parentheses, (A1,B2)");
             Advance();
             if (frame->kind == Pending::Group) {
                 mPending.push_back(Pending{Pending::Binary, Operator::Union, nullptr, {}, 0});
@@ -267,8 +269,7 @@ private:
             }
             return false;
         }
-        default:
-            throw FormulaError(Describe(mToken) + " follows a value without an operator between them");
+        default: throw FormulaError(Describe(mToken) + " follows a value without an operator between them");
         }
     }
 
@@ -286,11 +287,12 @@ private:
         --mNesting;
         if (const FunctionInfo* function = call.function) {
             if (anArguments < function->minArgs || anArguments > function->maxArgs) {
-                std::string range = function->FixedArgCount()
-                                        ? std::to_string(function->minArgs)
-                                        : std::to_string(function->minArgs) + " to " + std::to_string(function->maxArgs);
+                std::string range = function->FixedArgCount() ? std::to_string(function->minArgs)
+                                                              : std::to_string(function->minArgs) + " to " +
+                                                                    std::to_string(function->maxArgs);
                 throw FormulaError("the function " + std::string(function->name) + " takes " + range +
-                                   (function->maxArgs == 1 ? " argument, not " : " arguments, not ") + std::to_string(anArguments));
+                                   (function->maxArgs == 1 ? " argument, not " : " arguments, not ") +
+                                   std::to_string(anArguments));
             }
         }
         Node node;
@@ -302,7 +304,10 @@ private:
         mBuilder.Apply(std::move(node), anArguments);
     }
 
-    static bool IsOperator(const Pending& anEntry) { return anEntry.kind == Pending::Prefix || anEntry.kind == Pending::Binary; }
+    static bool IsOperator(const Pending& anEntry)
+    {
+        return anEntry.kind == Pending::Prefix || anEntry.kind == Pending::Binary;
+    }
 
     void PushBinary(Operator anOperator)
     {
@@ -351,7 +356,8 @@ bool IsReferenceNode(const SyntaxTree& aTree, std::size_t aNode)
         // What a reference moved off the sheet became: "=SUM(#REF! C1)" reads back as written.
         case NodeKind::Error: return std::get<CellError>(node.payload) == CellError::Ref;
         case NodeKind::Parentheses: --aNode; continue;
-        case NodeKind::Binary: return node.op == Operator::Range || node.op == Operator::Intersect || node.op == Operator::Union;
+        case NodeKind::Binary:
+            return node.op == Operator::Range || node.op == Operator::Intersect || node.op == Operator::Union;
         case NodeKind::Function: {
             // Functions that may give a reference (INDEX, OFFSET, INDIRECT, IF, CHOOSE), and those
             // not known, whose result is not known either.

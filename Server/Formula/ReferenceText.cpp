@@ -119,9 +119,8 @@ bool SheetNameNeedsQuotes(std::string_view aName)
 
 bool SameSheetName(std::string_view aLeft, std::string_view aRight)
 {
-    return aLeft.size() == aRight.size() && std::equal(aLeft.begin(), aLeft.end(), aRight.begin(), [](char a, char b) {
-               return UpperAscii(a) == UpperAscii(b);
-           });
+    return aLeft.size() == aRight.size() && std::equal(aLeft.begin(), aLeft.end(), aRight.begin(),
+                                                       [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
 }
 
 void AppendSheetPrefix(std::string& aText, const Reference& aReference)
@@ -185,9 +184,7 @@ void AppendReference(std::string& aText, const Reference& aReference)
         return;
     }
     switch (aReference.shape) {
-    case ReferenceShape::Cell:
-        AppendCorner(aText, aReference.first);
-        break;
+    case ReferenceShape::Cell: AppendCorner(aText, aReference.first); break;
     case ReferenceShape::Area:
         AppendCorner(aText, aReference.first);
         aText += ':';

@@ -29,7 +29,8 @@ bool ChangeReferences(SyntaxTree& aTree, Change&& aChange)
 
 std::optional<std::size_t> PlaceOf(const std::vector<std::string>& aSheets, std::string_view aName)
 {
-    const auto found = std::ranges::find_if(aSheets, [&](const std::string& aSheet) { return SameSheetName(aSheet, aName); });
+    const auto found =
+        std::ranges::find_if(aSheets, [&](const std::string& aSheet) { return SameSheetName(aSheet, aName); });
     if (found == aSheets.end())
         return std::nullopt;
     return static_cast<std::size_t>(found - aSheets.begin());

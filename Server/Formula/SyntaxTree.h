@@ -24,46 +24,58 @@
 namespace wbs::formula {
 
 enum class NodeKind : std::uint8_t {
-    Number,       // number
-    Text,         // text, without quotes ("a""b" is stored as a"b)
-    Boolean,      // boolean
-    Error,        // error literal, #DIV/0!
-    Missing,      // an argument left out: the middle one of IF(A1,,2)
-    Reference,    // reference: a cell, an area, whole columns or rows, maybe on other sheets
-    Name,         // a defined name, by the text it was written with (case kept as defined)
-    Array,        // an array constant {1,2;3,4}: array
-    Unary,        // op, one operand: + - (prefix) or % (postfix)
-    Binary,       // op, two operands
-    Parentheses,  // one operand, in parentheses the user wrote; kept so the text reads as typed
-    Function,     // function: its arguments are its operands
+    Number,      // number
+    Text,        // text, without quotes ("a""b" is stored as a"b)
+    Boolean,     // boolean
+    Error,       // error literal, #DIV/0!
+    Missing,     // an argument left out: the middle one of IF(A1,,2)
+    Reference,   // reference: a cell, an area, whole columns or rows, maybe on other sheets
+    Name,        // a defined name, by the text it was written with (case kept as defined)
+    Array,       // an array constant {1,2;3,4}: array
+    Unary,       // op, one operand: + - (prefix) or % (postfix)
+    Binary,      // op, two operands
+    Parentheses, // one operand, in parentheses the user wrote; kept so the text reads as typed
+    Function,    // function: its arguments are its operands
 };
 
 enum class Operator : std::uint8_t {
     // Unary
-    Plus, Negate, Percent,
+    Plus,
+    Negate,
+    Percent,
     // Binary, by Excel's precedence from the tightest: reference operators, then ^, * /, + -, &,
     // comparisons. Negation binds tighter than ^ (=-2^2 is 4), % tighter than negation's operand.
-    Range,        // A1:B2
-    Intersect,    // A1:B2 B1:C3 (a space)
-    Union,        // (A1,B2) inside parentheses or as a reference argument
-    Power, Multiply, Divide, Add, Subtract, Concatenate,
-    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
+    Range,     // A1:B2
+    Intersect, // A1:B2 B1:C3 (a space)
+    Union,     // (A1,B2) inside parentheses or as a reference argument
+    Power,
+    Multiply,
+    Divide,
+    Add,
+    Subtract,
+    Concatenate,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
 };
 
 // One corner of a reference.
 struct CellCorner {
-    std::uint32_t row = 0;     // 0-based
-    std::uint32_t column = 0;  // 0-based
+    std::uint32_t row = 0;       // 0-based
+    std::uint32_t column = 0;    // 0-based
     bool rowAbsolute = false;    // $ before the row number
     bool columnAbsolute = false; // $ before the column letters
     friend bool operator==(const CellCorner&, const CellCorner&) = default;
 };
 
 enum class ReferenceShape : std::uint8_t {
-    Cell,     // A1: first == last
-    Area,     // A1:B2
-    Columns,  // A:C (first.row = 0, last.row = kMaxRows - 1; row flags unused)
-    Rows,     // 3:5 (first.column = 0, last.column = kMaxColumns - 1; column flags unused)
+    Cell,    // A1: first == last
+    Area,    // A1:B2
+    Columns, // A:C (first.row = 0, last.row = kMaxRows - 1; row flags unused)
+    Rows,    // 3:5 (first.column = 0, last.column = kMaxColumns - 1; column flags unused)
 };
 
 struct Reference {
@@ -105,8 +117,7 @@ struct Node {
     Operator op = Operator::Plus;   // Unary and Binary only
     std::uint16_t operandCount = 0; // 0 for literals, 1 unary, 2 binary, the argument count of a call
     std::uint32_t subtreeSize = 1;  // nodes in this node's subtree, itself included
-    std::variant<std::monostate, double, std::string, bool, CellError, Reference, ArrayConstant, FunctionCall>
-        payload;
+    std::variant<std::monostate, double, std::string, bool, CellError, Reference, ArrayConstant, FunctionCall> payload;
     friend bool operator==(const Node&, const Node&) = default;
 };
 

@@ -32,10 +32,7 @@ bool IsOneToken(std::string_view aText, std::string_view aName, TokenKind aKind)
     }
 }
 
-bool IsKnownError(CellError anError)
-{
-    return !CellErrorText(anError).empty();
-}
+bool IsKnownError(CellError anError) { return !CellErrorText(anError).empty(); }
 
 // Whether the payload is the one the node's kind carries.
 bool PayloadFits(const Node& aNode)
@@ -66,8 +63,9 @@ bool FollowsLeafRules(const Node& aNode)
             return !reference.sheets.empty() && !reference.sheetDeleted; // without a sheet, it is the error #REF!
         if (reference.sheetDeleted && !reference.sheets.empty())
             return false;
-        return reference.first.row < kMaxRows && reference.last.row < kMaxRows && reference.first.column < kMaxColumns &&
-               reference.last.column < kMaxColumns && reference.sheets.size() <= 2;
+        return reference.first.row < kMaxRows && reference.last.row < kMaxRows &&
+               reference.first.column < kMaxColumns && reference.last.column < kMaxColumns &&
+               reference.sheets.size() <= 2;
     }
     case NodeKind::Array: {
         const ArrayConstant& array = std::get<ArrayConstant>(aNode.payload);
@@ -93,16 +91,14 @@ bool FollowsCallRules(const Node& aNode)
     if (aNode.operandCount > kMaxArguments)
         return false;
     if (const FunctionInfo* function = FunctionOf(call))
-        return call.name == function->name && aNode.operandCount >= function->minArgs && aNode.operandCount <= function->maxArgs;
+        return call.name == function->name && aNode.operandCount >= function->minArgs &&
+               aNode.operandCount <= function->maxArgs;
     return IsValidFunctionName(call.name);
 }
 
 } // namespace
 
-bool IsValidName(std::string_view aName)
-{
-    return IsOneToken(aName, aName, TokenKind::Name);
-}
+bool IsValidName(std::string_view aName) { return IsOneToken(aName, aName, TokenKind::Name); }
 
 bool IsValidFunctionName(std::string_view aName)
 {
@@ -156,15 +152,18 @@ bool FollowsTypedRules(const SyntaxTree& aTree)
             return false;
         switch (node.kind) {
         case NodeKind::Unary:
-            if (node.operandCount != 1 || (node.op != Operator::Plus && node.op != Operator::Negate && node.op != Operator::Percent))
+            if (node.operandCount != 1 ||
+                (node.op != Operator::Plus && node.op != Operator::Negate && node.op != Operator::Percent))
                 return false;
             break;
         case NodeKind::Binary: {
-            if (node.operandCount != 2 || node.op == Operator::Plus || node.op == Operator::Negate || node.op == Operator::Percent)
+            if (node.operandCount != 2 || node.op == Operator::Plus || node.op == Operator::Negate ||
+                node.op == Operator::Percent)
                 return false;
             const bool referenceOperator =
                 node.op == Operator::Range || node.op == Operator::Intersect || node.op == Operator::Union;
-            if (referenceOperator && (!IsReferenceNode(aTree, i - 1) || !IsReferenceNode(aTree, SubtreeStart(aTree, i - 1) - 1)))
+            if (referenceOperator &&
+                (!IsReferenceNode(aTree, i - 1) || !IsReferenceNode(aTree, SubtreeStart(aTree, i - 1) - 1)))
                 return false;
             break;
         }

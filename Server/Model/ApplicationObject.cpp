@@ -71,13 +71,9 @@ ApplicationObject::ApplicationObject() : ApplicationObject(std::make_shared<Appl
 
 ApplicationObject::ApplicationObject(std::shared_ptr<ApplicationState> anApplication)
     : ModelObject(kApplicationMembers, "Application", std::move(anApplication))
-{
-}
+{}
 
-com::MemberTable ApplicationObject::MemberList()
-{
-    return kApplicationMembers;
-}
+com::MemberTable ApplicationObject::MemberList() { return kApplicationMembers; }
 
 std::shared_ptr<WorkbookDocument> ApplicationObject::Active() const
 {
@@ -87,8 +83,8 @@ std::shared_ptr<WorkbookDocument> ApplicationObject::Active() const
     return workbook;
 }
 
-void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
-                             const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+                             UniqueVariant& aResult)
 {
     if (Setting(aMember, anAccess, anArguments, aResult))
         return;
@@ -113,14 +109,15 @@ void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
     }
     case dispid::kActiveSheet: {
         const std::shared_ptr<WorkbookDocument> workbook = mApplication->ActiveWorkbook();
-        return com::SetObject(aResult, workbook ? com::MakeObject<WorksheetObject>(mApplication, workbook,
-                                                                                   workbook->IdOf(workbook->ActiveSheet()))
+        return com::SetObject(aResult, workbook ? com::MakeObject<WorksheetObject>(
+                                                      mApplication, workbook, workbook->IdOf(workbook->ActiveSheet()))
                                                 : nullptr);
     }
     case dispid::kWorksheets:
     case dispid::kSheets:
-        return com::SetObject(aResult, com::MakeObject<SheetsObject>(mApplication, Active(),
-                                                                     aMember.id == dispid::kSheets ? "Sheets" : "Worksheets"));
+        return com::SetObject(aResult,
+                              com::MakeObject<SheetsObject>(mApplication, Active(),
+                                                            aMember.id == dispid::kSheets ? "Sheets" : "Worksheets"));
     case dispid::kActiveCell: {
         const auto [workbook, sheet] = activeSheet();
         const CellAddress cell = workbook->ActiveCell(workbook->ActiveSheet());
@@ -136,8 +133,8 @@ void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kRows:
     case dispid::kColumns: {
         const auto [workbook, sheet] = activeSheet();
-        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, workbook, sheet, CellArea::WholeSheet(),
-                                                                    CountingOf(aMember.id)));
+        return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, workbook, sheet,
+                                                                    CellArea::WholeSheet(), CountingOf(aMember.id)));
     }
     case dispid::kRange: {
         const auto [workbook, sheet] = activeSheet();

@@ -17,8 +17,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     bool Setting(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                  quillmark::ole::UniqueVariant& aResult);
     // The active workbook, or a refusal naming the member when there is none.

@@ -13,7 +13,8 @@ namespace {
 void ReportDropped(std::string_view aFileName, const DroppedContent& aDropped)
 {
     for (const std::string& line : aDropped.Lines())
-        std::fprintf(stderr, "WorkbookServer: %.*s: %s\n", static_cast<int>(aFileName.size()), aFileName.data(), line.c_str());
+        std::fprintf(stderr, "WorkbookServer: %.*s: %s\n", static_cast<int>(aFileName.size()), aFileName.data(),
+                     line.c_str());
 }
 
 } // namespace
@@ -29,15 +30,9 @@ void ApplicationState::Quit()
     mActive = nullptr;
 }
 
-std::shared_ptr<WorkbookDocument> ApplicationState::ActiveWorkbook() const
-{
-    return mActive;
-}
+std::shared_ptr<WorkbookDocument> ApplicationState::ActiveWorkbook() const { return mActive; }
 
-void ApplicationState::Activate(const std::shared_ptr<WorkbookDocument>& aWorkbook)
-{
-    mActive = aWorkbook;
-}
+void ApplicationState::Activate(const std::shared_ptr<WorkbookDocument>& aWorkbook) { mActive = aWorkbook; }
 
 void ApplicationState::SetCalculation(std::int32_t aMode)
 {

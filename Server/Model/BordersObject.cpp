@@ -30,12 +30,9 @@ constexpr Member kBordersMembers[] = {
 };
 
 constexpr Member kBorderMembers[] = {
-    {"Application", dispid::kApplication, kGet},
-    {"Parent", dispid::kParent, kGet},
-    {"LineStyle", dispid::kLineStyle, kGet | kPut},
-    {"Weight", dispid::kWeight, kGet | kPut},
-    {"Color", dispid::kColor, kGet | kPut},
-    {"ColorIndex", dispid::kColorIndex, kGet | kPut},
+    {"Application", dispid::kApplication, kGet},    {"Parent", dispid::kParent, kGet},
+    {"LineStyle", dispid::kLineStyle, kGet | kPut}, {"Weight", dispid::kWeight, kGet | kPut},
+    {"Color", dispid::kColor, kGet | kPut},         {"ColorIndex", dispid::kColorIndex, kGet | kPut},
 };
 
 // XlLineStyle and XlBorderWeight.
@@ -48,10 +45,7 @@ constexpr LONG kBorderCount = 6; // the edges and inside lines Item answers
 
 constexpr std::array kAllEdges = {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right};
 
-BorderLine& LineOf(CellFormat& aFormat, BorderEdge anEdge)
-{
-    return aFormat.borders[static_cast<std::size_t>(anEdge)];
-}
+BorderLine& LineOf(CellFormat& aFormat, BorderEdge anEdge) { return aFormat.borders[static_cast<std::size_t>(anEdge)]; }
 
 const BorderLine& LineOf(const CellFormat& aFormat, BorderEdge anEdge)
 {
@@ -68,16 +62,14 @@ LONG Choice(const com::InvokeArguments& anArguments, std::span<const LONG> aChoi
 
 } // namespace
 
-BordersObject::BordersObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
-                             WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas)
-    : FormatObject(kBordersMembers, "Borders", std::move(anApplication), std::move(aWorkbook), aSheet, std::move(anAreas))
-{
-}
+BordersObject::BordersObject(std::shared_ptr<ApplicationState> anApplication,
+                             std::shared_ptr<WorkbookDocument> aWorkbook, WorkbookDocument::SheetId aSheet,
+                             std::vector<CellArea> anAreas)
+    : FormatObject(kBordersMembers, "Borders", std::move(anApplication), std::move(aWorkbook), aSheet,
+                   std::move(anAreas))
+{}
 
-com::MemberTable BordersObject::MemberList()
-{
-    return kBordersMembers;
-}
+com::MemberTable BordersObject::MemberList() { return kBordersMembers; }
 
 void BordersObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                          UniqueVariant& aResult)
@@ -90,7 +82,8 @@ void BordersObject::Call(const Member& aMember, com::MemberAccess anAccess, cons
     case dispid::kItem: {
         const LONG index = anArguments.RequiredLong(0);
         // The diagonals (xlDiagonalDown, xlDiagonalUp) are not kept here.
-        if (index < static_cast<LONG>(BorderIndex::EdgeLeft) || index > static_cast<LONG>(BorderIndex::InsideHorizontal))
+        if (index < static_cast<LONG>(BorderIndex::EdgeLeft) ||
+            index > static_cast<LONG>(BorderIndex::InsideHorizontal))
             throw com::Refusal();
         return com::SetObject(aResult, com::MakeObject<BorderObject>(mApplication, mWorkbook, *mSheet, mAreas,
                                                                      static_cast<BorderIndex>(index)));
@@ -106,15 +99,12 @@ void BordersObject::Call(const Member& aMember, com::MemberAccess anAccess, cons
 BorderObject::BorderObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                            WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas,
                            std::optional<BorderIndex> anIndex)
-    : FormatObject(kBorderMembers, "Border", std::move(anApplication), std::move(aWorkbook), aSheet, std::move(anAreas)),
+    : FormatObject(kBorderMembers, "Border", std::move(anApplication), std::move(aWorkbook), aSheet,
+                   std::move(anAreas)),
       mIndex(anIndex)
-{
-}
+{}
 
-com::MemberTable BorderObject::MemberList()
-{
-    return kBorderMembers;
-}
+com::MemberTable BorderObject::MemberList() { return kBorderMembers; }
 
 void BorderObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                         UniqueVariant& aResult)
@@ -190,9 +180,9 @@ void BorderObject::Line(DISPID aMember, com::MemberAccess anAccess, const com::I
             LONG value = anArguments.NewLong();
             if (aMember == dispid::kColor && (value < 0 || value > kMaxColor))
                 throw com::Refusal();
-            const std::uint32_t color = aMember == dispid::kColor              ? static_cast<std::uint32_t>(value)
+            const std::uint32_t color = aMember == dispid::kColor       ? static_cast<std::uint32_t>(value)
                                         : value == kColorIndexAutomatic ? 0x000000
-                                                                               : ColourOfIndex(value);
+                                                                        : ColourOfIndex(value);
             change = [color](BorderLine& aLine) {
                 aLine.color = color;
                 if (aLine.lineStyle == kLineNone)

@@ -25,8 +25,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
 };
 
 class BorderObject final : public FormatObject {
@@ -42,8 +42,8 @@ public:
               quillmark::ole::UniqueVariant& aResult);
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     // The edges of a cell of anArea that this border covers.
     std::vector<BorderEdge> EdgesOf(const CellArea& anArea, CellAddress aCell) const;
 

@@ -13,10 +13,7 @@ constexpr std::uint32_t kErrorBase = 0x800A0000u + 2000u;
 
 } // namespace
 
-SCODE ErrorCode(CellError anError)
-{
-    return static_cast<SCODE>(kErrorBase + static_cast<std::uint32_t>(anError));
-}
+SCODE ErrorCode(CellError anError) { return static_cast<SCODE>(kErrorBase + static_cast<std::uint32_t>(anError)); }
 
 std::optional<CellError> ErrorFromCode(SCODE aCode)
 {

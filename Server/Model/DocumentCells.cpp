@@ -6,10 +6,7 @@
 
 namespace wbs {
 
-std::uint32_t DocumentCells::SheetCount() const
-{
-    return static_cast<std::uint32_t>(mData.sheets.size());
-}
+std::uint32_t DocumentCells::SheetCount() const { return static_cast<std::uint32_t>(mData.sheets.size()); }
 
 std::optional<std::uint32_t> DocumentCells::FindSheet(std::string_view aName) const
 {

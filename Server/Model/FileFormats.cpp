@@ -15,12 +15,21 @@ struct CodeKind {
 };
 
 constexpr std::array<CodeKind, 15> kWritableCodes{{
-    {-4143, FileKind::Xls}, {56, FileKind::Xls}, {39, FileKind::Xls}, {43, FileKind::Xls},
+    {-4143, FileKind::Xls},
+    {56, FileKind::Xls},
+    {39, FileKind::Xls},
+    {43, FileKind::Xls},
     {51, FileKind::Xlsx},
-    {6, FileKind::Csv}, {22, FileKind::Csv}, {23, FileKind::Csv}, {24, FileKind::Csv},
+    {6, FileKind::Csv},
+    {22, FileKind::Csv},
+    {23, FileKind::Csv},
+    {24, FileKind::Csv},
     {62, FileKind::CsvUtf8},
     {42, FileKind::UnicodeText},
-    {-4158, FileKind::Text}, {19, FileKind::Text}, {20, FileKind::Text}, {21, FileKind::Text},
+    {-4158, FileKind::Text},
+    {19, FileKind::Text},
+    {20, FileKind::Text},
+    {21, FileKind::Text},
 }};
 
 struct ExtensionKind {
@@ -29,8 +38,14 @@ struct ExtensionKind {
 };
 
 constexpr std::array<ExtensionKind, 8> kExtensions{{
-    {"xls", FileKind::Xls}, {"xlt", FileKind::Xls}, {"xlsx", FileKind::Xlsx}, {"ods", FileKind::Ods},
-    {"csv", FileKind::Csv}, {"txt", FileKind::Text}, {"tab", FileKind::Text}, {"prn", FileKind::Text},
+    {"xls", FileKind::Xls},
+    {"xlt", FileKind::Xls},
+    {"xlsx", FileKind::Xlsx},
+    {"ods", FileKind::Ods},
+    {"csv", FileKind::Csv},
+    {"txt", FileKind::Text},
+    {"tab", FileKind::Text},
+    {"prn", FileKind::Text},
 }};
 
 std::string LowerExtension(std::string_view aFileName)
@@ -67,8 +82,8 @@ std::optional<FileKind> KindOfExtension(std::string_view aFileName)
 
 bool NamesAnUnwrittenFormat(std::string_view aFileName)
 {
-    static constexpr std::string_view kUnwritten[] = {"xlsm", "xlsb", "xltx", "xltm", "xlam", "dif",  "slk",
-                                                      "ods",  "xml",  "htm",  "html", "mht",  "mhtml", "pdf", "xps"};
+    static constexpr std::string_view kUnwritten[] = {"xlsm", "xlsb", "xltx", "xltm", "xlam",  "dif", "slk", "ods",
+                                                      "xml",  "htm",  "html", "mht",  "mhtml", "pdf", "xps"};
     const std::string extension = LowerExtension(aFileName);
     for (const std::string_view unwritten : kUnwritten)
         if (extension == unwritten)

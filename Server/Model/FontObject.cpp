@@ -70,16 +70,12 @@ void SetProperty(UniqueVariant& aResult, const FontProperty& aValue)
 FontObject::FontObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                        WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas)
     : FormatObject(kFontMembers, "Font", std::move(anApplication), std::move(aWorkbook), aSheet, std::move(anAreas))
-{
-}
+{}
 
-com::MemberTable FontObject::MemberList()
-{
-    return kFontMembers;
-}
+com::MemberTable FontObject::MemberList() { return kFontMembers; }
 
-void FontObject::Call(const Member& aMember, com::MemberAccess anAccess,
-                      const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+void FontObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+                      UniqueVariant& aResult)
 {
     if (aMember.id == dispid::kApplication)
         return SetApplication(aResult);

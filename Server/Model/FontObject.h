@@ -13,8 +13,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     void Get(DISPID aMember, quillmark::ole::UniqueVariant& aResult) const;
     void Put(DISPID aMember, const com::InvokeArguments& anArguments);
 };

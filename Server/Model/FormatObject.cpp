@@ -10,9 +10,9 @@ namespace wbs {
 FormatObject::FormatObject(com::MemberTable aMembers, std::string_view aClassName,
                            std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                            WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas)
-    : ModelObject(aMembers, aClassName, std::move(anApplication), std::move(aWorkbook), aSheet), mAreas(std::move(anAreas))
-{
-}
+    : ModelObject(aMembers, aClassName, std::move(anApplication), std::move(aWorkbook), aSheet),
+      mAreas(std::move(anAreas))
+{}
 
 void FormatObject::Change(const std::function<void(CellFormat&, Font&)>& aChange)
 {

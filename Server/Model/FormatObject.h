@@ -14,9 +14,9 @@ namespace wbs {
 
 class FormatObject : public ModelObject {
 protected:
-    FormatObject(com::MemberTable aMembers, std::string_view aClassName, std::shared_ptr<ApplicationState> anApplication,
-                 std::shared_ptr<WorkbookDocument> aWorkbook, WorkbookDocument::SheetId aSheet,
-                 std::vector<CellArea> anAreas);
+    FormatObject(com::MemberTable aMembers, std::string_view aClassName,
+                 std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
+                 WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas);
 
     // Gives every cell of every area the format aChange makes of its own.
     void Change(const std::function<void(CellFormat&, Font&)>& aChange);

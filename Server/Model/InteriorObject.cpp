@@ -14,10 +14,8 @@ using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr Member kInteriorMembers[] = {
-    {"Application", dispid::kApplication, kGet},
-    {"Parent", dispid::kParent, kGet},
-    {"Color", dispid::kColor, kGet | kPut},
-    {"ColorIndex", dispid::kColorIndex, kGet | kPut},
+    {"Application", dispid::kApplication, kGet}, {"Parent", dispid::kParent, kGet},
+    {"Color", dispid::kColor, kGet | kPut},      {"ColorIndex", dispid::kColorIndex, kGet | kPut},
     {"Pattern", dispid::kPattern, kGet | kPut},
 };
 
@@ -33,14 +31,11 @@ constexpr LONG kPatternAutomatic = -4105;
 InteriorObject::InteriorObject(std::shared_ptr<ApplicationState> anApplication,
                                std::shared_ptr<WorkbookDocument> aWorkbook, WorkbookDocument::SheetId aSheet,
                                std::vector<CellArea> anAreas)
-    : FormatObject(kInteriorMembers, "Interior", std::move(anApplication), std::move(aWorkbook), aSheet, std::move(anAreas))
-{
-}
+    : FormatObject(kInteriorMembers, "Interior", std::move(anApplication), std::move(aWorkbook), aSheet,
+                   std::move(anAreas))
+{}
 
-com::MemberTable InteriorObject::MemberList()
-{
-    return kInteriorMembers;
-}
+com::MemberTable InteriorObject::MemberList() { return kInteriorMembers; }
 
 // A solid fill of a colour, or none.
 void InteriorObject::Fill(std::optional<std::uint32_t> aColour)
@@ -78,7 +73,8 @@ void InteriorObject::Call(const Member& aMember, com::MemberAccess anAccess, con
             return Fill(ColourOfIndex(index));
         }
         return SetCommonLong(aResult, Common<std::int32_t>([](const CellFormat& aFormat, const Font&) {
-                                 return aFormat.hasInterior ? NearestPaletteIndex(aFormat.interiorColor) : kColorIndexNone;
+                                 return aFormat.hasInterior ? NearestPaletteIndex(aFormat.interiorColor)
+                                                            : kColorIndexNone;
                              }));
     }
     default: {

@@ -14,8 +14,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     void Fill(std::optional<std::uint32_t> aColour);
 };
 

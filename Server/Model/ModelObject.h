@@ -32,13 +32,12 @@ public:
     }
 
 protected:
-    ModelObject(com::MemberTable aMembers, std::string_view aClassName,
-                std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook = {},
+    ModelObject(com::MemberTable aMembers, std::string_view aClassName, std::shared_ptr<ApplicationState> anApplication,
+                std::shared_ptr<WorkbookDocument> aWorkbook = {},
                 std::optional<WorkbookDocument::SheetId> aSheet = std::nullopt)
         : DispatchObject(aMembers, aClassName), mApplication(std::move(anApplication)), mWorkbook(std::move(aWorkbook)),
           mSheet(aSheet)
-    {
-    }
+    {}
 
     bool IsDisconnected() const noexcept override;
 

@@ -46,7 +46,8 @@ CellAddress EndOf(const WorkbookDocument& aWorkbook, std::uint32_t aSheet, CellA
     CellAddress at = *next;
     if (filled(aStart) && filled(at)) {
         // Along the run of filled cells to its last one.
-        for (std::optional<CellAddress> ahead = Step(at, aDirection); ahead && filled(*ahead); ahead = Step(at, aDirection))
+        for (std::optional<CellAddress> ahead = Step(at, aDirection); ahead && filled(*ahead);
+             ahead = Step(at, aDirection))
             at = *ahead;
         return at;
     }

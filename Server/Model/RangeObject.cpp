@@ -99,8 +99,8 @@ constexpr Member kRangeMembers[] = {
 // Larger changes would make millions of cells; the application itself refuses far less.
 constexpr std::uint64_t kMaxChangedCells = std::uint64_t{1} << 20;
 
-constexpr LONG kReferenceA1 = 1;        // xlA1
-constexpr LONG kReferenceR1C1 = -4150;  // xlR1C1
+constexpr LONG kReferenceA1 = 1;       // xlA1
+constexpr LONG kReferenceR1C1 = -4150; // xlR1C1
 
 constexpr LONG kHorizontalAlignments[] = {1, -4131, -4108, -4152, 5, -4130, 7, -4117};
 constexpr LONG kVerticalAlignments[] = {-4160, -4108, -4107, -4130, -4117};
@@ -152,15 +152,9 @@ std::string R1C1Text(std::uint32_t aRow, std::uint32_t aColumn)
     return "R" + std::to_string(aRow + 1) + "C" + std::to_string(aColumn + 1);
 }
 
-bool IsWholeColumns(const CellArea& anArea)
-{
-    return anArea.firstRow == 0 && anArea.lastRow == kMaxRows - 1;
-}
+bool IsWholeColumns(const CellArea& anArea) { return anArea.firstRow == 0 && anArea.lastRow == kMaxRows - 1; }
 
-bool IsWholeRows(const CellArea& anArea)
-{
-    return anArea.firstColumn == 0 && anArea.lastColumn == kMaxColumns - 1;
-}
+bool IsWholeRows(const CellArea& anArea) { return anArea.firstColumn == 0 && anArea.lastColumn == kMaxColumns - 1; }
 
 std::string AreaText(const CellArea& anArea, bool aRowAbsolute, bool aColumnAbsolute, LONG aStyle)
 {
@@ -183,8 +177,8 @@ std::string AreaText(const CellArea& anArea, bool aRowAbsolute, bool aColumnAbso
 
 bool Overlap(const CellArea& aLeft, const CellArea& aRight)
 {
-    return aLeft.firstRow <= aRight.lastRow && aRight.firstRow <= aLeft.lastRow && aLeft.firstColumn <= aRight.lastColumn &&
-           aRight.firstColumn <= aLeft.lastColumn;
+    return aLeft.firstRow <= aRight.lastRow && aRight.firstRow <= aLeft.lastRow &&
+           aLeft.firstColumn <= aRight.lastColumn && aRight.firstColumn <= aLeft.lastColumn;
 }
 
 bool Contains(const CellArea& anOuter, const CellArea& anInner)
@@ -219,10 +213,7 @@ void SetCommon(UniqueVariant& aResult, const CommonValue<T>& aValue)
 
 } // namespace
 
-std::string AbsoluteAddress(const CellArea& anArea)
-{
-    return AreaText(anArea, true, true, kReferenceA1);
-}
+std::string AbsoluteAddress(const CellArea& anArea) { return AreaText(anArea, true, true, kReferenceA1); }
 
 void CheckCellLimit(const CellArea& anArea)
 {
@@ -233,28 +224,23 @@ void CheckCellLimit(const CellArea& anArea)
 RangeObject::RangeObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                          WorkbookDocument::SheetId aSheet, CellArea anArea, RangeCounting aCounting)
     : RangeObject(std::move(anApplication), std::move(aWorkbook), aSheet, std::vector<CellArea>{anArea}, aCounting)
-{
-}
+{}
 
 RangeObject::RangeObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                          WorkbookDocument::SheetId aSheet, std::vector<CellArea> anAreas, RangeCounting aCounting)
     : ModelObject(kRangeMembers, "Range", std::move(anApplication), std::move(aWorkbook), aSheet),
       mAreas(std::move(anAreas)), mArea(mAreas.front()), mCounting(aCounting)
-{
-}
+{}
 
-com::MemberTable RangeObject::MemberList()
-{
-    return kRangeMembers;
-}
+com::MemberTable RangeObject::MemberList() { return kRangeMembers; }
 
 quillmark::ole::ComPtr<IDispatch> RangeObject::Make(CellArea anArea, RangeCounting aCounting) const
 {
     return com::MakeObject<RangeObject>(mApplication, mWorkbook, *mSheet, anArea, aCounting);
 }
 
-void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
-                       const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+                       UniqueVariant& aResult)
 {
     const std::uint32_t sheet = SheetIndex();
     const bool put = anAccess == kPut;
@@ -269,8 +255,8 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kValue2:
     case dispid::kFormula:
     case dispid::kFormulaR1C1: {
-        const ValueKind kind = aMember.id == dispid::kValue    ? ValueKind::Value
-                               : aMember.id == dispid::kValue2 ? ValueKind::Value2
+        const ValueKind kind = aMember.id == dispid::kValue     ? ValueKind::Value
+                               : aMember.id == dispid::kValue2  ? ValueKind::Value2
                                : aMember.id == dispid::kFormula ? ValueKind::Formula
                                                                 : ValueKind::FormulaR1C1;
         if (put)
@@ -288,7 +274,8 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess,
     case dispid::kHeight: return com::SetNumber(aResult, HeightPoints());
     case dispid::kWidth: return com::SetNumber(aResult, WidthPoints());
     case dispid::kAddress: return GetAddress(anArguments, aResult);
-    case dispid::kFont: return com::SetObject(aResult, com::MakeObject<FontObject>(mApplication, mWorkbook, *mSheet, mAreas));
+    case dispid::kFont:
+        return com::SetObject(aResult, com::MakeObject<FontObject>(mApplication, mWorkbook, *mSheet, mAreas));
     case dispid::kInterior:
         return com::SetObject(aResult, com::MakeObject<InteriorObject>(mApplication, mWorkbook, *mSheet, mAreas));
     case dispid::kBorders:
@@ -327,20 +314,23 @@ bool RangeObject::Related(const Member& aMember, const com::InvokeArguments& anA
     case dispid::kCells:
     case dispid::kRows:
     case dispid::kColumns:
-        com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, *mSheet, mAreas,
-                                                             CountingOf(aMember.id)));
+        com::SetObject(aResult,
+                       com::MakeObject<RangeObject>(mApplication, mWorkbook, *mSheet, mAreas, CountingOf(aMember.id)));
         return true;
     case dispid::kEntireRow:
         com::SetObject(aResult, Make(CellArea{mArea.firstRow, 0, mArea.lastRow, kMaxColumns - 1}, RangeCounting::Rows));
         return true;
     case dispid::kEntireColumn:
-        com::SetObject(aResult, Make(CellArea{0, mArea.firstColumn, kMaxRows - 1, mArea.lastColumn}, RangeCounting::Columns));
+        com::SetObject(aResult,
+                       Make(CellArea{0, mArea.firstColumn, kMaxRows - 1, mArea.lastColumn}, RangeCounting::Columns));
         return true;
     case dispid::kOffset: {
         const LONG rows = anArguments.OptionalLong(0).value_or(0);
         const LONG columns = anArguments.OptionalLong(1).value_or(0);
-        com::SetObject(aResult, Make(CellArea{Moved(mArea.firstRow, rows, kMaxRows), Moved(mArea.firstColumn, columns, kMaxColumns),
-                                              Moved(mArea.lastRow, rows, kMaxRows), Moved(mArea.lastColumn, columns, kMaxColumns)}));
+        com::SetObject(
+            aResult,
+            Make(CellArea{Moved(mArea.firstRow, rows, kMaxRows), Moved(mArea.firstColumn, columns, kMaxColumns),
+                          Moved(mArea.lastRow, rows, kMaxRows), Moved(mArea.lastColumn, columns, kMaxColumns)}));
         return true;
     }
     case dispid::kResize: {
@@ -395,7 +385,8 @@ bool RangeObject::Formatting(const Member& aMember, com::MemberAccess anAccess, 
             return true;
         }
         CommonValue<std::string> common;
-        mWorkbook->VisitFormats(sheet, mArea, [&](const CellFormat& aFormat, const Font&) { common.Add(aFormat.numberFormat); });
+        mWorkbook->VisitFormats(sheet, mArea,
+                                [&](const CellFormat& aFormat, const Font&) { common.Add(aFormat.numberFormat); });
         SetCommon(aResult, common);
         return true;
     }
@@ -423,7 +414,8 @@ bool RangeObject::Formatting(const Member& aMember, com::MemberAccess anAccess, 
             return true;
         }
         CommonValue<bool> common;
-        mWorkbook->VisitFormats(sheet, mArea, [&](const CellFormat& aFormat, const Font&) { common.Add(aFormat.wrapText); });
+        mWorkbook->VisitFormats(sheet, mArea,
+                                [&](const CellFormat& aFormat, const Font&) { common.Add(aFormat.wrapText); });
         SetCommon(aResult, common);
         return true;
     }
@@ -478,13 +470,17 @@ void RangeObject::Enumerate(UniqueVariant& aResult) const
                                const auto at = static_cast<std::uint32_t>(anIndex);
                                switch (counting) {
                                case RangeCounting::Rows: item.firstRow = item.lastRow = area.firstRow + at; break;
-                               case RangeCounting::Columns: item.firstColumn = item.lastColumn = area.firstColumn + at; break;
+                               case RangeCounting::Columns:
+                                   item.firstColumn = item.lastColumn = area.firstColumn + at;
+                                   break;
                                case RangeCounting::Cells:
-                                   item = CellArea::Single(area.firstRow + static_cast<std::uint32_t>(anIndex / area.ColumnCount()),
-                                                           area.firstColumn + static_cast<std::uint32_t>(anIndex % area.ColumnCount()));
+                                   item = CellArea::Single(
+                                       area.firstRow + static_cast<std::uint32_t>(anIndex / area.ColumnCount()),
+                                       area.firstColumn + static_cast<std::uint32_t>(anIndex % area.ColumnCount()));
                                    break;
                                }
-                               return com::SetObject(anItem, com::MakeObject<RangeObject>(application, workbook, sheet, item, counting));
+                               return com::SetObject(
+                                   anItem, com::MakeObject<RangeObject>(application, workbook, sheet, item, counting));
                            }
                        });
 }
@@ -582,9 +578,11 @@ void RangeObject::Hidden(com::MemberAccess anAccess, const com::InvokeArguments&
             mWorkbook->SetHidden(sheet, area, rows, hidden);
         return;
     }
-    const auto& hidden = rows ? mWorkbook->SheetContent(sheet).hiddenRows : mWorkbook->SheetContent(sheet).hiddenColumns;
+    const auto& hidden =
+        rows ? mWorkbook->SheetContent(sheet).hiddenRows : mWorkbook->SheetContent(sheet).hiddenColumns;
     CommonValue<bool> common;
-    for (std::uint32_t line = rows ? mArea.firstRow : mArea.firstColumn; line <= (rows ? mArea.lastRow : mArea.lastColumn); ++line)
+    for (std::uint32_t line = rows ? mArea.firstRow : mArea.firstColumn;
+         line <= (rows ? mArea.lastRow : mArea.lastColumn); ++line)
         common.Add(hidden.contains(line));
     SetCommon(aResult, common);
 }
@@ -600,24 +598,28 @@ void RangeObject::AutoFit()
         throw com::Refusal();
     std::map<std::uint32_t, double> widest;
     std::map<std::uint32_t, double> tallest;
-    mWorkbook->VisitCells(sheet, mArea, [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
-        if (std::holds_alternative<std::monostate>(aValue))
-            return;
-        const Font& font = mWorkbook->FontOf(sheet, anAddress);
-        const double width = TextWidth(ShownText(aValue, aFormat, mWorkbook->Date1904()), font);
-        widest[anAddress.column] = std::max(widest[anAddress.column], width);
-        tallest[anAddress.row] = std::max(tallest[anAddress.row], font.sizePoints * kDefaultRowHeight / 10.0);
-    });
+    mWorkbook->VisitCells(
+        sheet, mArea, [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
+            if (std::holds_alternative<std::monostate>(aValue))
+                return;
+            const Font& font = mWorkbook->FontOf(sheet, anAddress);
+            const double width = TextWidth(ShownText(aValue, aFormat, mWorkbook->Date1904()), font);
+            widest[anAddress.column] = std::max(widest[anAddress.column], width);
+            tallest[anAddress.row] = std::max(tallest[anAddress.row], font.sizePoints * kDefaultRowHeight / 10.0);
+        });
     if (columns)
         for (std::uint32_t column = mArea.firstColumn; column <= mArea.lastColumn; ++column) {
             const auto found = widest.find(column);
-            mWorkbook->SetColumnWidth(sheet, column, SnapColumnWidth(found == widest.end() ? kDefaultColumnWidth
-                                                                                           : std::min(kMaxColumnWidth, found->second)));
+            mWorkbook->SetColumnWidth(sheet, column,
+                                      SnapColumnWidth(found == widest.end()
+                                                          ? kDefaultColumnWidth
+                                                          : std::min(kMaxColumnWidth, found->second)));
         }
     if (rows)
         for (const auto& [row, height] : tallest)
             if (row >= mArea.firstRow && row <= mArea.lastRow)
-                mWorkbook->SetRowHeight(sheet, row, SnapRowHeight(std::min(kMaxRowHeight, std::max(height, kDefaultRowHeight))));
+                mWorkbook->SetRowHeight(sheet, row,
+                                        SnapRowHeight(std::min(kMaxRowHeight, std::max(height, kDefaultRowHeight))));
 }
 
 // Merge(Across): one merged area, or one per row with Across. The first cell keeps its value and
@@ -792,12 +794,15 @@ std::optional<PickedArea> PickLines(const CellArea& anArea, RangeCounting aCount
     if (!lines)
         return std::nullopt;
     if (aCounting == RangeCounting::Rows && IsWholeRows(*lines))
-        return PickedArea{CellArea{Offset(anArea.firstRow, static_cast<LONG>(lines->firstRow) + 1, kMaxRows), anArea.firstColumn,
-                                   Offset(anArea.firstRow, static_cast<LONG>(lines->lastRow) + 1, kMaxRows), anArea.lastColumn},
-                          RangeCounting::Rows};
+        return PickedArea{
+            CellArea{Offset(anArea.firstRow, static_cast<LONG>(lines->firstRow) + 1, kMaxRows), anArea.firstColumn,
+                     Offset(anArea.firstRow, static_cast<LONG>(lines->lastRow) + 1, kMaxRows), anArea.lastColumn},
+            RangeCounting::Rows};
     if (aCounting == RangeCounting::Columns && IsWholeColumns(*lines))
-        return PickedArea{CellArea{anArea.firstRow, Offset(anArea.firstColumn, static_cast<LONG>(lines->firstColumn) + 1, kMaxColumns),
-                                   anArea.lastRow, Offset(anArea.firstColumn, static_cast<LONG>(lines->lastColumn) + 1, kMaxColumns)},
+        return PickedArea{CellArea{anArea.firstRow,
+                                   Offset(anArea.firstColumn, static_cast<LONG>(lines->firstColumn) + 1, kMaxColumns),
+                                   anArea.lastRow,
+                                   Offset(anArea.firstColumn, static_cast<LONG>(lines->lastColumn) + 1, kMaxColumns)},
                           RangeCounting::Columns};
     return std::nullopt;
 }
@@ -808,7 +813,8 @@ PickedArea PickItem(const CellArea& anArea, RangeCounting aCounting, const com::
 {
     if (anArguments.Has(1)) {
         const LONG row = anArguments.RequiredLong(0);
-        return {CellArea::Single(Offset(anArea.firstRow, row, kMaxRows), Offset(anArea.firstColumn, ColumnIndex(anArguments, 1), kMaxColumns)),
+        return {CellArea::Single(Offset(anArea.firstRow, row, kMaxRows),
+                                 Offset(anArea.firstColumn, ColumnIndex(anArguments, 1), kMaxColumns)),
                 RangeCounting::Cells};
     }
     const UniqueVariant given = anArguments.RequiredValue(0);
@@ -841,7 +847,8 @@ PickedArea PickItem(const CellArea& anArea, RangeCounting aCounting, const com::
     const std::uint64_t column = anArea.firstColumn + position % anArea.ColumnCount();
     if (row >= kMaxRows)
         throw com::Refusal();
-    return {CellArea::Single(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)), RangeCounting::Cells};
+    return {CellArea::Single(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)),
+            RangeCounting::Cells};
 }
 
 } // namespace wbs

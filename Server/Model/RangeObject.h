@@ -29,8 +29,8 @@ public:
     const std::vector<CellArea>& Areas() const { return mAreas; }
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     // Members that make another range of this sheet; false for any other.
     bool Related(const com::Member& aMember, const com::InvokeArguments& anArguments,
                  quillmark::ole::UniqueVariant& aResult);

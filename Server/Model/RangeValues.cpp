@@ -31,8 +31,8 @@ void Fill(VARIANT& aTarget, const CellValueView& aValue, const CellFormat& aForm
 {
     VariantInit(&aTarget);
     if (const double* number = std::get_if<double>(&aValue)) {
-        const bool date = aKind == ValueKind::Value && aFormat.numberFormat != kGeneralFormat &&
-                          IsDateFormat(aFormat.numberFormat);
+        const bool date =
+            aKind == ValueKind::Value && aFormat.numberFormat != kGeneralFormat && IsDateFormat(aFormat.numberFormat);
         aTarget.vt = date ? VT_DATE : VT_R8;
         aTarget.dblVal = date && aDate1904 ? *number + kDays1904 : *number;
     } else if (const std::string_view* text = std::get_if<std::string_view>(&aValue)) {
@@ -57,7 +57,8 @@ void FillFormula(VARIANT& aTarget, const std::string& aFormula)
 // A SAFEARRAY of rows x columns VARIANTs, both dimensions from 1, all VT_EMPTY.
 UniqueSafeArray NewGrid(const CellArea& anArea)
 {
-    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(anArea.RowCount()), 1}, {static_cast<ULONG>(anArea.ColumnCount()), 1}};
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(anArea.RowCount()), 1},
+                                {static_cast<ULONG>(anArea.ColumnCount()), 1}};
     UniqueSafeArray grid(SafeArrayCreate(VT_VARIANT, 2, bounds));
     if (!grid)
         throw std::bad_alloc();
@@ -157,8 +158,8 @@ Entry MovedEntry(const Entry& anEntry, CellAddress aFrom, CellAddress aCell)
     // being made is not torn down soundly by every compiler.
     Entry moved{{}, std::nullopt, anEntry.date};
     try {
-        moved.formula.emplace(formula::AcceptTree(formula::MovedFormula(anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row,
-                                                                        std::int64_t{aCell.column} - aFrom.column)));
+        moved.formula.emplace(formula::AcceptTree(formula::MovedFormula(
+            anEntry.formula->tree, std::int64_t{aCell.row} - aFrom.row, std::int64_t{aCell.column} - aFrom.column)));
     } catch (const formula::FormulaError&) {
         throw com::Refusal(); // grown past the length a formula may have
     }
@@ -234,8 +235,9 @@ void WriteArray(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
 void FillFormula(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellArea& anArea, const Entry& anEntry,
                  CellAddress anOrigin)
 {
-    const bool mayOutgrow = formula::Utf16Length(anEntry.formula->text) + formula::MostGrowthOfMove(anEntry.formula->tree) >
-                            formula::kMaxFormulaLength;
+    const bool mayOutgrow =
+        formula::Utf16Length(anEntry.formula->text) + formula::MostGrowthOfMove(anEntry.formula->tree) >
+        formula::kMaxFormulaLength;
     const auto eachCell = [&anArea](auto&& aDo) {
         for (std::uint32_t row = anArea.firstRow; row <= anArea.lastRow; ++row)
             for (std::uint32_t column = anArea.firstColumn; column <= anArea.lastColumn; ++column)
@@ -266,8 +268,8 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
         if (formulas)
             return com::SetText(aResult, formula(cell));
         UniqueVariant value;
-        Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell), aKind,
-             aWorkbook.Date1904());
+        Fill(*value.ReleaseAndGetAddressOf(), ViewOf(aWorkbook.Value(aSheet, cell)), aWorkbook.FormatOf(aSheet, cell),
+             aKind, aWorkbook.Date1904());
         aResult = std::move(value);
         return;
     }
@@ -282,13 +284,14 @@ void ReadValues(WorkbookDocument& aWorkbook, std::uint32_t aSheet, const CellAre
     };
     try {
         // Only the cells that hold something are visited; the others stay VT_EMPTY.
-        aWorkbook.VisitCells(aSheet, anArea, [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
-            if (formulas) {
-                FillFormula(at(anAddress), formula(anAddress));
-            } else {
-                Fill(at(anAddress), aValue, aFormat, aKind, aWorkbook.Date1904());
-            }
-        });
+        aWorkbook.VisitCells(aSheet, anArea,
+                             [&](CellAddress anAddress, const CellValueView& aValue, const CellFormat& aFormat) {
+                                 if (formulas) {
+                                     FillFormula(at(anAddress), formula(anAddress));
+                                 } else {
+                                     Fill(at(anAddress), aValue, aFormat, aKind, aWorkbook.Date1904());
+                                 }
+                             });
     } catch (...) {
         SafeArrayUnaccessData(grid.Get());
         throw;

@@ -51,13 +51,9 @@ std::optional<std::uint32_t> FindSheet(const WorkbookDocument& aWorkbook, const 
 SheetsObject::SheetsObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                            std::string_view aClassName)
     : ModelObject(kSheetsMembers, aClassName, std::move(anApplication), std::move(aWorkbook))
-{
-}
+{}
 
-com::MemberTable SheetsObject::MemberList()
-{
-    return kSheetsMembers;
-}
+com::MemberTable SheetsObject::MemberList() { return kSheetsMembers; }
 
 void SheetsObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                         UniqueVariant& aResult)
@@ -71,16 +67,15 @@ void SheetsObject::Call(const Member& aMember, com::MemberAccess, const com::Inv
         std::vector<WorkbookDocument::SheetId> sheets; // the sheets as they are now, in order
         for (std::uint32_t sheet = 0; sheet < mWorkbook->SheetCount(); ++sheet)
             sheets.push_back(mWorkbook->IdOf(sheet));
-        return com::SetEnumerator(aResult, sheets.size(),
-                                  [application = mApplication, workbook = mWorkbook, sheets](std::uint64_t anIndex,
-                                                                                             UniqueVariant& anItem) {
-                                      com::SetObject(anItem,
-                                                     com::MakeObject<WorksheetObject>(application, workbook, sheets[anIndex]));
-                                  });
+        return com::SetEnumerator(
+            aResult, sheets.size(),
+            [application = mApplication, workbook = mWorkbook, sheets](std::uint64_t anIndex, UniqueVariant& anItem) {
+                com::SetObject(anItem, com::MakeObject<WorksheetObject>(application, workbook, sheets[anIndex]));
+            });
     }
     default:
-        return com::SetObject(aResult,
-                              com::MakeObject<WorksheetObject>(mApplication, mWorkbook, mWorkbook->IdOf(Item(anArguments))));
+        return com::SetObject(
+            aResult, com::MakeObject<WorksheetObject>(mApplication, mWorkbook, mWorkbook->IdOf(Item(anArguments))));
     }
 }
 

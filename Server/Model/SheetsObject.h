@@ -20,8 +20,8 @@ public:
                                                       const com::InvokeArguments& anArguments, UINT anIndex);
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     std::uint32_t Item(const com::InvokeArguments& anArguments) const;
     void Add(const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult);
 };

@@ -48,9 +48,9 @@ std::size_t Utf16Units(std::string_view aText)
     std::size_t units = 0;
     for (unsigned char byte : aText) {
         if ((byte & 0xC0) != 0x80)
-            ++units;   // a character starts here
+            ++units; // a character starts here
         if ((byte & 0xF8) == 0xF0)
-            ++units;   // four bytes: a surrogate pair
+            ++units; // four bytes: a surrogate pair
     }
     return units;
 }
@@ -63,7 +63,8 @@ WorkbookDocument::WorkbookDocument(std::string aName) : mName(std::move(aName))
     NumberSheets();
 }
 
-WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName) : mData(std::move(aData)), mName(std::move(aName))
+WorkbookDocument::WorkbookDocument(WorkbookData aData, std::string aName)
+    : mData(std::move(aData)), mName(std::move(aName))
 {
     if (mData.fonts.empty())
         mData.fonts.push_back(Font{});
@@ -94,7 +95,8 @@ void WorkbookDocument::LoadIntoEngine(bool aCalculateAll)
             if (aFormula.tree)
                 mEngine->LoadFormula(aFormula.sheet, aFormula.cell, *aFormula.tree, loaded);
             else
-                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context), loaded);
+                mEngine->LoadFormula(aFormula.sheet, aFormula.cell, formula::ParseFormula(aFormula.text, context),
+                                     loaded);
         } catch (const formula::FormulaError&) {
             // Kept as the file had it; saved back as it was read.
         }
@@ -107,15 +109,9 @@ void WorkbookDocument::SetFile(std::string aFullName, std::string aName)
     mName = std::move(aName);
 }
 
-std::uint32_t WorkbookDocument::SheetCount() const
-{
-    return static_cast<std::uint32_t>(mData.sheets.size());
-}
+std::uint32_t WorkbookDocument::SheetCount() const { return static_cast<std::uint32_t>(mData.sheets.size()); }
 
-const std::string& WorkbookDocument::SheetName(std::uint32_t aSheet) const
-{
-    return Sheet(aSheet).name;
-}
+const std::string& WorkbookDocument::SheetName(std::uint32_t aSheet) const { return Sheet(aSheet).name; }
 
 std::optional<std::uint32_t> WorkbookDocument::FindSheet(std::string_view aName) const
 {
@@ -272,13 +268,14 @@ void WorkbookDocument::DeleteSheet(std::uint32_t aSheet)
     const SheetId active = IdOf(mActiveSheet);
     // Its cells go through the cell functions, so that their texts and formulas are released.
     std::vector<CellAddress> cells;
-    mData.sheets[aSheet].cells.VisitByColumns(CellArea::WholeSheet(),
-                                              [&](CellAddress anAddress, const StoredCell&) { cells.push_back(anAddress); });
+    mData.sheets[aSheet].cells.VisitByColumns(
+        CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell&) { cells.push_back(anAddress); });
     for (const CellAddress& address : cells)
         mData.EraseCell(aSheet, address);
     // Formulas elsewhere that name it lose it, while the names of all the sheets are still known.
     const std::vector<std::string> sheets = SheetNames();
-    RewriteFormulas(sheets[aSheet], [&](formula::SyntaxTree& aTree) { return formula::DeleteSheet(aTree, sheets, aSheet); });
+    RewriteFormulas(sheets[aSheet],
+                    [&](formula::SyntaxTree& aTree) { return formula::DeleteSheet(aTree, sheets, aSheet); });
     mViews.erase(IdOf(aSheet));
     mData.sheets.erase(mData.sheets.begin() + aSheet);
     mSheetIds.erase(mSheetIds.begin() + aSheet);
@@ -377,15 +374,9 @@ void WorkbookDocument::Select(std::uint32_t aSheet, const CellArea& anArea, Cell
     mViews[IdOf(aSheet)] = SheetView{anArea, anActiveCell};
 }
 
-SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet)
-{
-    return mData.sheets.at(aSheet);
-}
+SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) { return mData.sheets.at(aSheet); }
 
-const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const
-{
-    return mData.sheets.at(aSheet);
-}
+const SheetData& WorkbookDocument::Sheet(std::uint32_t aSheet) const { return mData.sheets.at(aSheet); }
 
 void WorkbookDocument::Recalculate()
 {
@@ -432,17 +423,18 @@ void WorkbookDocument::VisitValues(std::uint32_t aSheet, const CellArea& anArea,
                                    const std::function<void(CellAddress, const CellValueView&)>& aVisit)
 {
     Recalculate();
-    Sheet(aSheet).cells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
-        aVisit(anAddress, mData.ValueOf(aCell));
-    });
+    Sheet(aSheet).cells.VisitByRows(
+        anArea, [&](CellAddress anAddress, const StoredCell& aCell) { aVisit(anAddress, mData.ValueOf(aCell)); });
 }
 
-void WorkbookDocument::VisitCells(std::uint32_t aSheet, const CellArea& anArea,
-                                  const std::function<void(CellAddress, const CellValueView&, const CellFormat&)>& aVisit)
+void WorkbookDocument::VisitCells(
+    std::uint32_t aSheet, const CellArea& anArea,
+    const std::function<void(CellAddress, const CellValueView&, const CellFormat&)>& aVisit)
 {
     Recalculate();
     Sheet(aSheet).cells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
-        const CellFormat& format = aCell.format < mData.formats.size() ? mData.formats[aCell.format] : mData.formats.front();
+        const CellFormat& format =
+            aCell.format < mData.formats.size() ? mData.formats[aCell.format] : mData.formats.front();
         aVisit(anAddress, mData.ValueOf(aCell), format);
     });
 }
@@ -503,9 +495,11 @@ void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourc
                                   static_cast<std::uint32_t>(anAddress.column + columns)},
                       aSource.mData.CellOf(aCell), std::nullopt};
         if (aCell.kind == CellKind::Formula)
-            copied.formula = aSource.CopiedFormula(aSource.mData.formulas[aCell.FormulaIndex()], rows, columns, *this, aCopy);
+            copied.formula =
+                aSource.CopiedFormula(aSource.mData.formulas[aCell.FormulaIndex()], rows, columns, *this, aCopy);
         if (&aSource != this)
-            copied.cell.format = InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
+            copied.cell.format =
+                InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
         cells.push_back(std::move(copied));
     });
     // What the target held goes first, so that cells empty in the source are empty in the copy.
@@ -527,8 +521,9 @@ void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourc
 // another): moved, and for a sheet's copy naming the copy where it named the original. Nothing when
 // aTarget does not take it (it names a sheet aTarget lacks, or grew past the limit): the cell's value
 // is copied instead.
-std::optional<formula::AcceptedFormula> WorkbookDocument::CopiedFormula(const StoredFormula& aFormula, std::int64_t aRows,
-                                                                        std::int64_t aColumns, const WorkbookDocument& aTarget,
+std::optional<formula::AcceptedFormula> WorkbookDocument::CopiedFormula(const StoredFormula& aFormula,
+                                                                        std::int64_t aRows, std::int64_t aColumns,
+                                                                        const WorkbookDocument& aTarget,
                                                                         const SheetCopy* aCopy) const
 {
     try {
@@ -616,7 +611,7 @@ formula::AcceptedFormula WorkbookDocument::Accept(std::string_view aFormula) con
 
 void WorkbookDocument::EnterFormula(std::uint32_t aSheet, CellAddress aCell, const formula::AcceptedFormula& aFormula)
 {
-    calc::CalcEngine& engine = Engine(); // loaded from the cells as they were
+    calc::CalcEngine& engine = Engine();            // loaded from the cells as they were
     mData.SetFormula(aSheet, aCell, aFormula.text); // the cell keeps its format
     mSaved = false;
     engine.SetFormula(aSheet, aCell, aFormula.tree);

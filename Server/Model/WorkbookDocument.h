@@ -119,8 +119,8 @@ public:
     // Copies content (formulas moved as the application moves them: relative references keep
     // their distance) and formats from an area of a sheet, maybe of another workbook, so that its
     // top left cell lands on aTarget. Refused (std::out_of_range) when it would pass the sheet's edge.
-    void CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea,
-                   std::uint32_t aSheet, CellAddress aTarget);
+    void CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea, std::uint32_t aSheet,
+                   CellAddress aTarget);
     // A sheet's merged areas, hidden rows and columns.
     const SheetData& SheetContent(std::uint32_t aSheet) const { return Sheet(aSheet); }
     void SetMergedAreas(std::uint32_t aSheet, std::vector<CellArea> anAreas);
@@ -203,12 +203,12 @@ private:
     bool mEngineCalculatesAll = false;       // the next load calculates every formula (the sheets changed)
     bool mCalculationOwed = false;           // formulas wait for a calculation of an engine not loaded
     bool mManualCalculation = false;
-    std::vector<SheetId> mSheetIds; // beside mData.sheets, in step with it
+    std::vector<SheetId> mSheetIds;      // beside mData.sheets, in step with it
     std::vector<SheetId> mNamedSheetIds; // the sheets the local names' places counted, until renumbered
     SheetId mNextSheetId = 1;
     std::uint32_t mActiveSheet = 0;
     std::map<SheetId, SheetView> mViews;
-    unsigned mSheetsNamed = 0; // the highest n of the "Sheet<n>" names made so far
+    unsigned mSheetsNamed = 0;                    // the highest n of the "Sheet<n>" names made so far
     mutable std::vector<std::string> mSheetNames; // the formula front end's list, kept as the sheets are
     std::string mName;
     std::string mFullName;

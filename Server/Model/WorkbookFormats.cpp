@@ -36,10 +36,7 @@ constexpr std::string_view kCompoundFileSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\
 
 #if !QUILLMARK_PACKAGE_FORMATS
 // A build without liborcus and libxlsxwriter (the Windows builds): packages are refused by name.
-[[noreturn]] void RefusePackage()
-{
-    throw FileError("this build of the server has no .xlsx or .ods format");
-}
+[[noreturn]] void RefusePackage() { throw FileError("this build of the server has no .xlsx or .ods format"); }
 #endif
 
 } // namespace
@@ -84,8 +81,7 @@ std::string EncodeAs(const WorkbookData& aWorkbook, FileKind aKind, const TextSh
     case FileKind::Csv:
     case FileKind::CsvUtf8:
     case FileKind::Text:
-    case FileKind::UnicodeText:
-        return csv::WriteDelimitedText(aWorkbook, aText.sheet, TextKindOf(aKind), aText.shown);
+    case FileKind::UnicodeText: return csv::WriteDelimitedText(aWorkbook, aText.sheet, TextKindOf(aKind), aText.shown);
     }
     throw FileError("the format is not known");
 }
@@ -105,7 +101,8 @@ WorkbookData DecodeAs(std::string_view aBytes, FileKind aKind, std::string_view 
     case FileKind::CsvUtf8:
     case FileKind::Text:
     case FileKind::UnicodeText:
-        return csv::ReadDelimitedText(aBytes, TextKindOf(aKind).separator, csv::SheetNameOfFile(StemOfFileName(aFileName)));
+        return csv::ReadDelimitedText(aBytes, TextKindOf(aKind).separator,
+                                      csv::SheetNameOfFile(StemOfFileName(aFileName)));
     }
     throw FileError("the format is not known");
 }

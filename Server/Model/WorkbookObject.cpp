@@ -17,10 +17,9 @@ using com::Member;
 using quillmark::ole::UniqueVariant;
 
 // The file name and format, and ten settings this server accepts and does not need.
-constexpr std::string_view kSaveAsParameters[] = {"Filename", "FileFormat", "Password", "WriteResPassword",
-                                                  "ReadOnlyRecommended", "CreateBackup", "AccessMode",
-                                                  "ConflictResolution", "AddToMru", "TextCodepage",
-                                                  "TextVisualLayout", "Local"};
+constexpr std::string_view kSaveAsParameters[] = {
+    "Filename",   "FileFormat",         "Password", "WriteResPassword", "ReadOnlyRecommended", "CreateBackup",
+    "AccessMode", "ConflictResolution", "AddToMru", "TextCodepage",     "TextVisualLayout",    "Local"};
 constexpr std::string_view kSaveCopyAsParameters[] = {"Filename"};
 constexpr std::string_view kCloseParameters[] = {"SaveChanges", "Filename", "RouteWorkbook"};
 
@@ -51,7 +50,8 @@ constexpr UINT kFileFormat = 1;
 // A text format holds one sheet, the active one.
 void WriteFile(WorkbookDocument& aWorkbook, const std::string& aFullName, FileKind aKind, bool aCreateFolder = false)
 {
-    SaveWorkbookFile(aFullName, aWorkbook.DataForSaving(), aCreateFolder, aKind, TextSheet{aWorkbook.ActiveSheet(), {}});
+    SaveWorkbookFile(aFullName, aWorkbook.DataForSaving(), aCreateFolder, aKind,
+                     TextSheet{aWorkbook.ActiveSheet(), {}});
 }
 
 // Excel keeps the full name, with the format's extension added to a name given without one, and
@@ -76,26 +76,24 @@ std::string JoinedLines(const std::vector<std::string>& aLines)
 
 } // namespace
 
-WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook)
+WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> anApplication,
+                               std::shared_ptr<WorkbookDocument> aWorkbook)
     : ModelObject(kWorkbookMembers, "Workbook", std::move(anApplication), std::move(aWorkbook))
-{
-}
+{}
 
-com::MemberTable WorkbookObject::MemberList()
-{
-    return kWorkbookMembers;
-}
+com::MemberTable WorkbookObject::MemberList() { return kWorkbookMembers; }
 
-void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess,
-                          const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+                          UniqueVariant& aResult)
 {
     switch (aMember.id) {
     case dispid::kApplication:
     case dispid::kParent: return SetApplication(aResult);
     case dispid::kSheets:
     case dispid::kWorksheets:
-        return com::SetObject(aResult, com::MakeObject<SheetsObject>(mApplication, mWorkbook,
-                                                                     aMember.id == dispid::kSheets ? "Sheets" : "Worksheets"));
+        return com::SetObject(aResult,
+                              com::MakeObject<SheetsObject>(mApplication, mWorkbook,
+                                                            aMember.id == dispid::kSheets ? "Sheets" : "Worksheets"));
     case dispid::kActiveSheet:
         return com::SetObject(aResult, com::MakeObject<WorksheetObject>(mApplication, mWorkbook,
                                                                         mWorkbook->IdOf(mWorkbook->ActiveSheet())));

@@ -15,8 +15,8 @@ public:
     static void SaveAs(WorkbookDocument& aWorkbook, const com::InvokeArguments& anArguments);
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     void Save();
     void SaveCopyAs(const com::InvokeArguments& anArguments);
     void Close(const com::InvokeArguments& anArguments);

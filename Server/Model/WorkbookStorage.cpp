@@ -35,10 +35,7 @@ std::string UserName()
     return "User";
 }
 
-std::string Quoted(std::string_view aName)
-{
-    return "\"" + std::string(aName) + "\"";
-}
+std::string Quoted(std::string_view aName) { return "\"" + std::string(aName) + "\""; }
 
 std::string LowerFirst(std::string aText)
 {
@@ -73,7 +70,8 @@ std::string Refused(FileAccess anAccess, const std::error_code& anError, std::st
         return "Cannot access read-only document " + Quoted(aWindowsName) + ".";
     std::string reason;
     if (anError == std::errc::no_such_file_or_directory)
-        reason = saving ? "the folder " + Quoted(FolderPart(aWindowsName)) + " does not exist" : "the file does not exist";
+        reason =
+            saving ? "the folder " + Quoted(FolderPart(aWindowsName)) + " does not exist" : "the file does not exist";
     else if (anError == std::errc::not_a_directory)
         reason = Quoted(FileStandingForAFolder(aPath, aWindowsName)) + " is a file, not a folder";
     else if (anError == std::errc::is_a_directory)
@@ -106,10 +104,7 @@ std::filesystem::path LocalPath(FileAccess anAccess, std::string_view aWindowsNa
 
 } // namespace
 
-std::string DefaultFilePath()
-{
-    return "C:\\Users\\" + UserName() + "\\Documents";
-}
+std::string DefaultFilePath() { return "C:\\Users\\" + UserName() + "\\Documents"; }
 
 std::string FileNamePart(std::string_view aWindowsName)
 {

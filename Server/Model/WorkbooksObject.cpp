@@ -23,10 +23,10 @@ using quillmark::ole::UniqueVariant;
 
 constexpr std::string_view kAddParameters[] = {"Template"};
 // The file name and fourteen settings this server accepts and does not need.
-constexpr std::string_view kOpenParameters[] = {"Filename", "UpdateLinks", "ReadOnly", "Format", "Password",
-                                                "WriteResPassword", "IgnoreReadOnlyRecommended", "Origin",
-                                                "Delimiter", "Editable", "Notify", "Converter", "AddToMru",
-                                                "Local", "CorruptLoad"};
+constexpr std::string_view kOpenParameters[] = {
+    "Filename",   "UpdateLinks", "ReadOnly", "Format", "Password",  "WriteResPassword", "IgnoreReadOnlyRecommended",
+    "Origin",     "Delimiter",   "Editable", "Notify", "Converter", "AddToMru",         "Local",
+    "CorruptLoad"};
 
 constexpr Member kWorkbooksMembers[] = {
     {"_Default", dispid::kDefault, kGet, parameters::kIndex, 1},
@@ -55,13 +55,9 @@ bool SameNameIgnoringCase(std::string_view aLeft, std::string_view aRight)
 
 WorkbooksObject::WorkbooksObject(std::shared_ptr<ApplicationState> anApplication)
     : ModelObject(kWorkbooksMembers, "Workbooks", std::move(anApplication))
-{
-}
+{}
 
-com::MemberTable WorkbooksObject::MemberList()
-{
-    return kWorkbooksMembers;
-}
+com::MemberTable WorkbooksObject::MemberList() { return kWorkbooksMembers; }
 
 void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
                            UniqueVariant& aResult)
@@ -70,8 +66,7 @@ void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::
     switch (aMember.id) {
     case dispid::kApplication:
     case dispid::kParent: return SetApplication(aResult);
-    case dispid::kCount:
-        return com::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
+    case dispid::kCount: return com::SetLong(aResult, static_cast<LONG>(mApplication->Workbooks().size()));
     case dispid::kClose:
         while (!mApplication->Workbooks().empty())
             mApplication->CloseWorkbook(mApplication->Workbooks().front());
@@ -81,14 +76,13 @@ void WorkbooksObject::Call(const Member& aMember, com::MemberAccess, const com::
         auto snapshot = mApplication->Workbooks();
         return com::SetEnumerator(aResult, snapshot.size(),
                                   [application = mApplication, snapshot](std::uint64_t anIndex, UniqueVariant& anItem) {
-                                      com::SetObject(anItem, com::MakeObject<WorkbookObject>(application, snapshot[anIndex]));
+                                      com::SetObject(anItem,
+                                                     com::MakeObject<WorkbookObject>(application, snapshot[anIndex]));
                                   });
     }
     case dispid::kAdd: workbook = Add(anArguments); break;
     case dispid::kOpen:
-    case dispid::kOpenCompatible:
-        workbook = mApplication->OpenWorkbook(anArguments.RequiredText(0));
-        break;
+    case dispid::kOpenCompatible: workbook = mApplication->OpenWorkbook(anArguments.RequiredText(0)); break;
     default: workbook = Item(anArguments); break;
     }
     com::SetObject(aResult, com::MakeObject<WorkbookObject>(mApplication, std::move(workbook)));

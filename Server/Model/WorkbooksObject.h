@@ -12,8 +12,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     std::shared_ptr<WorkbookDocument> Add(const com::InvokeArguments& anArguments);
     std::shared_ptr<WorkbookDocument> Item(const com::InvokeArguments& anArguments) const;
 };

@@ -21,9 +21,9 @@ using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr std::string_view kSelectParameters[] = {"Replace"};
-constexpr std::string_view kSaveAsParameters[] = {"Filename", "FileFormat", "Password", "WriteResPassword",
-                                                  "ReadOnlyRecommended", "CreateBackup", "AddToMru",
-                                                  "TextCodepage", "TextVisualLayout", "Local"};
+constexpr std::string_view kSaveAsParameters[] = {
+    "Filename",     "FileFormat", "Password",     "WriteResPassword", "ReadOnlyRecommended",
+    "CreateBackup", "AddToMru",   "TextCodepage", "TextVisualLayout", "Local"};
 
 constexpr Member kWorksheetMembers[] = {
     {"Application", dispid::kApplication, kGet},
@@ -93,13 +93,9 @@ quillmark::ole::ComPtr<IDispatch> SheetRange(const std::shared_ptr<ApplicationSt
 WorksheetObject::WorksheetObject(std::shared_ptr<ApplicationState> anApplication,
                                  std::shared_ptr<WorkbookDocument> aWorkbook, WorkbookDocument::SheetId aSheet)
     : ModelObject(kWorksheetMembers, "Worksheet", std::move(anApplication), std::move(aWorkbook), aSheet)
-{
-}
+{}
 
-com::MemberTable WorksheetObject::MemberList()
-{
-    return kWorksheetMembers;
-}
+com::MemberTable WorksheetObject::MemberList() { return kWorksheetMembers; }
 
 void WorksheetObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                            UniqueVariant& aResult)

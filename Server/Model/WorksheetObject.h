@@ -14,8 +14,8 @@ public:
     static com::MemberTable MemberList();
 
 private:
-    void Call(const com::Member& aMember, com::MemberAccess anAccess,
-              const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult) override;
+    void Call(const com::Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
+              quillmark::ole::UniqueVariant& aResult) override;
     void Rename(const com::InvokeArguments& anArguments);
     void Activate();
     void Delete(quillmark::ole::UniqueVariant& aResult);

@@ -36,17 +36,15 @@ STDAPI DllGetClassObject(REFCLSID aClassId, REFIID anIid, LPVOID* anObject)
     return answer;
 }
 
-STDAPI DllCanUnloadNow()
-{
-    return wbs::com::CanUnload() ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return wbs::com::CanUnload() ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer()
 {
     const std::filesystem::path path = quillmark::ole::ModuleFileOf(&gAnchor);
     if (path.empty())
         return SELFREG_E_CLASS;
-    return quillmark::ole::RegisterInprocServer(wbs::module::kApplicationClassId, wbs::module::kApplicationProgId, path);
+    return quillmark::ole::RegisterInprocServer(wbs::module::kApplicationClassId, wbs::module::kApplicationProgId,
+                                                path);
 }
 
 STDAPI DllUnregisterServer()

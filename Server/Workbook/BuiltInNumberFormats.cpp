@@ -64,10 +64,7 @@ constexpr std::array<BuiltIn, 8> kOtherSpellings{{
     {44, "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"?\?_);_(@_)"},
 }};
 
-char Lower(char aCharacter)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(aCharacter)));
-}
+char Lower(char aCharacter) { return static_cast<char>(std::tolower(static_cast<unsigned char>(aCharacter))); }
 
 } // namespace
 

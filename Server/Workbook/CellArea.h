@@ -23,7 +23,8 @@ struct CellArea {
     CellAddress TopLeft() const { return {firstRow, firstColumn}; }
     bool Contains(CellAddress aCell) const
     {
-        return aCell.row >= firstRow && aCell.row <= lastRow && aCell.column >= firstColumn && aCell.column <= lastColumn;
+        return aCell.row >= firstRow && aCell.row <= lastRow && aCell.column >= firstColumn &&
+               aCell.column <= lastColumn;
     }
     friend bool operator==(const CellArea&, const CellArea&) = default;
 };

@@ -18,7 +18,8 @@ std::uint32_t ReadColumn(std::string_view aText, std::size_t& anAt)
     std::uint32_t column = 0;
     std::size_t letters = 0;
     for (; anAt < aText.size() && IsLetter(aText[anAt]) && letters < 3; ++anAt, ++letters)
-        column = column * 26 + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(aText[anAt])) - 'A' + 1);
+        column =
+            column * 26 + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(aText[anAt])) - 'A' + 1);
     return letters == 0 || column > kMaxColumns ? 0 : column;
 }
 
@@ -100,10 +101,7 @@ std::optional<std::vector<CellArea>> ParseA1Areas(std::string_view aReference)
     }
 }
 
-std::optional<std::uint32_t> ParseColumnLetters(std::string_view aLetters)
-{
-    return ParseLine(aLetters, Line::Column);
-}
+std::optional<std::uint32_t> ParseColumnLetters(std::string_view aLetters) { return ParseLine(aLetters, Line::Column); }
 
 std::string ColumnName(std::uint32_t aColumn)
 {

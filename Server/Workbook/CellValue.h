@@ -13,13 +13,13 @@ namespace wbs {
 
 // Excel's cell error values, by their BIFF error code.
 enum class CellError : std::uint8_t {
-    Null = 0x00,   // #NULL!
-    Div0 = 0x07,   // #DIV/0!
-    Value = 0x0F,  // #VALUE!
-    Ref = 0x17,    // #REF!
-    Name = 0x1D,   // #NAME?
-    Num = 0x24,    // #NUM!
-    NA = 0x2A,     // #N/A
+    Null = 0x00,  // #NULL!
+    Div0 = 0x07,  // #DIV/0!
+    Value = 0x0F, // #VALUE!
+    Ref = 0x17,   // #REF!
+    Name = 0x1D,  // #NAME?
+    Num = 0x24,   // #NUM!
+    NA = 0x2A,    // #N/A
 };
 
 // A cell's value: empty, a number, a text, a Boolean or an error.
@@ -31,31 +31,32 @@ using CellValueView = std::variant<std::monostate, double, std::string_view, boo
 
 inline CellValue ToValue(const CellValueView& aView)
 {
-    return std::visit([](const auto& aValue) -> CellValue {
-        if constexpr (std::is_same_v<std::decay_t<decltype(aValue)>, std::string_view>)
-            return std::string(aValue);
-        else
-            return aValue;
-    }, aView);
+    return std::visit(
+        [](const auto& aValue) -> CellValue {
+            if constexpr (std::is_same_v<std::decay_t<decltype(aValue)>, std::string_view>)
+                return std::string(aValue);
+            else
+                return aValue;
+        },
+        aView);
 }
 
 inline CellValueView ViewOf(const CellValue& aValue)
 {
-    return std::visit([](const auto& aHeld) -> CellValueView {
-        if constexpr (std::is_same_v<std::decay_t<decltype(aHeld)>, std::string>)
-            return std::string_view(aHeld);
-        else
-            return aHeld;
-    }, aValue);
+    return std::visit(
+        [](const auto& aHeld) -> CellValueView {
+            if constexpr (std::is_same_v<std::decay_t<decltype(aHeld)>, std::string>)
+                return std::string_view(aHeld);
+            else
+                return aHeld;
+        },
+        aValue);
 }
 
 // The application has no NaN and no infinity: a number that is not finite, as a damaged or foreign
 // file may hold one, is the error #NUM! wherever a value is stored. Every file reader stores
 // through WorkbookData::Put and PutFormula, which apply this, so what opens can be saved again.
-inline bool IsStorableNumber(double aNumber) noexcept
-{
-    return std::isfinite(aNumber);
-}
+inline bool IsStorableNumber(double aNumber) noexcept { return std::isfinite(aNumber); }
 
 inline CellValue StorableValue(CellValue aValue)
 {
@@ -71,7 +72,7 @@ struct CellAddress {
     friend auto operator<=>(const CellAddress&, const CellAddress&) = default;
 };
 
-constexpr std::uint32_t kMaxRows = 65536;   // the limits of the Excel 97-2003 format
+constexpr std::uint32_t kMaxRows = 65536; // the limits of the Excel 97-2003 format
 constexpr std::uint32_t kMaxColumns = 256;
 
 } // namespace wbs

@@ -3,10 +3,7 @@
 namespace wbs {
 namespace {
 
-bool IsLeapYear(int aYear)
-{
-    return (aYear % 4 == 0 && aYear % 100 != 0) || aYear % 400 == 0;
-}
+bool IsLeapYear(int aYear) { return (aYear % 4 == 0 && aYear % 100 != 0) || aYear % 400 == 0; }
 
 int DaysInMonth(int aYear, int aMonth)
 {

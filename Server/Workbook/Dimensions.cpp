@@ -25,10 +25,7 @@ bool IsValidColumnWidth(double aCharacters)
     return aCharacters >= 0 && aCharacters <= kMaxColumnWidth; // false for NaN too
 }
 
-bool IsValidRowHeight(double aPoints)
-{
-    return aPoints >= 0 && aPoints <= kMaxRowHeight;
-}
+bool IsValidRowHeight(double aPoints) { return aPoints >= 0 && aPoints <= kMaxRowHeight; }
 
 double SnapColumnWidth(double aCharacters)
 {
@@ -38,10 +35,7 @@ double SnapColumnWidth(double aCharacters)
     return std::round(characters * 100) / 100;
 }
 
-double ColumnWidthPoints(double aCharacters)
-{
-    return ColumnPixels(aCharacters) * kPointsPerPixel;
-}
+double ColumnWidthPoints(double aCharacters) { return ColumnPixels(aCharacters) * kPointsPerPixel; }
 
 double ColumnCharactersOfPoints(double aPoints)
 {
@@ -51,9 +45,6 @@ double ColumnCharactersOfPoints(double aPoints)
     return SnapColumnWidth(std::clamp(characters, 0.0, kMaxColumnWidth));
 }
 
-double SnapRowHeight(double aPoints)
-{
-    return std::round(aPoints / kPointsPerPixel) * kPointsPerPixel;
-}
+double SnapRowHeight(double aPoints) { return std::round(aPoints / kPointsPerPixel) * kPointsPerPixel; }
 
 } // namespace wbs

@@ -5,8 +5,8 @@
 
 namespace wbs {
 
-constexpr double kMaxColumnWidth = 255;  // characters
-constexpr double kMaxRowHeight = 409.5;  // points
+constexpr double kMaxColumnWidth = 255; // characters
+constexpr double kMaxRowHeight = 409.5; // points
 
 bool IsValidColumnWidth(double aCharacters);
 bool IsValidRowHeight(double aPoints);

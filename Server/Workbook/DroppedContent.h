@@ -31,7 +31,9 @@ constexpr std::string_view DroppedKindText(DroppedKind aKind)
     case DroppedKind::DataValidation: return "data validation";
     case DroppedKind::Macros: return "macros";
     case DroppedKind::CellsOutsideTheSheet: return "cells past row 65536 or column IV";
-    case DroppedKind::Biff5Formulas: return "formulas of the Excel 5.0/95 file calling names or other workbooks, or shared (their cells keep their results)";
+    case DroppedKind::Biff5Formulas:
+        return "formulas of the Excel 5.0/95 file calling names or other workbooks, or shared (their cells keep their "
+               "results)";
     }
     return "content";
 }

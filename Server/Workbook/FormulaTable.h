@@ -23,9 +23,9 @@ struct SyntaxTree;
 struct StoredFormula {
     std::uint32_t sheet = 0;
     CellAddress cell;
-    std::string text;                                 // as entered, or as read from a file: "=A1+10"
-    std::shared_ptr<const formula::SyntaxTree> tree;  // empty until the front end attaches one
-    CellValue result;                                 // empty until calculated (or cached by a file)
+    std::string text;                                // as entered, or as read from a file: "=A1+10"
+    std::shared_ptr<const formula::SyntaxTree> tree; // empty until the front end attaches one
+    CellValue result;                                // empty until calculated (or cached by a file)
     // A formula whose file stored no result (result is then ""): the model calculates it on load.
     bool needsCalculation = false;
 };

@@ -64,7 +64,9 @@ std::vector<Piece> Pieces(std::string_view aSection)
         const char character = aSection[at];
         if (character == '"') {
             const auto end = aSection.find('"', at + 1);
-            pieces.push_back({true, std::string(aSection.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1))});
+            pieces.push_back(
+                {true, std::string(aSection.substr(at + 1, end == std::string_view::npos ? std::string_view::npos
+                                                                                         : end - at - 1))});
             at = end == std::string_view::npos ? aSection.size() : end;
         } else if (character == '\\' && at + 1 < aSection.size()) {
             pieces.push_back({true, std::string(1, aSection[++at])});
@@ -125,9 +127,11 @@ void SerialDate(std::int64_t aDay, int& aYear, int& aMonth, int& aDayOfMonth, in
     aYear = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (aMonth <= 2 ? 1 : 0));
 }
 
-constexpr std::array<std::string_view, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                      "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 7> kDays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths = {"January",   "February", "March",    "April",
+                                                      "May",       "June",     "July",     "August",
+                                                      "September", "October",  "November", "December"};
+constexpr std::array<std::string_view, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                   "Thursday", "Friday", "Saturday"};
 
 std::string Padded(int aNumber, std::size_t aWidth)
 {
@@ -170,7 +174,8 @@ std::string DateText(double aSerial, std::string_view aSection)
         }
         const char code = Lower(piece.text[0]);
         std::size_t run = 1;
-        while (index + run < pieces.size() && !pieces[index + run].literal && Lower(pieces[index + run].text[0]) == code)
+        while (index + run < pieces.size() && !pieces[index + run].literal &&
+               Lower(pieces[index + run].text[0]) == code)
             ++run;
         // "AM/PM" and "A/P"
         if (code == 'a') {
@@ -221,7 +226,8 @@ std::string DateText(double aSerial, std::string_view aSection)
             if (run <= 2)
                 text += Padded(dayOfMonth, run);
             else
-                text += run == 3 ? kDays[static_cast<std::size_t>(weekday)].substr(0, 3) : kDays[static_cast<std::size_t>(weekday)];
+                text += run == 3 ? kDays[static_cast<std::size_t>(weekday)].substr(0, 3)
+                                 : kDays[static_cast<std::size_t>(weekday)];
             break;
         case 'h': text += Padded(shownHour, run >= 2 ? 2 : 1); break;
         case 's': text += Padded(second, run >= 2 ? 2 : 1); break;
@@ -376,9 +382,6 @@ std::string FormattedText(const CellValue& aValue, std::string_view aFormat)
     return NumberText(*number, section, signedSection);
 }
 
-std::string_view DateFormatFor(double aDate)
-{
-    return aDate == std::floor(aDate) ? "m/d/yyyy" : "m/d/yyyy h:mm";
-}
+std::string_view DateFormatFor(double aDate) { return aDate == std::floor(aDate) ? "m/d/yyyy" : "m/d/yyyy h:mm"; }
 
 } // namespace wbs

@@ -6,10 +6,7 @@
 namespace wbs {
 namespace {
 
-std::uint64_t RowBit(std::uint32_t aRow)
-{
-    return std::uint64_t{1} << (aRow % SheetCells::kChunkRows);
-}
+std::uint64_t RowBit(std::uint32_t aRow) { return std::uint64_t{1} << (aRow % SheetCells::kChunkRows); }
 
 } // namespace
 
@@ -50,8 +47,9 @@ std::optional<StoredCell> SheetCells::Put(CellAddress anAddress, const StoredCel
     Column& chunks = mColumns[anAddress.column];
     const std::uint32_t firstRow = anAddress.row - anAddress.row % kChunkRows;
     // Cells filled in row order land in the last chunk: no search.
-    std::size_t at = !chunks.empty() && chunks.back().firstRow <= firstRow ? chunks.size() - (chunks.back().firstRow == firstRow)
-                                                                           : FirstChunkFrom(chunks, anAddress.row);
+    std::size_t at = !chunks.empty() && chunks.back().firstRow <= firstRow
+                         ? chunks.size() - (chunks.back().firstRow == firstRow)
+                         : FirstChunkFrom(chunks, anAddress.row);
     if (at == chunks.size() || chunks[at].firstRow != firstRow) {
         // A new chunk is given the room its predecessor needed: a column filled densely grows
         // without reallocating, a sparse one stays small.
@@ -106,7 +104,8 @@ std::optional<CellArea> SheetCells::UsedArea() const
         const Column& chunks = mColumns[column];
         if (chunks.empty())
             continue;
-        const std::uint32_t top = chunks.front().firstRow + static_cast<std::uint32_t>(std::countr_zero(chunks.front().occupied));
+        const std::uint32_t top =
+            chunks.front().firstRow + static_cast<std::uint32_t>(std::countr_zero(chunks.front().occupied));
         const std::uint32_t bottom = chunks.back().firstRow + kChunkRows - 1 -
                                      static_cast<std::uint32_t>(std::countl_zero(chunks.back().occupied));
         if (!used)

@@ -70,18 +70,24 @@ public:
     // column from the left, rows downwards; empty cells cost nothing. A visitor returning bool
     // stops the walk by returning false.
     template <typename Visit>
-    void VisitByColumns(const CellArea& anArea, Visit&& aVisit) const { VisitColumns(*this, anArea, aVisit); }
+    void VisitByColumns(const CellArea& anArea, Visit&& aVisit) const
+    {
+        VisitColumns(*this, anArea, aVisit);
+    }
     // The same with the cells open to change: payloads and formats only, the kind stays.
     template <typename Visit>
-    void VisitByColumns(const CellArea& anArea, Visit&& aVisit) { VisitColumns(*this, anArea, aVisit); }
+    void VisitByColumns(const CellArea& anArea, Visit&& aVisit)
+    {
+        VisitColumns(*this, anArea, aVisit);
+    }
     // The same row by row from the top, columns from the left within a row.
     template <typename Visit>
     void VisitByRows(const CellArea& anArea, Visit&& aVisit) const;
 
 private:
     struct Chunk {
-        std::uint32_t firstRow = 0;  // a multiple of kChunkRows
-        std::uint64_t occupied = 0;  // bit r: row firstRow + r has a cell; never 0 in a stored chunk
+        std::uint32_t firstRow = 0;    // a multiple of kChunkRows
+        std::uint64_t occupied = 0;    // bit r: row firstRow + r has a cell; never 0 in a stored chunk
         std::vector<StoredCell> cells; // one per bit, in row order
     };
     using Column = std::vector<Chunk>; // chunks in row order
@@ -109,8 +115,9 @@ inline std::uint64_t SheetCells::RowBits(std::uint32_t aFirstRow, const CellArea
 inline std::size_t SheetCells::FirstChunkFrom(const Column& aColumn, std::uint32_t aRow)
 {
     const std::uint32_t firstRow = aRow - aRow % kChunkRows;
-    const auto found = std::lower_bound(aColumn.begin(), aColumn.end(), firstRow,
-                                        [](const Chunk& aChunk, std::uint32_t aStart) { return aChunk.firstRow < aStart; });
+    const auto found =
+        std::lower_bound(aColumn.begin(), aColumn.end(), firstRow,
+                         [](const Chunk& aChunk, std::uint32_t aStart) { return aChunk.firstRow < aStart; });
     return static_cast<std::size_t>(found - aColumn.begin());
 }
 
@@ -128,10 +135,12 @@ bool SheetCells::Continues(Visit& aVisit, Arguments&&... anArguments)
 template <typename Self, typename Visit>
 void SheetCells::VisitColumns(Self& aSelf, const CellArea& anArea, Visit& aVisit)
 {
-    const std::uint32_t end = std::min<std::uint32_t>(anArea.lastColumn + 1, static_cast<std::uint32_t>(aSelf.mColumns.size()));
+    const std::uint32_t end =
+        std::min<std::uint32_t>(anArea.lastColumn + 1, static_cast<std::uint32_t>(aSelf.mColumns.size()));
     for (std::uint32_t column = anArea.firstColumn; column < end; ++column) {
         auto& chunks = aSelf.mColumns[column];
-        for (std::size_t at = FirstChunkFrom(chunks, anArea.firstRow); at < chunks.size() && chunks[at].firstRow <= anArea.lastRow; ++at) {
+        for (std::size_t at = FirstChunkFrom(chunks, anArea.firstRow);
+             at < chunks.size() && chunks[at].firstRow <= anArea.lastRow; ++at) {
             auto& chunk = chunks[at];
             std::uint64_t bits = chunk.occupied & RowBits(chunk.firstRow, anArea);
             if (bits == 0)
@@ -150,7 +159,8 @@ void SheetCells::VisitColumns(Self& aSelf, const CellArea& anArea, Visit& aVisit
 template <typename Visit>
 void SheetCells::VisitByRows(const CellArea& anArea, Visit&& aVisit) const
 {
-    const std::uint32_t end = std::min<std::uint32_t>(anArea.lastColumn + 1, static_cast<std::uint32_t>(mColumns.size()));
+    const std::uint32_t end =
+        std::min<std::uint32_t>(anArea.lastColumn + 1, static_cast<std::uint32_t>(mColumns.size()));
     if (anArea.firstColumn >= end)
         return;
     std::vector<std::size_t> next(end - anArea.firstColumn); // per column, its first chunk not walked yet

@@ -14,9 +14,9 @@ using TextId = std::uint32_t;
 using FormulaId = std::uint32_t;
 
 enum class CellKind : std::uint8_t {
-    Blank,   // no value, only a format
+    Blank, // no value, only a format
     Number,
-    Text,    // payload: a TextId holding one use of its text
+    Text, // payload: a TextId holding one use of its text
     Boolean,
     Error,
     Formula, // payload: a FormulaId; the formula table holds its text and its result
@@ -32,13 +32,19 @@ struct StoredCell {
     {
         return {std::bit_cast<std::uint64_t>(aNumber), aFormat, CellKind::Number};
     }
-    static StoredCell Boolean(bool aValue, std::uint32_t aFormat) { return {aValue ? 1u : 0u, aFormat, CellKind::Boolean}; }
+    static StoredCell Boolean(bool aValue, std::uint32_t aFormat)
+    {
+        return {aValue ? 1u : 0u, aFormat, CellKind::Boolean};
+    }
     static StoredCell Error(CellError anError, std::uint32_t aFormat)
     {
         return {static_cast<std::uint64_t>(anError), aFormat, CellKind::Error};
     }
     static StoredCell Text(TextId aText, std::uint32_t aFormat) { return {aText, aFormat, CellKind::Text}; }
-    static StoredCell Formula(FormulaId aFormula, std::uint32_t aFormat) { return {aFormula, aFormat, CellKind::Formula}; }
+    static StoredCell Formula(FormulaId aFormula, std::uint32_t aFormat)
+    {
+        return {aFormula, aFormat, CellKind::Formula};
+    }
 
     double NumberValue() const { return std::bit_cast<double>(payload); }
     bool BooleanValue() const { return payload != 0; }

@@ -127,15 +127,9 @@ std::string_view TextPool::Text(TextId aText) const
     return std::string_view(mBytes).substr(entry.offset, entry.length);
 }
 
-bool TextPool::Holds(TextId aText) const
-{
-    return aText < mEntries.size() && mEntries[aText].uses != kFreed;
-}
+bool TextPool::Holds(TextId aText) const { return aText < mEntries.size() && mEntries[aText].uses != kFreed; }
 
-std::uint32_t TextPool::Uses(TextId aText) const
-{
-    return Holds(aText) ? mEntries[aText].uses : 0;
-}
+std::uint32_t TextPool::Uses(TextId aText) const { return Holds(aText) ? mEntries[aText].uses : 0; }
 
 void TextPool::BuildIndex()
 {

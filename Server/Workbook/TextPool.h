@@ -42,7 +42,7 @@ public:
     bool Holds(TextId aText) const;
     std::uint32_t Uses(TextId aText) const;
     std::size_t Count() const { return mLiveCount; }
-    std::size_t Bytes() const { return mLiveBytes; }     // characters of the texts held
+    std::size_t Bytes() const { return mLiveBytes; }          // characters of the texts held
     std::size_t BufferBytes() const { return mBytes.size(); } // the same with those not reclaimed yet
     // Every id lies below this: the size of a table indexed by TextId.
     TextId IdLimit() const { return static_cast<TextId>(mEntries.size()); }

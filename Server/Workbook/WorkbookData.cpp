@@ -63,12 +63,14 @@ void WorkbookData::Release(const std::optional<StoredCell>& aReplaced)
 void WorkbookData::ReleaseReplaced(const StoredCell& aReplaced, const StoredCell& aBy)
 {
     // The same formula put again replaces nothing.
-    if (aReplaced.kind == CellKind::Formula && aBy.kind == CellKind::Formula && aReplaced.FormulaIndex() == aBy.FormulaIndex())
+    if (aReplaced.kind == CellKind::Formula && aBy.kind == CellKind::Formula &&
+        aReplaced.FormulaIndex() == aBy.FormulaIndex())
         return;
     Release(aReplaced);
 }
 
-FormulaId WorkbookData::PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula, std::uint32_t aFormat)
+FormulaId WorkbookData::PutFormula(std::uint32_t aSheet, CellAddress anAddress, StoredFormula aFormula,
+                                   std::uint32_t aFormat)
 {
     if (aSheet >= sheets.size())
         throw std::out_of_range("the sheet " + std::to_string(aSheet + 1) + " does not exist");
@@ -93,30 +95,32 @@ void WorkbookData::SetCell(std::uint32_t aSheet, CellAddress aCell, const Cell& 
         return;
     }
     const std::uint32_t format = aContent.format;
-    std::visit([&](const auto& aValue) {
-        using T = std::decay_t<decltype(aValue)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-            if (format == 0)
-                EraseCell(aSheet, aCell);
-            else
-                Put(aSheet, aCell, StoredCell::Blank(format));
-        } else if constexpr (std::is_same_v<T, double>) {
-            Put(aSheet, aCell, StoredCell::Number(aValue, format));
-        } else if constexpr (std::is_same_v<T, std::string>) {
-            const TextId text = texts.Intern(aValue);
-            try {
-                Put(aSheet, aCell, StoredCell::Text(text, format));
-            } catch (...) {
-                texts.DropUse(text);
-                throw;
+    std::visit(
+        [&](const auto& aValue) {
+            using T = std::decay_t<decltype(aValue)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                if (format == 0)
+                    EraseCell(aSheet, aCell);
+                else
+                    Put(aSheet, aCell, StoredCell::Blank(format));
+            } else if constexpr (std::is_same_v<T, double>) {
+                Put(aSheet, aCell, StoredCell::Number(aValue, format));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                const TextId text = texts.Intern(aValue);
+                try {
+                    Put(aSheet, aCell, StoredCell::Text(text, format));
+                } catch (...) {
+                    texts.DropUse(text);
+                    throw;
+                }
+                texts.DropUse(text); // Put took its own use
+            } else if constexpr (std::is_same_v<T, bool>) {
+                Put(aSheet, aCell, StoredCell::Boolean(aValue, format));
+            } else {
+                Put(aSheet, aCell, StoredCell::Error(aValue, format));
             }
-            texts.DropUse(text); // Put took its own use
-        } else if constexpr (std::is_same_v<T, bool>) {
-            Put(aSheet, aCell, StoredCell::Boolean(aValue, format));
-        } else {
-            Put(aSheet, aCell, StoredCell::Error(aValue, format));
-        }
-    }, aContent.value);
+        },
+        aContent.value);
 }
 
 void WorkbookData::SetValue(std::uint32_t aSheet, CellAddress aCell, const CellValue& aValue)
@@ -136,7 +140,8 @@ FormulaId WorkbookData::SetFormula(std::uint32_t aSheet, CellAddress aCell, std:
             formula.needsCalculation = false;
             return stored->FormulaIndex();
         }
-    return PutFormula(aSheet, aCell, StoredFormula{0, {}, std::move(aText), nullptr, std::move(aResult)}, FormatAt(aSheet, aCell));
+    return PutFormula(aSheet, aCell, StoredFormula{0, {}, std::move(aText), nullptr, std::move(aResult)},
+                      FormatAt(aSheet, aCell));
 }
 
 void WorkbookData::SetFormat(std::uint32_t aSheet, CellAddress aCell, std::uint32_t aFormat)
@@ -152,9 +157,6 @@ void WorkbookData::SetFormat(std::uint32_t aSheet, CellAddress aCell, std::uint3
     }
 }
 
-void WorkbookData::EraseCell(std::uint32_t aSheet, CellAddress aCell)
-{
-    Release(sheets.at(aSheet).cells.Erase(aCell));
-}
+void WorkbookData::EraseCell(std::uint32_t aSheet, CellAddress aCell) { Release(sheets.at(aSheet).cells.Erase(aCell)); }
 
 } // namespace wbs

@@ -69,12 +69,12 @@ enum class BorderEdge : std::uint8_t { Left, Top, Bottom, Right };
 constexpr std::size_t kBorderEdges = 4;
 
 struct CellFormat {
-    std::uint32_t font = 0;            // index into WorkbookData::fonts
-    bool hasInterior = false;          // false: no fill
+    std::uint32_t font = 0;   // index into WorkbookData::fonts
+    bool hasInterior = false; // false: no fill
     std::uint32_t interiorColor = 0xFFFFFF;
     std::string numberFormat = "General";
-    std::int32_t horizontalAlignment = 1;     // XlHAlign: general 1, left -4131, center -4108, right -4152
-    std::int32_t verticalAlignment = -4107;   // XlVAlign: bottom -4107, center -4108, top -4160
+    std::int32_t horizontalAlignment = 1;   // XlHAlign: general 1, left -4131, center -4108, right -4152
+    std::int32_t verticalAlignment = -4107; // XlVAlign: bottom -4107, center -4108, top -4160
     bool wrapText = false;
     std::array<BorderLine, kBorderEdges> borders{};
     friend bool operator==(const CellFormat&, const CellFormat&) = default;
@@ -82,14 +82,14 @@ struct CellFormat {
 
 struct SheetData {
     std::string name;
-    SheetCells cells;                              // cells that hold a value, a formula or a format
-    std::map<std::uint32_t, double> columnWidths;  // column -> width in characters of the default font
-    std::map<std::uint32_t, double> rowHeights;    // row -> height in points
+    SheetCells cells;                             // cells that hold a value, a formula or a format
+    std::map<std::uint32_t, double> columnWidths; // column -> width in characters of the default font
+    std::map<std::uint32_t, double> rowHeights;   // row -> height in points
     std::set<std::uint32_t> hiddenColumns;
     std::set<std::uint32_t> hiddenRows;
-    std::vector<CellArea> mergedAreas;             // disjoint, each of two cells at least
+    std::vector<CellArea> mergedAreas; // disjoint, each of two cells at least
     bool hidden = false;
-    std::map<CellAddress, std::string> comments;   // a cell's comment, as its text
+    std::map<CellAddress, std::string> comments; // a cell's comment, as its text
 };
 
 struct WorkbookData {
@@ -98,9 +98,9 @@ struct WorkbookData {
     std::vector<CellFormat> formats{CellFormat{}}; // formats[0] is the default format
     TextPool texts;
     FormulaTable formulas;
-    bool date1904 = false;                         // serial 0 is 1 January 1904, not 0 January 1900
+    bool date1904 = false; // serial 0 is 1 January 1904, not 0 January 1900
     std::vector<DefinedName> names;
-    DroppedContent dropped;                        // what the file held that was not read
+    DroppedContent dropped; // what the file held that was not read
 
     // Appends an empty sheet and gives its index.
     std::uint32_t AddSheet(std::string aName);
@@ -160,7 +160,7 @@ private:
 };
 
 // Excel's defaults for a workbook in the default font (Arial 10 at 96 DPI).
-constexpr double kDefaultColumnWidth = 8.43;  // characters
-constexpr double kDefaultRowHeight = 12.75;   // points
+constexpr double kDefaultColumnWidth = 8.43; // characters
+constexpr double kDefaultRowHeight = 12.75;  // points
 
 } // namespace wbs

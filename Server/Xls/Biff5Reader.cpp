@@ -50,7 +50,13 @@ double RkValue(std::uint32_t aRk)
 CellError ErrorOfCode(std::uint8_t aCode)
 {
     switch (aCode) {
-    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: return static_cast<CellError>(aCode);
+    case 0x00:
+    case 0x07:
+    case 0x0F:
+    case 0x17:
+    case 0x1D:
+    case 0x24:
+    case 0x2A: return static_cast<CellError>(aCode);
     default: return CellError::NA;
     }
 }
@@ -237,7 +243,8 @@ private:
             if (record.id != rec::kString)
                 pendingString.reset();
             switch (record.id) {
-            case rec::kLabelSst: Biff5Damaged("it claims Excel 5.0/95 and holds the shared-string cells of a later version");
+            case rec::kLabelSst:
+                Biff5Damaged("it claims Excel 5.0/95 and holds the shared-string cells of a later version");
             case rec::kNumber: {
                 const auto [address, format] = header();
                 put(address, cursor.F64(), format);
@@ -308,7 +315,8 @@ private:
                 if (auto formula = tokens.size() == length ? FormulaOf(tokens, extra, address) : std::nullopt) {
                     CountCell();
                     aWorkbook.PutFormula(aSheet, address,
-                                         StoredFormula{aSheet, address, std::move(formula->first), std::move(formula->second), std::move(cached)},
+                                         StoredFormula{aSheet, address, std::move(formula->first),
+                                                       std::move(formula->second), std::move(cached)},
                                          format);
                 } else {
                     // Tokens not decoded here (names, other workbooks, shared formulas): the cell
@@ -391,9 +399,6 @@ bool IsBiff5Stream(std::string_view aStream)
            GetU16(aStream, 6) == rec::kBofGlobals;
 }
 
-WorkbookData ReadBiff5Workbook(std::string_view aStream)
-{
-    return Biff5Workbook(aStream).Read();
-}
+WorkbookData ReadBiff5Workbook(std::string_view aStream) { return Biff5Workbook(aStream).Read(); }
 
 } // namespace wbs::xls

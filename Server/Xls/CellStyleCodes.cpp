@@ -25,10 +25,20 @@ constexpr std::int32_t kThick = 4;
 
 // The file's border style codes 0 to 13 as line style and weight.
 constexpr std::array<std::pair<std::int32_t, std::int32_t>, 14> kBorderStyles = {{
-    {kLineNone, kThin},     {kContinuous, kThin},   {kContinuous, kMedium}, {kDash, kThin},
-    {kDot, kThin},          {kContinuous, kThick},  {kDouble, kThick},      {kContinuous, kHairline},
-    {kDash, kMedium},       {kDashDot, kThin},      {kDashDot, kMedium},    {kDashDotDot, kThin},
-    {kDashDotDot, kMedium}, {kSlantDashDot, kMedium},
+    {kLineNone, kThin},
+    {kContinuous, kThin},
+    {kContinuous, kMedium},
+    {kDash, kThin},
+    {kDot, kThin},
+    {kContinuous, kThick},
+    {kDouble, kThick},
+    {kContinuous, kHairline},
+    {kDash, kMedium},
+    {kDashDot, kThin},
+    {kDashDot, kMedium},
+    {kDashDotDot, kThin},
+    {kDashDotDot, kMedium},
+    {kSlantDashDot, kMedium},
 }};
 
 template <std::size_t N>
@@ -44,7 +54,8 @@ std::uint8_t IndexIn(const std::array<std::int32_t, N>& aCodes, std::int32_t aVa
 
 std::uint8_t AlignmentByte(const CellFormat& aFormat)
 {
-    return static_cast<std::uint8_t>(IndexIn(kHorizontal, aFormat.horizontalAlignment, 0) | (aFormat.wrapText ? 0x08 : 0) |
+    return static_cast<std::uint8_t>(IndexIn(kHorizontal, aFormat.horizontalAlignment, 0) |
+                                     (aFormat.wrapText ? 0x08 : 0) |
                                      (IndexIn(kVertical, aFormat.verticalAlignment, 2) << 4));
 }
 

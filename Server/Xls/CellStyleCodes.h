@@ -1,7 +1,7 @@
 #pragma once
 // The model's cell formats in the file's codes and back: number formats (the built-in ones by
-// number, Server/Workbook/BuiltInNumberFormats.h, the others in FORMAT records), alignment and wrapping, border lines, underlines. Codes
-// the model has no value for read as the nearest one it has.
+// number, Server/Workbook/BuiltInNumberFormats.h, the others in FORMAT records), alignment and wrapping, border lines,
+// underlines. Codes the model has no value for read as the nearest one it has.
 
 #include "Server/Workbook/BuiltInNumberFormats.h"
 #include "Server/Workbook/WorkbookData.h"

@@ -29,16 +29,20 @@ constexpr std::uint16_t kSplitMenuColors = 0xF11E;
 
 constexpr std::uint16_t kTextBoxShape = 202; // msosptTextBox
 
-void Header(std::string& anOut, std::uint16_t aVersion, std::uint16_t anInstance, std::uint16_t aType, std::uint32_t aLength) {
+void Header(std::string& anOut, std::uint16_t aVersion, std::uint16_t anInstance, std::uint16_t aType,
+            std::uint32_t aLength)
+{
     PutU16(anOut, static_cast<std::uint16_t>((aVersion & 0x0F) | (anInstance << 4)));
     PutU16(anOut, aType);
     PutU32(anOut, aLength);
 }
 
 // A property table: (id, value) pairs, none complex.
-std::string Properties(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> aProperties) {
+std::string Properties(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> aProperties)
+{
     std::string out;
-    Header(out, 3, static_cast<std::uint16_t>(aProperties.size()), kFopt, static_cast<std::uint32_t>(aProperties.size() * 6));
+    Header(out, 3, static_cast<std::uint16_t>(aProperties.size()), kFopt,
+           static_cast<std::uint32_t>(aProperties.size() * 6));
     for (const auto& [id, value] : aProperties) {
         PutU16(out, id);
         PutU32(out, value);
@@ -47,21 +51,23 @@ std::string Properties(std::initializer_list<std::pair<std::uint16_t, std::uint3
 }
 
 // A comment's box: yellow (the system's tooltip colour), hidden until the cell is pointed at.
-const std::string& NoteProperties() {
+const std::string& NoteProperties()
+{
     static const std::string properties = Properties({{0x0080, 0},          // lTxid
                                                       {0x00BF, 0x00080008}, // text fitted to the shape
                                                       {0x0181, 0x08000050}, // fill: the tooltip colour
                                                       {0x0183, 0x08000050},
                                                       {0x01BF, 0x00110010},
-                                                      {0x01C0, 0x08000051}, // line: the tooltip text colour
-                                                      {0x023F, 0x00030003}, // shadow
+                                                      {0x01C0, 0x08000051},   // line: the tooltip text colour
+                                                      {0x023F, 0x00030003},   // shadow
                                                       {0x03BF, 0x00020002}}); // hidden
     return properties;
 }
 
 // The shape's container without its text box record, which goes in the next MSODRAWING; the
 // container's length counts it all the same.
-std::string NoteShape(std::uint32_t aShapeId, CellAddress aCell) {
+std::string NoteShape(std::uint32_t aShapeId, CellAddress aCell)
+{
     std::string content;
     Header(content, 2, kTextBoxShape, kFsp, 8);
     PutU32(content, aShapeId);
@@ -88,7 +94,8 @@ std::string NoteShape(std::uint32_t aShapeId, CellAddress aCell) {
 std::uint32_t NoteShapeLength(CellAddress aCell) { return static_cast<std::uint32_t>(NoteShape(0, aCell).size() + 8); }
 
 // The sheet's drawing, its group and the group's own shape, which the comment shapes follow.
-std::string DrawingStart(const SheetData& aSheet, const SheetDrawing& aDrawing) {
+std::string DrawingStart(const SheetData& aSheet, const SheetDrawing& aDrawing)
+{
     const auto count = static_cast<std::uint32_t>(aSheet.comments.size());
     std::string patriarch;
     Header(patriarch, 0x0F, 0, kSpContainer, 40);
@@ -98,7 +105,8 @@ std::string DrawingStart(const SheetData& aSheet, const SheetDrawing& aDrawing) 
     PutU32(patriarch, aDrawing.firstShapeId);
     PutU32(patriarch, 0x00000005); // a group, the patriarch
     std::uint32_t shapes = static_cast<std::uint32_t>(patriarch.size());
-    for (const auto& [cell, text] : aSheet.comments) shapes += NoteShapeLength(cell);
+    for (const auto& [cell, text] : aSheet.comments)
+        shapes += NoteShapeLength(cell);
     std::string out;
     Header(out, 0x0F, 0, kDgContainer, 16 + 8 + shapes);
     Header(out, 0, static_cast<std::uint16_t>(aDrawing.drawingId), kFdg, 8);
@@ -108,7 +116,8 @@ std::string DrawingStart(const SheetData& aSheet, const SheetDrawing& aDrawing) 
     return out + patriarch;
 }
 
-std::string NoteObject(std::uint16_t anId) {
+std::string NoteObject(std::uint16_t anId)
+{
     std::string body;
     PutU16(body, 0x0015); // common object data
     PutU16(body, 0x0012);
@@ -124,9 +133,11 @@ std::string NoteObject(std::uint16_t anId) {
 }
 
 // TXO, its characters in CONTINUE records (each starting with its option byte), its two runs.
-void WriteText(RecordWriter& aWriter, const SheetData& aSheet, CellAddress aCell, const std::string& aText) {
+void WriteText(RecordWriter& aWriter, const SheetData& aSheet, CellAddress aCell, const std::string& aText)
+{
     const FileString text = MakeFileString(Utf16OrRefuse(aText, "the comment of " + CellName(aSheet, aCell)));
-    if (text.units.size() > kMaxStringLength) Refuse("the comment of " + CellName(aSheet, aCell) + " is longer than 32767 characters");
+    if (text.units.size() > kMaxStringLength)
+        Refuse("the comment of " + CellName(aSheet, aCell) + " is longer than 32767 characters");
     const auto count = static_cast<std::uint16_t>(text.units.size());
     std::string body;
     PutU16(body, 0x0212); // left, top, locked text
@@ -137,14 +148,17 @@ void WriteText(RecordWriter& aWriter, const SheetData& aSheet, CellAddress aCell
     PutU16(body, 0);
     PutU16(body, 0);
     aWriter.Record(rec::kTxo, body);
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const std::size_t perRecord = (rec::kMaxRecordBody - 1) / (text.wide ? 2 : 1);
     for (std::size_t first = 0; first < text.units.size(); first += perRecord) {
         std::string part;
         PutU8(part, text.wide ? 1 : 0);
         for (std::size_t at = first; at < std::min(text.units.size(), first + perRecord); ++at) {
-            if (text.wide) PutU16(part, static_cast<std::uint16_t>(text.units[at]));
-            else PutU8(part, static_cast<std::uint8_t>(text.units[at]));
+            if (text.wide)
+                PutU16(part, static_cast<std::uint16_t>(text.units[at]));
+            else
+                PutU8(part, static_cast<std::uint8_t>(text.units[at]));
         }
         aWriter.Record(rec::kContinue, part);
     }
@@ -158,7 +172,8 @@ void WriteText(RecordWriter& aWriter, const SheetData& aSheet, CellAddress aCell
     aWriter.Record(rec::kContinue, runs);
 }
 
-std::string NoteRecord(CellAddress aCell, std::uint16_t anId) {
+std::string NoteRecord(CellAddress aCell, std::uint16_t anId)
+{
     std::string body;
     PutU16(body, static_cast<std::uint16_t>(aCell.row));
     PutU16(body, static_cast<std::uint16_t>(aCell.column));
@@ -172,7 +187,8 @@ std::string NoteRecord(CellAddress aCell, std::uint16_t anId) {
 
 } // namespace
 
-CommentDrawings::CommentDrawings(const WorkbookData& aWorkbook) {
+CommentDrawings::CommentDrawings(const WorkbookData& aWorkbook)
+{
     for (const SheetData& sheet : aWorkbook.sheets) {
         if (sheet.comments.empty()) {
             mSheets.emplace_back();
@@ -189,8 +205,10 @@ CommentDrawings::CommentDrawings(const WorkbookData& aWorkbook) {
     }
 }
 
-void CommentDrawings::WriteGroup(RecordWriter& aWriter) const {
-    if (mDrawings == 0) return;
+void CommentDrawings::WriteGroup(RecordWriter& aWriter) const
+{
+    if (mDrawings == 0)
+        return;
     std::string content;
     Header(content, 0, 0, kFdgg, static_cast<std::uint32_t>(16 + 8 * mClusters.size()));
     PutU32(content, static_cast<std::uint32_t>(mClusters.size()) * kShapesPerCluster + mClusters.back().shapesUsed);
@@ -203,13 +221,15 @@ void CommentDrawings::WriteGroup(RecordWriter& aWriter) const {
     }
     content += Properties({{0x00BF, 0x00080008}, {0x0181, 0x08000041}, {0x01C0, 0x08000040}});
     Header(content, 0, 4, kSplitMenuColors, 16);
-    for (const std::uint32_t colour : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u}) PutU32(content, colour);
+    for (const std::uint32_t colour : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u})
+        PutU32(content, colour);
     std::string body;
     Header(body, 0x0F, 0, kDggContainer, static_cast<std::uint32_t>(content.size()));
     aWriter.Record(kMsoDrawingGroup, body + content);
 }
 
-void WriteComments(RecordWriter& aWriter, const SheetData& aSheet, const SheetDrawing& aDrawing) {
+void WriteComments(RecordWriter& aWriter, const SheetData& aSheet, const SheetDrawing& aDrawing)
+{
     std::uint16_t id = 0;
     std::string textBox;
     Header(textBox, 0, 0, kClientTextbox, 0);
@@ -222,7 +242,8 @@ void WriteComments(RecordWriter& aWriter, const SheetData& aSheet, const SheetDr
         WriteText(aWriter, aSheet, cell, text);
     }
     id = 0;
-    for (const auto& [cell, text] : aSheet.comments) aWriter.Record(rec::kNote, NoteRecord(cell, ++id));
+    for (const auto& [cell, text] : aSheet.comments)
+        aWriter.Record(rec::kNote, NoteRecord(cell, ++id));
 }
 
 } // namespace wbs::xls

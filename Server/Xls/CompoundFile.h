@@ -12,7 +12,10 @@ namespace wbs::xls {
 // ordinary sectors; readers stop at the workbook's EOF record and never see the padding.
 // The stream may be given in pieces, written one after the other.
 std::string WriteWorkbookCompoundFile(std::initializer_list<std::string_view> aWorkbookStream);
-inline std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream) { return WriteWorkbookCompoundFile({aWorkbookStream}); }
+inline std::string WriteWorkbookCompoundFile(std::string_view aWorkbookStream)
+{
+    return WriteWorkbookCompoundFile({aWorkbookStream});
+}
 
 // The content of the "Workbook" stream of a compound file, or of the "Book" stream of an Excel
 // 5.0/95 file. Raises FileError for bytes that are no compound file, a damaged or truncated one

@@ -22,12 +22,14 @@ namespace wbs::xls {
 constexpr double kDigitPixels = 7.0;
 constexpr long kPaddingPixels = 5;
 
-inline std::uint16_t ColumnWidthToFile(double aCharacters) {
+inline std::uint16_t ColumnWidthToFile(double aCharacters)
+{
     const long pixels = std::lround(aCharacters * kDigitPixels);
     return static_cast<std::uint16_t>((pixels + kPaddingPixels) * 256 / static_cast<long>(kDigitPixels));
 }
 
-inline double ColumnWidthFromFile(std::uint16_t aUnits) {
+inline double ColumnWidthFromFile(std::uint16_t aUnits)
+{
     const long pixels = std::lround(aUnits * kDigitPixels / 256.0) - kPaddingPixels;
     return pixels > 0 ? std::min(static_cast<double>(pixels) / kDigitPixels, kMaxColumnWidth) : 0.0;
 }

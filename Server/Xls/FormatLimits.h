@@ -22,16 +22,16 @@
 
 namespace wbs::xls {
 
-constexpr std::size_t kMaxStringLength = 32767;  // UTF-16 units
-constexpr std::size_t kMaxSheetNameLength = 31;  // UTF-16 units
+constexpr std::size_t kMaxStringLength = 32767; // UTF-16 units
+constexpr std::size_t kMaxSheetNameLength = 31; // UTF-16 units
 constexpr std::size_t kMaxSheets = 0xFFFF;
-constexpr std::uint16_t kMaxCellFormats = 4000;  // Excel 97-2003 keeps at most about 4000 formats
+constexpr std::uint16_t kMaxCellFormats = 4000; // Excel 97-2003 keeps at most about 4000 formats
 constexpr std::size_t kMaxFonts = 0xFFF0;
 constexpr std::size_t kMaxFontNameLength = 255;
 constexpr double kMinFontSize = 1.0;
 constexpr double kMaxFontSize = 409.0;
-constexpr double kMaxColumnWidth = 255.0;  // characters
-constexpr double kMaxRowHeight = 409.5;    // points
+constexpr double kMaxColumnWidth = 255.0; // characters
+constexpr double kMaxRowHeight = 409.5;   // points
 constexpr const char* kDefaultFontName = "Arial";
 
 } // namespace wbs::xls

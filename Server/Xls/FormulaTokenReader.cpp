@@ -225,17 +225,20 @@ private:
         if (anOffsets) {
             // Relative parts are signed distances from the base cell, wrapping at the grid's edges.
             if (!corner.rowAbsolute)
-                corner.row = static_cast<std::uint32_t>((std::int64_t{mContext.baseRow} + static_cast<std::int16_t>(aRow)) & (kMaxRows - 1));
+                corner.row = static_cast<std::uint32_t>(
+                    (std::int64_t{mContext.baseRow} + static_cast<std::int16_t>(aRow)) & (kMaxRows - 1));
             if (!corner.columnAbsolute)
-                corner.column = static_cast<std::uint32_t>((std::int64_t{mContext.baseColumn} + static_cast<std::int8_t>(aColumnField & 0xFF)) &
-                                                           (kMaxColumns - 1));
+                corner.column = static_cast<std::uint32_t>(
+                    (std::int64_t{mContext.baseColumn} + static_cast<std::int8_t>(aColumnField & 0xFF)) &
+                    (kMaxColumns - 1));
         }
         return corner;
     }
 
     // A corner's row and column fields in BIFF8's form. BIFF5 keeps the relative flags in the
     // row's top bits (a 14-bit row, a negative distance sign-extended) and the column in a byte.
-    static std::pair<std::uint16_t, std::uint16_t> Biff8Form(std::uint16_t aRowField, std::uint8_t aColumn, bool anOffsets)
+    static std::pair<std::uint16_t, std::uint16_t> Biff8Form(std::uint16_t aRowField, std::uint8_t aColumn,
+                                                             bool anOffsets)
     {
         std::uint16_t row = aRowField & 0x3FFF;
         if (anOffsets && (aRowField & 0x8000) && (aRowField & 0x2000))
@@ -290,7 +293,8 @@ private:
 
     std::optional<std::vector<std::string>> SheetsOf(std::uint16_t anIndex) const
     {
-        if (!mContext.links || anIndex >= mContext.links->sheetRanges.size() || mContext.links->sheetRanges[anIndex].empty())
+        if (!mContext.links || anIndex >= mContext.links->sheetRanges.size() ||
+            mContext.links->sheetRanges[anIndex].empty())
             return std::nullopt;
         return mContext.links->sheetRanges[anIndex];
     }
@@ -356,7 +360,8 @@ private:
             mTokens.Skip(aBase == 0x3C ? 4 : 8);
             return Leaf(NodeKind::Error, CellError::Ref);
         }
-        return aBase == 0x3A ? CellReference({}, mContext.sharedFormula, true) : AreaReference({}, mContext.sharedFormula, true);
+        return aBase == 0x3A ? CellReference({}, mContext.sharedFormula, true)
+                             : AreaReference({}, mContext.sharedFormula, true);
     }
 
     bool ExternalName()
@@ -386,7 +391,7 @@ private:
         if (name.isFunction)
             return PushCallName(name.name);
         if (name.name.empty())
-            return false; // a built-in name (Print_Area and the like): the model keeps none
+            return false;                       // a built-in name (Print_Area and the like): the model keeps none
         return Leaf(NodeKind::Name, name.name); // the workbook's defined names keep their definitions
     }
 
@@ -398,7 +403,7 @@ private:
             mTokens.Skip((std::size_t{data} + 1) * 2); // CHOOSE's jump table
         if (options & 0x10)
             return Call("SUM", kSumNumber, 1); // SUM of one argument in its short form
-        return true; // volatile marks, jumps and spaces leave the tree as it is
+        return true;                           // volatile marks, jumps and spaces leave the tree as it is
     }
 
     bool ArrayConstant()
@@ -416,7 +421,8 @@ private:
             case 0x01: array.elements.emplace_back(mExtra.F64()); break;
             case 0x02: {
                 const std::uint16_t length = mContext.biff5 ? mExtra.U8() : mExtra.U16();
-                std::optional<std::string> text = mContext.biff5 ? NarrowText(mExtra, length) : Characters(mExtra, length);
+                std::optional<std::string> text =
+                    mContext.biff5 ? NarrowText(mExtra, length) : Characters(mExtra, length);
                 if (!text)
                     return false;
                 array.elements.emplace_back(std::move(*text));
@@ -517,12 +523,8 @@ private:
         case 0x29: // tMemFunc, tMemAreaN, tMemNoMemN
         case 0x2E:
         case 0x2F: mTokens.Skip(2); return true;
-        case 0x2A:
-            mTokens.Skip(mContext.biff5 ? 3 : 4);
-            return Leaf(NodeKind::Error, CellError::Ref);
-        case 0x2B:
-            mTokens.Skip(mContext.biff5 ? 6 : 8);
-            return Leaf(NodeKind::Error, CellError::Ref);
+        case 0x2A: mTokens.Skip(mContext.biff5 ? 3 : 4); return Leaf(NodeKind::Error, CellError::Ref);
+        case 0x2B: mTokens.Skip(mContext.biff5 ? 6 : 8); return Leaf(NodeKind::Error, CellError::Ref);
         case 0x2C: return CellReference({}, true);
         case 0x2D: return AreaReference({}, true);
         case 0x39: return ExternalName();
@@ -537,7 +539,8 @@ private:
 
 } // namespace
 
-std::optional<SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra, const ReadContext& aContext)
+std::optional<SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra,
+                                            const ReadContext& aContext)
 {
     if (aTokens.empty())
         return std::nullopt;

@@ -80,17 +80,14 @@ std::uint16_t FormulaLinks::Define(std::string_view aName, std::optional<std::ui
 
 namespace {
 
-constexpr std::size_t kMaxTokenBytes = 1800; // the format's limit for a cell's formula
+constexpr std::size_t kMaxTokenBytes = 1800;   // the format's limit for a cell's formula
 constexpr std::size_t kMaxCallArguments = 127; // a tFuncVar counts its arguments in seven bits
 constexpr std::uint16_t kAddInCall = 0x00FF;   // the built-in number that calls the function named first
 constexpr std::uint16_t kSumNumber = 4;
 constexpr std::uint16_t kIfNumber = 1;
 constexpr std::uint16_t kChooseNumber = 100;
 
-std::uint8_t ClassBits(char aClass)
-{
-    return aClass == 'R' ? 0x20 : aClass == 'A' ? 0x60 : 0x40;
-}
+std::uint8_t ClassBits(char aClass) { return aClass == 'R' ? 0x20 : aClass == 'A' ? 0x60 : 0x40; }
 
 std::uint8_t BinaryCode(Operator anOperator)
 {
@@ -143,7 +140,7 @@ std::u16string Utf16Text(const std::string& aText)
 struct Jumps {
     std::size_t conditionAttribute = 0; // tAttrIf or tAttrChoose
     std::vector<std::size_t> branchStarts;
-    std::vector<std::size_t> skips;      // positions of the tAttrSkip tokens
+    std::vector<std::size_t> skips; // positions of the tAttrSkip tokens
 };
 
 class TokenWriter {
@@ -185,17 +182,23 @@ private:
     const WriteContext& mContext;
     std::vector<char> mClass;
     std::vector<std::pair<std::size_t, std::size_t>> mCallStarts; // (first node, call) of calls by name
-    std::vector<std::size_t> mHookCall; // the IF or CHOOSE whose operand ends at this node
-    std::vector<std::size_t> mHookRole; // which operand it is
+    std::vector<std::size_t> mHookCall;                           // the IF or CHOOSE whose operand ends at this node
+    std::vector<std::size_t> mHookRole;                           // which operand it is
     std::vector<Jumps> mJumps;
     std::vector<std::size_t> mJumpsOfCall;
     std::string mOut;
     std::string mExtra;
     bool mVolatile = false;
 
-    static const FunctionInfo* FunctionOf(const Node& aNode) { return formula::FunctionOf(std::get<FunctionCall>(aNode.payload)); }
+    static const FunctionInfo* FunctionOf(const Node& aNode)
+    {
+        return formula::FunctionOf(std::get<FunctionCall>(aNode.payload));
+    }
 
-    static bool IsBuiltIn(const FunctionInfo* aFunction) { return aFunction && aFunction->storage == FunctionStorage::BuiltIn; }
+    static bool IsBuiltIn(const FunctionInfo* aFunction)
+    {
+        return aFunction && aFunction->storage == FunctionStorage::BuiltIn;
+    }
 
     // From the root down: each operand's class, the calls whose name comes first, and the jumps.
     void Prepare()
@@ -211,8 +214,8 @@ private:
             case NodeKind::Unary:
             case NodeKind::Binary: {
                 const char operandClass = node.kind == NodeKind::Binary && IsReferenceOperator(node.op) ? 'R'
-                                          : context == 'A'                                             ? 'A'
-                                                                                                       : 'V';
+                                          : context == 'A'                                              ? 'A'
+                                                                                                        : 'V';
                 for (const std::size_t operand : operands)
                     mClass[operand] = operandClass;
                 break;
@@ -335,7 +338,8 @@ private:
     {
         const bool columnRelative = !aColumnsWhole && !aCorner.columnAbsolute;
         const bool rowRelative = !aRowsWhole && !aCorner.rowAbsolute;
-        return static_cast<std::uint16_t>((aCorner.column & 0xFF) | (columnRelative ? 0x4000 : 0) | (rowRelative ? 0x8000 : 0));
+        return static_cast<std::uint16_t>((aCorner.column & 0xFF) | (columnRelative ? 0x4000 : 0) |
+                                          (rowRelative ? 0x8000 : 0));
     }
 
     std::uint16_t SheetIndex(const std::string& aName) const
@@ -416,7 +420,8 @@ private:
             } else {
                 const bool isBoolean = std::holds_alternative<bool>(element);
                 PutU8(mExtra, isBoolean ? 0x04 : 0x10);
-                PutU8(mExtra, isBoolean ? (std::get<bool>(element) ? 1 : 0) : static_cast<std::uint8_t>(std::get<CellError>(element)));
+                PutU8(mExtra, isBoolean ? (std::get<bool>(element) ? 1 : 0)
+                                        : static_cast<std::uint8_t>(std::get<CellError>(element)));
                 mExtra.append(7, '\0');
             }
         }
@@ -451,7 +456,8 @@ private:
             PutU16(mOut, function->number);
         } else {
             if (arguments > kMaxCallArguments)
-                throw FormulaError("the function " + std::string(function->name) + " takes more arguments than the format stores");
+                throw FormulaError("the function " + std::string(function->name) +
+                                   " takes more arguments than the format stores");
             PutU8(mOut, static_cast<std::uint8_t>(0x02 | classBits));
             PutU8(mOut, static_cast<std::uint8_t>(arguments));
             PutU16(mOut, function->number);
@@ -482,7 +488,8 @@ private:
             jumps.skips.push_back(mOut.size());
             mOut.append("\x19\x08\x00\x00", 4);
             if (!isChoose && role == 1) // tAttrIf jumps over the true branch and its skip
-                SetU16At(mOut, jumps.conditionAttribute + 2, static_cast<std::uint16_t>(mOut.size() - jumps.conditionAttribute - 4));
+                SetU16At(mOut, jumps.conditionAttribute + 2,
+                         static_cast<std::uint16_t>(mOut.size() - jumps.conditionAttribute - 4));
         }
         jumps.branchStarts.push_back(mOut.size());
     }

@@ -30,11 +30,11 @@ public:
 // The workbook-wide tables a writer fills as it writes formulas, for the globals to hold.
 class FormulaLinks {
 public:
-    static constexpr std::uint16_t kAddInSheets = 0xFFFE; // the sheet range of the add-in entry
+    static constexpr std::uint16_t kAddInSheets = 0xFFFE;  // the sheet range of the add-in entry
     static constexpr std::uint16_t kDeletedSheet = 0xFFFF; // the sheet range of references to a deleted sheet
 
     struct DefinedName {
-        std::string name;      // as the file stores it: "_xlfn.IFERROR", "myFunc", "rate"
+        std::string name; // as the file stores it: "_xlfn.IFERROR", "myFunc", "rate"
         bool isFunction = false;
         std::optional<std::uint32_t> sheet; // a sheet's own name: that sheet
     };
@@ -46,7 +46,8 @@ public:
     // The 1-based number of the NAME record a formula on aFormulaSheet (none: of no sheet) means
     // by aName, whatever its case: the sheet's own name of that text, else the workbook's, which
     // is added when there is none.
-    std::uint16_t Name(std::string_view aName, bool anIsFunction, std::optional<std::uint32_t> aFormulaSheet = std::nullopt);
+    std::uint16_t Name(std::string_view aName, bool anIsFunction,
+                       std::optional<std::uint32_t> aFormulaSheet = std::nullopt);
     // The record of a defined name of the workbook (no sheet) or of one sheet, added when new.
     std::uint16_t Define(std::string_view aName, std::optional<std::uint32_t> aSheet);
 
@@ -61,8 +62,8 @@ private:
 };
 
 struct WrittenFormula {
-    std::string tokens;  // rgce
-    std::string extra;   // rgcb: the array constants' values, stored after the tokens
+    std::string tokens; // rgce
+    std::string extra;  // rgcb: the array constants' values, stored after the tokens
     bool isVolatile = false;
 };
 

@@ -12,8 +12,8 @@ namespace wbs::xls {
 
 struct Record {
     std::uint16_t id = 0;
-    std::size_t offset = 0;                  // stream position of the record header
-    std::vector<std::string_view> segments;  // the body, then each CONTINUE body
+    std::size_t offset = 0;                 // stream position of the record header
+    std::vector<std::string_view> segments; // the body, then each CONTINUE body
 };
 
 class RecordStream {
@@ -34,11 +34,14 @@ public:
     explicit RecordCursor(const Record& aRecord);
 
     // Reads within the current segment take the short way; the rest cross to the next one.
-    std::uint8_t U8() {
-        if (mPos < Current().size()) return static_cast<std::uint8_t>(Current()[mPos++]);
+    std::uint8_t U8()
+    {
+        if (mPos < Current().size())
+            return static_cast<std::uint8_t>(Current()[mPos++]);
         return SlowU8();
     }
-    std::uint16_t U16() {
+    std::uint16_t U16()
+    {
         if (Current().size() - mPos >= 2) {
             mPos += 2;
             return static_cast<std::uint16_t>(static_cast<std::uint8_t>(Current()[mPos - 2]) |
@@ -46,7 +49,8 @@ public:
         }
         return SlowU16();
     }
-    std::uint32_t U32() {
+    std::uint32_t U32()
+    {
         const std::uint32_t low = U16();
         return low | (static_cast<std::uint32_t>(U16()) << 16);
     }

@@ -39,24 +39,29 @@ struct SheetExtent {
 
 class SheetWalk {
 public:
-    SheetWalk(std::string_view aStream, const Globals& aGlobals) : mStream(aStream) {
+    SheetWalk(std::string_view aStream, const Globals& aGlobals) : mStream(aStream)
+    {
         mCost += aGlobals.strings.Count() * kPoolEntryCost + aGlobals.strings.BufferBytes();
     }
 
     // Walks the substream at aOffset up to its EOF, adding what its content costs; the position
     // after it, or nothing when it does not begin with a BOF (the reader says why). Stops as soon
     // as the walk passes aLimit (the next sheet's start), giving a position past it.
-    std::optional<std::size_t> Walk(std::size_t aOffset, std::size_t aLimit) {
+    std::optional<std::size_t> Walk(std::size_t aOffset, std::size_t aLimit)
+    {
         RecordStream records(mStream, aOffset);
         Record record;
-        if (!records.Next(record) || record.id != rec::kBof) return std::nullopt;
+        if (!records.Next(record) || record.id != rec::kBof)
+            return std::nullopt;
         int depth = 0;
         while (records.Position() <= aLimit) {
-            if (!records.Next(record)) return std::nullopt; // no EOF: the reader says so
+            if (!records.Next(record))
+                return std::nullopt; // no EOF: the reader says so
             if (record.id == rec::kBof) {
                 ++depth;
             } else if (record.id == rec::kEof) {
-                if (depth == 0) return records.Position();
+                if (depth == 0)
+                    return records.Position();
                 --depth;
             } else if (depth == 0) {
                 Count(record);
@@ -67,7 +72,8 @@ public:
 
     std::uint64_t Formulas() const { return mFormulas; }
 
-    std::uint64_t Cost() const {
+    std::uint64_t Cost() const
+    {
         return mCost + mSharedFormulaCells * mLongestSharedFormula * kFormulaTextPerTokenByte;
     }
 
@@ -78,13 +84,16 @@ private:
     std::uint64_t mLongestSharedFormula = 0;
     std::uint64_t mFormulas = 0;
 
-    static std::uint64_t BodySize(const Record& aRecord) {
+    static std::uint64_t BodySize(const Record& aRecord)
+    {
         std::uint64_t size = 0;
-        for (const std::string_view segment : aRecord.segments) size += segment.size();
+        for (const std::string_view segment : aRecord.segments)
+            size += segment.size();
         return size;
     }
 
-    void Count(const Record& aRecord) {
+    void Count(const Record& aRecord)
+    {
         const std::string_view body = aRecord.segments.front();
         switch (aRecord.id) {
         case rec::kNumber:
@@ -93,19 +102,24 @@ private:
         case rec::kBoolErr:
         case rec::kLabelSst: mCost += kCellCost; break;
         case rec::kLabel:
-        case rec::kString: mCost += kCellCost + kPoolEntryCost + TextCost(BodySize(aRecord) * 2); break; // UTF-8 of 16-bit characters
+        case rec::kString:
+            mCost += kCellCost + kPoolEntryCost + TextCost(BodySize(aRecord) * 2);
+            break; // UTF-8 of 16-bit characters
         case rec::kMulRk: mCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 6 : 0); break;
         case rec::kMulBlank: mCost += kCellCost * (body.size() > 6 ? (body.size() - 6) / 2 : 0); break;
         case rec::kFormula: {
             mCost += kCellCost + kFormulaCost;
             ++mFormulas;
             const std::uint64_t tokens = body.size() >= 22 ? GetU16(body, 20) : 0;
-            if (tokens > 0 && body.size() > 22 && body[22] == 0x01) ++mSharedFormulaCells; // an exp token: text of the shared formula
-            else mCost += TextCost(tokens * kFormulaTextPerTokenByte);
+            if (tokens > 0 && body.size() > 22 && body[22] == 0x01)
+                ++mSharedFormulaCells; // an exp token: text of the shared formula
+            else
+                mCost += TextCost(tokens * kFormulaTextPerTokenByte);
             break;
         }
         case rec::kShrFmla:
-            if (body.size() >= 10) mLongestSharedFormula = std::max<std::uint64_t>(mLongestSharedFormula, GetU16(body, 8));
+            if (body.size() >= 10)
+                mLongestSharedFormula = std::max<std::uint64_t>(mLongestSharedFormula, GetU16(body, 8));
             break;
         case rec::kRow:
         case rec::kColInfo: mCost += kRowOrColumnCost; break;
@@ -122,11 +136,14 @@ std::string InMegabytes(std::uint64_t aBytes) { return std::to_string((aBytes + 
 
 std::uint64_t MemoryBudget(std::uint64_t aFileSize) { return kBudgetBase + kBudgetPerFileByte * aFileSize; }
 
-std::uint64_t CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize) {
+std::uint64_t CheckSheetsFitTheBudget(std::string_view aStream, const Globals& aGlobals, std::uint64_t aFileSize)
+{
     std::vector<SheetExtent> sheets;
     for (const SheetEntry& entry : aGlobals.sheets)
-        if (entry.isWorksheet && entry.offset < aStream.size()) sheets.push_back({entry.offset, &entry});
-    std::stable_sort(sheets.begin(), sheets.end(), [](const SheetExtent& a, const SheetExtent& b) { return a.offset < b.offset; });
+        if (entry.isWorksheet && entry.offset < aStream.size())
+            sheets.push_back({entry.offset, &entry});
+    std::stable_sort(sheets.begin(), sheets.end(),
+                     [](const SheetExtent& a, const SheetExtent& b) { return a.offset < b.offset; });
     const std::uint64_t budget = MemoryBudget(aFileSize);
     SheetWalk walk(aStream, aGlobals);
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -137,10 +154,12 @@ std::uint64_t CheckSheetsFitTheBudget(std::string_view aStream, const Globals& a
         const std::size_t limit = last ? aStream.size() : sheets[i + 1].offset;
         const std::optional<std::size_t> end = walk.Walk(sheets[i].offset, limit);
         if (end && *end > limit)
-            Damaged("the sheet " + Quoted(sheets[i].entry->name) + " runs into the sheet " + Quoted(sheets[i + 1].entry->name));
+            Damaged("the sheet " + Quoted(sheets[i].entry->name) + " runs into the sheet " +
+                    Quoted(sheets[i + 1].entry->name));
         if (walk.Cost() > budget)
-            throw FileError("the workbook would need more than " + InMegabytes(budget) + " of memory, more than a file of " +
-                            InMegabytes(aFileSize) + " can hold: it is damaged or built to exhaust memory");
+            throw FileError("the workbook would need more than " + InMegabytes(budget) +
+                            " of memory, more than a file of " + InMegabytes(aFileSize) +
+                            " can hold: it is damaged or built to exhaust memory");
     }
     return walk.Formulas();
 }

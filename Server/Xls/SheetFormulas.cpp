@@ -22,7 +22,8 @@ std::optional<FileFormula> FormulaOf(const formula::SyntaxTree& aTree)
 
 } // namespace
 
-std::optional<FileFormula> SheetFormulas::CellFormula(CellAddress aCell, std::string_view aTokens, std::string_view anExtra) const
+std::optional<FileFormula> SheetFormulas::CellFormula(CellAddress aCell, std::string_view aTokens,
+                                                      std::string_view anExtra) const
 {
     ReadContext context;
     context.links = &mLinks;

@@ -29,31 +29,46 @@ constexpr std::size_t kMaxMergedAreas = 65536;
 constexpr std::uint16_t kExpToken = 0x01;
 
 // Any other code (0x2B #GETTING_DATA among them) reads as #N/A, as LibreOffice reads it.
-CellError ErrorValue(std::uint8_t aCode) {
+CellError ErrorValue(std::uint8_t aCode)
+{
     switch (aCode) {
-    case 0x00: case 0x07: case 0x0F: case 0x17: case 0x1D: case 0x24: case 0x2A: return static_cast<CellError>(aCode);
+    case 0x00:
+    case 0x07:
+    case 0x0F:
+    case 0x17:
+    case 0x1D:
+    case 0x24:
+    case 0x2A: return static_cast<CellError>(aCode);
     default: return CellError::NA;
     }
 }
 
-double RkValue(std::uint32_t aRk) {
+double RkValue(std::uint32_t aRk)
+{
     double value = 0;
-    if (aRk & 0x02) value = static_cast<double>(static_cast<std::int32_t>(aRk) >> 2);
-    else value = std::bit_cast<double>(static_cast<std::uint64_t>(aRk & 0xFFFFFFFC) << 32);
+    if (aRk & 0x02)
+        value = static_cast<double>(static_cast<std::int32_t>(aRk) >> 2);
+    else
+        value = std::bit_cast<double>(static_cast<std::uint64_t>(aRk & 0xFFFFFFFC) << 32);
     return (aRk & 0x01) ? value / 100.0 : value;
 }
 
 class SheetReader {
 public:
-    SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet, FormatMapping& aFormats)
-        : mStream(aStream), mGlobals(aGlobals), mWorkbook(aWorkbook), mSheetIndex(aSheet), mSheet(aWorkbook.sheets.at(aSheet)),
-          mFormats(aFormats), mFormulas(aGlobals.links) {}
+    SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet,
+                FormatMapping& aFormats)
+        : mStream(aStream), mGlobals(aGlobals), mWorkbook(aWorkbook), mSheetIndex(aSheet),
+          mSheet(aWorkbook.sheets.at(aSheet)), mFormats(aFormats), mFormulas(aGlobals.links)
+    {}
 
-    void Read(std::uint32_t aOffset) {
-        if (aOffset >= mStream.size()) Damaged("the sheet " + mSheet.name + " begins beyond the end of the workbook stream");
+    void Read(std::uint32_t aOffset)
+    {
+        if (aOffset >= mStream.size())
+            Damaged("the sheet " + mSheet.name + " begins beyond the end of the workbook stream");
         RecordStream first(mStream, aOffset);
         Record record;
-        if (!first.Next(record)) Damaged("the sheet " + mSheet.name + " is missing");
+        if (!first.Next(record))
+            Damaged("the sheet " + mSheet.name + " is missing");
         CheckBof(record, rec::kBofWorksheet, ("the sheet " + mSheet.name).c_str());
         std::size_t position = first.Position();
         for (;;) {
@@ -63,10 +78,14 @@ public:
                 continue;
             }
             RecordStream records(mStream, position);
-            if (!records.Next(record)) Damaged("the sheet " + mSheet.name + " ends without an EOF record");
-            if (record.id == rec::kEof) break;
-            if (record.id == rec::kBof) SkipSubstream(records, record);
-            else Dispatch(record);
+            if (!records.Next(record))
+                Damaged("the sheet " + mSheet.name + " ends without an EOF record");
+            if (record.id == rec::kEof)
+                break;
+            if (record.id == rec::kBof)
+                SkipSubstream(records, record);
+            else
+                Dispatch(record);
             position = records.Position();
         }
         ResolveSharedFormulas();
@@ -87,33 +106,44 @@ private:
     std::uint32_t mSheetIndex;
     SheetData& mSheet;
     FormatMapping& mFormats;
-    std::optional<CellAddress> mPendingString;       // a formula whose text result follows in STRING
-    std::vector<Undecided> mUndecided;               // in file order
+    std::optional<CellAddress> mPendingString; // a formula whose text result follows in STRING
+    std::vector<Undecided> mUndecided;         // in file order
     SheetFormulas mFormulas;
     std::optional<std::uint16_t> mNoteObject;        // the comment box whose text comes next
     std::map<std::uint16_t, std::string> mNoteTexts; // comment texts by their box's object id
 
     // Embedded substreams (charts on the sheet) have their own BOF ... EOF.
-    void SkipSubstream(RecordStream& aRecords, Record& aRecord) {
+    void SkipSubstream(RecordStream& aRecords, Record& aRecord)
+    {
         mWorkbook.dropped.Add(DroppedKind::Charts);
         int depth = 1;
         while (depth > 0) {
-            if (!aRecords.Next(aRecord)) Damaged("an embedded object of sheet " + mSheet.name + " has no end");
-            if (aRecord.id == rec::kBof) ++depth;
-            else if (aRecord.id == rec::kEof) --depth;
+            if (!aRecords.Next(aRecord))
+                Damaged("an embedded object of sheet " + mSheet.name + " has no end");
+            if (aRecord.id == rec::kBof)
+                ++depth;
+            else if (aRecord.id == rec::kEof)
+                --depth;
         }
     }
 
     // A NUMBER, RK, LABELSST or BLANK record at aPosition, not continued, read straight from the
     // stream; the position after it, or 0 for any other record (read the general way).
-    std::size_t SimpleCell(std::size_t aPosition) {
-        if (mStream.size() - aPosition < 4 + 6) return 0;
+    std::size_t SimpleCell(std::size_t aPosition)
+    {
+        if (mStream.size() - aPosition < 4 + 6)
+            return 0;
         const std::uint16_t id = GetU16(mStream, aPosition);
         const std::size_t length = GetU16(mStream, aPosition + 2);
         const std::size_t next = aPosition + 4 + length;
-        const std::size_t needed = id == rec::kNumber ? 14 : id == rec::kRk || id == rec::kLabelSst ? 10 : id == rec::kBlank ? 6 : 0;
-        if (needed == 0 || length < needed || next > mStream.size()) return 0;
-        if (mStream.size() - next >= 2 && GetU16(mStream, next) == rec::kContinue) return 0;
+        const std::size_t needed = id == rec::kNumber                       ? 14
+                                   : id == rec::kRk || id == rec::kLabelSst ? 10
+                                   : id == rec::kBlank                      ? 6
+                                                                            : 0;
+        if (needed == 0 || length < needed || next > mStream.size())
+            return 0;
+        if (mStream.size() - next >= 2 && GetU16(mStream, next) == rec::kContinue)
+            return 0;
         const std::string_view body = mStream.substr(aPosition + 4, length);
         mSimple.id = id;
         mSimple.offset = aPosition;
@@ -121,41 +151,54 @@ private:
         const RecordCursor cursor(mSimple); // for messages only: the fields are read directly
         const CellAddress address = Checked(cursor, GetU16(body, 0), GetU16(body, 2));
         const std::uint32_t format = mFormats.FormatOf(GetU16(body, 4), cursor);
-        if (id == rec::kNumber) Put(address, StoredCell::Number(GetF64(body, 6), format));
-        else if (id == rec::kRk) Put(address, StoredCell::Number(RkValue(GetU32(body, 6)), format));
-        else if (id == rec::kLabelSst) Put(address, StoredCell::Text(SharedString(GetU32(body, 6), cursor), format));
-        else Put(address, StoredCell::Blank(format));
+        if (id == rec::kNumber)
+            Put(address, StoredCell::Number(GetF64(body, 6), format));
+        else if (id == rec::kRk)
+            Put(address, StoredCell::Number(RkValue(GetU32(body, 6)), format));
+        else if (id == rec::kLabelSst)
+            Put(address, StoredCell::Text(SharedString(GetU32(body, 6), cursor), format));
+        else
+            Put(address, StoredCell::Blank(format));
         return next;
     }
 
-    CellAddress Checked(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn) const {
-        if (aColumn >= kMaxColumns) aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
+    CellAddress Checked(const RecordCursor& aCursor, std::uint16_t aRow, std::uint16_t aColumn) const
+    {
+        if (aColumn >= kMaxColumns)
+            aCursor.Fail("places a cell in column " + std::to_string(aColumn + 1) + ", beyond 256 columns");
         return CellAddress{aRow, aColumn};
     }
 
     // A repeated cell replaces the first.
     void Put(CellAddress anAddress, const StoredCell& aCell) { mWorkbook.Put(mSheetIndex, anAddress, aCell); }
 
-    TextId SharedString(std::uint32_t anIndex, const RecordCursor& aCursor) const {
+    TextId SharedString(std::uint32_t anIndex, const RecordCursor& aCursor) const
+    {
         // The pool holds the table index for index, each text held until the workbook is read.
-        if (anIndex >= mGlobals.sharedStringCount) aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
+        if (anIndex >= mGlobals.sharedStringCount)
+            aCursor.Fail("names the shared string " + std::to_string(anIndex) + ", which does not exist");
         return anIndex;
     }
 
     // The address and format of a cell record's common header.
-    std::pair<CellAddress, std::uint32_t> Header(RecordCursor& aCursor) {
+    std::pair<CellAddress, std::uint32_t> Header(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         const CellAddress address = Checked(aCursor, row, aCursor.U16());
         return {address, mFormats.FormatOf(aCursor.U16(), aCursor)};
     }
 
     // A value given as such: the texts of LABEL records and the results of formulas kept as values.
-    void PutConstant(CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat) {
-        if (std::holds_alternative<std::monostate>(aValue)) Put(anAddress, StoredCell::Blank(aFormat));
-        else mWorkbook.SetCell(mSheetIndex, anAddress, Cell{aValue, {}, aFormat});
+    void PutConstant(CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat)
+    {
+        if (std::holds_alternative<std::monostate>(aValue))
+            Put(anAddress, StoredCell::Blank(aFormat));
+        else
+            mWorkbook.SetCell(mSheetIndex, anAddress, Cell{aValue, {}, aFormat});
     }
 
-    void Dispatch(const Record& aRecord) {
+    void Dispatch(const Record& aRecord)
+    {
         RecordCursor cursor(aRecord);
         switch (aRecord.id) {
         case rec::kNumber: {
@@ -197,13 +240,16 @@ private:
         case rec::kBoolErr: {
             const auto [address, format] = Header(cursor);
             const std::uint8_t value = cursor.U8();
-            if (cursor.U8()) Put(address, StoredCell::Error(ErrorValue(value), format));
-            else Put(address, StoredCell::Boolean(value != 0, format));
+            if (cursor.U8())
+                Put(address, StoredCell::Error(ErrorValue(value), format));
+            else
+                Put(address, StoredCell::Boolean(value != 0, format));
             break;
         }
         case rec::kFormula: ReadFormula(cursor); break;
         case rec::kString:
-            if (mPendingString) SetPendingString(*mPendingString, cursor.String(2));
+            if (mPendingString)
+                SetPendingString(*mPendingString, cursor.String(2));
             mPendingString.reset();
             break;
         case rec::kShrFmla: ReadSharedFormula(cursor); break;
@@ -215,20 +261,27 @@ private:
     }
 
     // A drawing object: a comment's box, whose text follows in TXO, or content the workbook drops.
-    void ReadObject(RecordCursor& aCursor) {
+    void ReadObject(RecordCursor& aCursor)
+    {
         mNoteObject.reset();
-        if (aCursor.Remaining() < 8 || aCursor.U16() != 0x0015) return; // the common object data comes first
+        if (aCursor.Remaining() < 8 || aCursor.U16() != 0x0015)
+            return; // the common object data comes first
         aCursor.U16();
         const std::uint16_t kind = aCursor.U16();
         const std::uint16_t id = aCursor.U16();
-        if (kind == 0x19) mNoteObject = id;
-        else if (kind == 0x05) mWorkbook.dropped.Add(DroppedKind::Charts);
-        else if (kind == 0x08) mWorkbook.dropped.Add(DroppedKind::Images);
+        if (kind == 0x19)
+            mNoteObject = id;
+        else if (kind == 0x05)
+            mWorkbook.dropped.Add(DroppedKind::Charts);
+        else if (kind == 0x08)
+            mWorkbook.dropped.Add(DroppedKind::Images);
     }
 
     // The text of the comment box just described: its characters start the first CONTINUE.
-    void ReadTextObject(RecordCursor& aCursor) {
-        if (!mNoteObject || aCursor.Remaining() < 18) return;
+    void ReadTextObject(RecordCursor& aCursor)
+    {
+        if (!mNoteObject || aCursor.Remaining() < 18)
+            return;
         aCursor.Skip(10);
         const std::uint16_t count = aCursor.U16();
         aCursor.Skip(6);
@@ -242,19 +295,23 @@ private:
     }
 
     // The comment itself, at the end of the sheet, naming its box.
-    void ReadNote(RecordCursor& aCursor) {
+    void ReadNote(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         const std::uint16_t column = aCursor.U16();
         aCursor.U16();
         const std::uint16_t object = aCursor.U16();
         const auto text = mNoteTexts.find(object);
-        if (text != mNoteTexts.end() && column < kMaxColumns) mSheet.comments[CellAddress{row, column}] = text->second;
+        if (text != mNoteTexts.end() && column < kMaxColumns)
+            mSheet.comments[CellAddress{row, column}] = text->second;
     }
 
-    void ReadMulRk(RecordCursor& aCursor) {
+    void ReadMulRk(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         const std::uint16_t first = aCursor.U16();
-        if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 6 != 0) aCursor.Fail("has a length that fits no list of numbers");
+        if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 6 != 0)
+            aCursor.Fail("has a length that fits no list of numbers");
         const std::size_t count = (aCursor.Remaining() - 2) / 6;
         for (std::size_t i = 0; i < count; ++i) {
             const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
@@ -263,10 +320,12 @@ private:
         }
     }
 
-    void ReadMulBlank(RecordCursor& aCursor) {
+    void ReadMulBlank(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         const std::uint16_t first = aCursor.U16();
-        if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 2 != 0) aCursor.Fail("has a length that fits no list of blanks");
+        if (aCursor.Remaining() < 2 || (aCursor.Remaining() - 2) % 2 != 0)
+            aCursor.Fail("has a length that fits no list of blanks");
         const std::size_t count = (aCursor.Remaining() - 2) / 2;
         for (std::size_t i = 0; i < count; ++i) {
             const CellAddress address = Checked(aCursor, row, static_cast<std::uint16_t>(first + i));
@@ -276,7 +335,8 @@ private:
 
     // The formula goes into the table with its cached result at once; its text follows from its
     // tokens, or from a shared formula once the sheet is read.
-    void ReadFormula(RecordCursor& aCursor) {
+    void ReadFormula(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         const CellAddress address = Checked(aCursor, row, aCursor.U16());
         const std::uint32_t format = mFormats.FormatOf(aCursor.U16(), aCursor);
@@ -304,7 +364,8 @@ private:
         aCursor.Skip(2 + 4);
         const std::uint16_t length = aCursor.U16();
         const std::string_view tokens = aCursor.Bytes(std::min<std::size_t>(length, aCursor.Remaining()));
-        if (tokens.size() < length) aCursor.Fail("is shorter than its formula");
+        if (tokens.size() < length)
+            aCursor.Fail("is shorter than its formula");
         const std::string_view extra = aCursor.Bytes(aCursor.Remaining()); // the array constants' values
         StoredFormula stored{0, {}, {}, nullptr, std::move(cached)};
         stored.needsCalculation = noResult;
@@ -314,47 +375,59 @@ private:
             mUndecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
             return;
         }
-        if (auto read = mFormulas.CellFormula(address, tokens, extra)) SetFormula(mWorkbook.formulas[formula], std::move(*read));
-        else mUndecided.push_back(Undecided{address, std::nullopt});
+        if (auto read = mFormulas.CellFormula(address, tokens, extra))
+            SetFormula(mWorkbook.formulas[formula], std::move(*read));
+        else
+            mUndecided.push_back(Undecided{address, std::nullopt});
     }
 
-    static void SetFormula(StoredFormula& aFormula, FileFormula aRead) {
+    static void SetFormula(StoredFormula& aFormula, FileFormula aRead)
+    {
         aFormula.text = std::move(aRead.text);
         aFormula.tree = std::move(aRead.tree);
     }
 
     // The formula at the address while its text is still to be decided, if any.
-    StoredFormula* UndecidedFormula(CellAddress anAddress) {
+    StoredFormula* UndecidedFormula(CellAddress anAddress)
+    {
         const StoredCell* stored = mSheet.cells.Find(anAddress);
-        if (!stored || stored->kind != CellKind::Formula) return nullptr;
+        if (!stored || stored->kind != CellKind::Formula)
+            return nullptr;
         StoredFormula& formula = mWorkbook.formulas[stored->FormulaIndex()];
         return formula.text.empty() ? &formula : nullptr;
     }
 
-    void SetPendingString(CellAddress anAddress, std::string aText) {
+    void SetPendingString(CellAddress anAddress, std::string aText)
+    {
         const StoredCell* stored = mSheet.cells.Find(anAddress);
-        if (stored && stored->kind == CellKind::Formula) mWorkbook.formulas[stored->FormulaIndex()].result = std::move(aText);
+        if (stored && stored->kind == CellKind::Formula)
+            mWorkbook.formulas[stored->FormulaIndex()].result = std::move(aText);
     }
 
-    void ReadSharedFormula(RecordCursor& aCursor) {
+    void ReadSharedFormula(RecordCursor& aCursor)
+    {
         const std::uint16_t firstRow = aCursor.U16();
         const std::uint16_t lastRow = aCursor.U16();
         const std::uint8_t firstColumn = aCursor.U8();
         const std::uint8_t lastColumn = aCursor.U8();
         aCursor.Skip(2);
         const std::uint16_t length = aCursor.U16();
-        if (aCursor.Remaining() < length) aCursor.Fail("is shorter than its formula");
+        if (aCursor.Remaining() < length)
+            aCursor.Fail("is shorter than its formula");
         const std::string_view tokens = aCursor.Bytes(length);
-        mFormulas.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens, aCursor.Bytes(aCursor.Remaining()));
+        mFormulas.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens,
+                            aCursor.Bytes(aCursor.Remaining()));
     }
 
     // Cells of a shared formula take its tree moved to themselves; array formulas, tables
     // and tokens not decoded here keep only their values. Latest first: when a file repeats a
     // cell, its last record counts, and an earlier one finds the cell decided already.
-    void ResolveSharedFormulas() {
+    void ResolveSharedFormulas()
+    {
         for (auto undecided = mUndecided.rbegin(); undecided != mUndecided.rend(); ++undecided) {
             StoredFormula* formula = UndecidedFormula(undecided->cell);
-            if (!formula) continue;
+            if (!formula)
+                continue;
             if (undecided->owner) {
                 // The shared formula is read once, then moved to each of its cells.
                 if (auto read = mFormulas.SharedFormulaAt(*undecided->owner, undecided->cell)) {
@@ -367,7 +440,8 @@ private:
         }
     }
 
-    void ReadColInfo(RecordCursor& aCursor) {
+    void ReadColInfo(RecordCursor& aCursor)
+    {
         const std::uint16_t first = aCursor.U16();
         const std::uint16_t last = aCursor.U16();
         const std::uint16_t width = aCursor.U16();
@@ -376,13 +450,16 @@ private:
         // A hidden column keeps its width for when it shows again.
         for (std::uint32_t column = first; column <= last && column < kMaxColumns; ++column) {
             mSheet.columnWidths[column] = ColumnWidthFromFile(width);
-            if (hidden) mSheet.hiddenColumns.insert(column);
+            if (hidden)
+                mSheet.hiddenColumns.insert(column);
         }
     }
 
-    void ReadMergedCells(RecordCursor& aCursor) {
+    void ReadMergedCells(RecordCursor& aCursor)
+    {
         const std::uint16_t count = aCursor.U16();
-        if (aCursor.Remaining() < std::size_t{count} * 8) aCursor.Fail("lists more merged areas than it holds");
+        if (aCursor.Remaining() < std::size_t{count} * 8)
+            aCursor.Fail("lists more merged areas than it holds");
         for (std::uint16_t index = 0; index < count; ++index) {
             CellArea area;
             area.firstRow = aCursor.U16();
@@ -393,25 +470,30 @@ private:
             if (area.firstRow > area.lastRow || area.firstColumn > area.lastColumn || area.lastColumn >= kMaxColumns ||
                 area.IsSingleCell())
                 continue;
-            if (mSheet.mergedAreas.size() < kMaxMergedAreas) mSheet.mergedAreas.push_back(area);
+            if (mSheet.mergedAreas.size() < kMaxMergedAreas)
+                mSheet.mergedAreas.push_back(area);
         }
     }
 
-    void ReadRow(RecordCursor& aCursor) {
+    void ReadRow(RecordCursor& aCursor)
+    {
         const std::uint16_t row = aCursor.U16();
         aCursor.Skip(4);
         const std::uint16_t height = aCursor.U16() & 0x7FFF;
         aCursor.Skip(4);
         const std::uint32_t flags = aCursor.U32();
-        if (flags & 0x0040) mSheet.rowHeights[row] = RowHeightFromFile(height);
-        if (flags & 0x0020) mSheet.hiddenRows.insert(row); // a hidden row keeps its height
+        if (flags & 0x0040)
+            mSheet.rowHeights[row] = RowHeightFromFile(height);
+        if (flags & 0x0020)
+            mSheet.hiddenRows.insert(row); // a hidden row keeps its height
     }
 };
 
 } // namespace
 
-void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats, WorkbookData& aWorkbook,
-               std::uint32_t aSheet) {
+void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats,
+               WorkbookData& aWorkbook, std::uint32_t aSheet)
+{
     SheetReader(aStream, aGlobals, aWorkbook, aSheet, aFormats).Read(aOffset);
 }
 

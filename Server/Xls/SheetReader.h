@@ -13,7 +13,7 @@ namespace wbs::xls {
 // Reads the worksheet whose BOF record is at aOffset of aStream into sheet aSheet of aWorkbook
 // (named already), whose text pool holds the file's shared strings index for index (see
 // AdoptSharedStrings). Raises FileError.
-void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats, WorkbookData& aWorkbook,
-               std::uint32_t aSheet);
+void ReadSheet(std::string_view aStream, std::uint32_t aOffset, const Globals& aGlobals, FormatMapping& aFormats,
+               WorkbookData& aWorkbook, std::uint32_t aSheet);
 
 } // namespace wbs::xls

@@ -31,7 +31,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view aText)
     if (units <= 0)
         return std::nullopt;
     std::u16string out(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, aText.data(), length, reinterpret_cast<LPWSTR>(out.data()), units);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, aText.data(), length, reinterpret_cast<LPWSTR>(out.data()),
+                        units);
     return out;
 }
 
@@ -50,7 +51,8 @@ std::string Utf16ToUtf8(std::u16string_view aText)
 
 std::string Latin1ToUtf8(std::string_view aText)
 {
-    if (std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::string(aText);
+    if (std::all_of(aText.begin(), aText.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(aText);
     // Latin-1 is the first 256 code points: two bytes each from U+0080 on.
     std::string out;
     out.reserve(aText.size() * 2);

@@ -21,7 +21,8 @@ namespace {
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::size_t kFuturePrefixLength = 6; // "_xlfn."
 
-void ReadFont(const Record& aRecord, Globals& aGlobals) {
+void ReadFont(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     RawFont raw;
     // Kept within what the writer takes (FormatLimits.h): sizes clamped, an empty name repaired.
@@ -34,11 +35,13 @@ void ReadFont(const Record& aRecord, Globals& aGlobals) {
     raw.font.underline = UnderlineFrom(cursor.U8());
     cursor.Skip(3);
     raw.font.name = cursor.String(1);
-    if (raw.font.name.empty()) raw.font.name = kDefaultFontName;
+    if (raw.font.name.empty())
+        raw.font.name = kDefaultFontName;
     aGlobals.fonts.push_back(std::move(raw));
 }
 
-void ReadXf(const Record& aRecord, Globals& aGlobals) {
+void ReadXf(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     RawXf xf;
     xf.font = cursor.U16();
@@ -53,48 +56,59 @@ void ReadXf(const Record& aRecord, Globals& aGlobals) {
     aGlobals.xfs.push_back(xf);
 }
 
-void ReadPalette(const Record& aRecord, Globals& aGlobals) {
+void ReadPalette(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     const std::size_t count = std::min<std::size_t>(cursor.U16(), kPaletteSize);
-    for (std::size_t i = 0; i < count; ++i) aGlobals.palette[i] = cursor.U32() & 0xFFFFFF;
+    for (std::size_t i = 0; i < count; ++i)
+        aGlobals.palette[i] = cursor.U32() & 0xFFFFFF;
 }
 
-void ReadBoundSheet(const Record& aRecord, Globals& aGlobals) {
+void ReadBoundSheet(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     SheetEntry sheet;
     sheet.offset = cursor.U32();
     sheet.hidden = (cursor.U8() & 0x03) != 0; // hidden, or very hidden
     const std::uint8_t type = cursor.U8();
     sheet.isWorksheet = type == 0;
-    if (type == 0x02) aGlobals.dropped.Add(DroppedKind::Charts);
-    else if (type == 0x01 || type == 0x06) aGlobals.dropped.Add(DroppedKind::Macros);
+    if (type == 0x02)
+        aGlobals.dropped.Add(DroppedKind::Charts);
+    else if (type == 0x01 || type == 0x06)
+        aGlobals.dropped.Add(DroppedKind::Macros);
     sheet.name = cursor.String(1);
     aGlobals.sheets.push_back(std::move(sheet));
 }
 
-void ReadFormat(const Record& aRecord, Globals& aGlobals) {
+void ReadFormat(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     const std::uint16_t number = cursor.U16();
     aGlobals.numberFormats[number] = cursor.String(2);
 }
 
-void ReadSst(const Record& aRecord, Globals& aGlobals) {
+void ReadSst(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     cursor.U32(); // total uses
     const std::uint32_t unique = cursor.U32();
     // Each string takes at least three bytes: a count that does not fit is a damaged table.
-    if (unique > cursor.Remaining() / 3 + 1) Damaged("the shared string table claims more strings than it holds");
+    if (unique > cursor.Remaining() / 3 + 1)
+        Damaged("the shared string table claims more strings than it holds");
     aGlobals.strings.Reserve(unique, cursor.Remaining());
     for (std::uint32_t i = 0; i < unique; ++i) {
         const std::uint16_t count = cursor.U16();
         const std::uint8_t options = cursor.U8();
-        if (const auto ascii = cursor.AsciiCharacters(count, options)) aGlobals.strings.Append(*ascii);
-        else aGlobals.strings.Append(cursor.Characters(count, options));
+        if (const auto ascii = cursor.AsciiCharacters(count, options))
+            aGlobals.strings.Append(*ascii);
+        else
+            aGlobals.strings.Append(cursor.Characters(count, options));
     }
     aGlobals.sharedStringCount = aGlobals.strings.IdLimit();
 }
 
-void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {
+void ReadExternSheet(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     const std::uint16_t count = cursor.U16();
     for (std::uint16_t i = 0; i < count; ++i) {
@@ -106,15 +120,16 @@ void ReadExternSheet(const Record& aRecord, Globals& aGlobals) {
 
 // A NAME record: a function's name (newer functions under "_xlfn.", other programs' add-in
 // functions), a name without a definition, or a defined name the model does not keep.
-void ReadName(const Record& aRecord, Globals& aGlobals) {
+void ReadName(const Record& aRecord, Globals& aGlobals)
+{
     RecordCursor cursor(aRecord);
     const std::uint16_t flags = cursor.U16();
     cursor.U8(); // keyboard shortcut
     const std::uint8_t length = cursor.U8();
     const std::uint16_t definitionLength = cursor.U16();
-    cursor.Skip(2); // a sheet index no reader uses
+    cursor.Skip(2);                           // a sheet index no reader uses
     const std::uint16_t sheet = cursor.U16(); // 1-based; 0 for a name of the whole workbook
-    cursor.Skip(4); // the lengths of four texts
+    cursor.Skip(4);                           // the lengths of four texts
     FileName name;
     constexpr std::uint16_t kFunction = 0x0002;
     constexpr std::uint16_t kBuiltIn = 0x0020;
@@ -125,12 +140,14 @@ void ReadName(const Record& aRecord, Globals& aGlobals) {
         name.name = cursor.Characters(length, options);
     }
     const std::string_view definition = cursor.Bytes(std::min<std::size_t>(definitionLength, cursor.Remaining()));
-    const bool futureFunction = name.name.size() > kFuturePrefixLength &&
-                                std::equal(name.name.begin(), name.name.begin() + kFuturePrefixLength, "_xlfn.",
-                                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    const bool futureFunction =
+        name.name.size() > kFuturePrefixLength &&
+        std::equal(name.name.begin(), name.name.begin() + kFuturePrefixLength, "_xlfn.",
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     name.isFunction = !(flags & kBuiltIn) && ((flags & kFunction) || futureFunction);
     // Defined as nothing or as #NAME?: a name no one defined, as when it is typed in a formula.
-    name.isUndefined = !(flags & kBuiltIn) && !name.isFunction && (definition.empty() || definition == std::string_view("\x1C\x1D", 2));
+    name.isUndefined = !(flags & kBuiltIn) && !name.isFunction &&
+                       (definition.empty() || definition == std::string_view("\x1C\x1D", 2));
     // A name the user defined, kept with its definition's tokens until the links they use are read.
     if (!(flags & kBuiltIn) && !name.isFunction && !name.isUndefined && !name.name.empty())
         aGlobals.definedNames.push_back(RawName{name.name, std::string(definition), sheet, (flags & 0x0001) != 0});
@@ -139,45 +156,58 @@ void ReadName(const Record& aRecord, Globals& aGlobals) {
 
 } // namespace
 
-void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat) {
+void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat)
+{
     if (aRecord.id == rec::kBofBiff2 || aRecord.id == rec::kBofBiff3 || aRecord.id == rec::kBofBiff4)
-        throw FileError("the workbook is in the format of an Excel version older than 97 (BIFF2 to BIFF4), which is not supported");
-    if (aRecord.id != rec::kBof) Damaged(std::string(aWhat) + " does not begin with a BOF record");
+        throw FileError(
+            "the workbook is in the format of an Excel version older than 97 (BIFF2 to BIFF4), which is not supported");
+    if (aRecord.id != rec::kBof)
+        Damaged(std::string(aWhat) + " does not begin with a BOF record");
     RecordCursor cursor(aRecord);
     const std::uint16_t version = cursor.U16();
     const std::uint16_t type = cursor.U16();
     if (version == rec::kBiff5Version)
         throw FileError("the workbook is in the Excel 5.0/95 format (BIFF5), which is not supported");
     if (version != rec::kBiff8Version)
-        throw FileError("the workbook has the unknown BIFF version " + std::to_string(version) + ", not Excel 97-2003 (BIFF8)");
-    if (type != aExpectedType) Damaged(std::string(aWhat) + " has the wrong substream type " + std::to_string(type));
+        throw FileError("the workbook has the unknown BIFF version " + std::to_string(version) +
+                        ", not Excel 97-2003 (BIFF8)");
+    if (type != aExpectedType)
+        Damaged(std::string(aWhat) + " has the wrong substream type " + std::to_string(type));
 }
 
-void ResolveFormulaLinks(Globals& aGlobals) {
+void ResolveFormulaLinks(Globals& aGlobals)
+{
     FileLinks& links = aGlobals.links;
     for (const Globals::Xti& xti : aGlobals.externSheets) {
         std::vector<std::string> sheets;
         const bool local = xti.supbook < aGlobals.supbookIsLocal.size() && aGlobals.supbookIsLocal[xti.supbook];
-        const auto worksheet = [&](std::uint16_t aSheet) { return aSheet < aGlobals.sheets.size() && aGlobals.sheets[aSheet].isWorksheet; };
+        const auto worksheet = [&](std::uint16_t aSheet) {
+            return aSheet < aGlobals.sheets.size() && aGlobals.sheets[aSheet].isWorksheet;
+        };
         if (local && worksheet(xti.first) && worksheet(xti.last)) {
             sheets.push_back(aGlobals.sheets[std::min(xti.first, xti.last)].name);
-            if (xti.first != xti.last) sheets.push_back(aGlobals.sheets[std::max(xti.first, xti.last)].name);
+            if (xti.first != xti.last)
+                sheets.push_back(aGlobals.sheets[std::max(xti.first, xti.last)].name);
         }
         links.sheetRanges.push_back(std::move(sheets));
-        links.deletedSheets.push_back(local && xti.first == FormulaLinks::kDeletedSheet && xti.last == FormulaLinks::kDeletedSheet);
+        links.deletedSheets.push_back(local && xti.first == FormulaLinks::kDeletedSheet &&
+                                      xti.last == FormulaLinks::kDeletedSheet);
         const bool addIn = xti.supbook < aGlobals.supbookIsAddIn.size() && aGlobals.supbookIsAddIn[xti.supbook];
         links.addInNames.push_back(addIn ? aGlobals.externNames[xti.supbook] : std::vector<std::string>());
     }
 }
 
-Globals ReadGlobals(std::string_view aStream) {
+Globals ReadGlobals(std::string_view aStream)
+{
     Globals globals;
     RecordStream records(aStream, 0);
     Record record;
-    if (!records.Next(record)) Damaged("the workbook stream is empty");
+    if (!records.Next(record))
+        Damaged("the workbook stream is empty");
     CheckBof(record, rec::kBofGlobals, "the workbook stream");
     for (;;) {
-        if (!records.Next(record)) Damaged("the workbook globals end without an EOF record");
+        if (!records.Next(record))
+            Damaged("the workbook globals end without an EOF record");
         switch (record.id) {
         case rec::kEof: return globals;
         case kFilePass: throw FileError("the workbook is protected by a password, which is not supported");
@@ -199,7 +229,8 @@ Globals ReadGlobals(std::string_view aStream) {
         }
         case rec::kExternName: {
             // Names of the SUPBOOK before; only their text matters here.
-            if (globals.externNames.empty()) break;
+            if (globals.externNames.empty())
+                break;
             RecordCursor cursor(record);
             cursor.Skip(6);
             globals.externNames.back().push_back(cursor.String(1));

@@ -24,8 +24,8 @@ struct RawXf {
     std::uint16_t numberFormat = 0;
     bool isStyle = false;
     std::uint8_t alignment = 0x20; // general, at the bottom
-    std::uint32_t borders = 0;      // left, right, top and bottom styles, left and right colours
-    std::uint32_t moreBorders = 0;  // top and bottom colours, the diagonal, the fill pattern
+    std::uint32_t borders = 0;     // left, right, top and bottom styles, left and right colours
+    std::uint32_t moreBorders = 0; // top and bottom colours, the diagonal, the fill pattern
     std::uint8_t pattern = 0;
     std::uint16_t patternColour = 0;
 };
@@ -60,12 +60,13 @@ struct Globals {
     std::vector<bool> supbookIsLocal;
     std::vector<bool> supbookIsAddIn;
     std::vector<std::vector<std::string>> externNames; // per SUPBOOK, in order
-    struct Xti { std::uint16_t supbook, first, last; };
+    struct Xti {
+        std::uint16_t supbook, first, last;
+    };
     std::vector<Xti> externSheets;
     // What formulas point to by position, resolved from the tables above and the NAME records.
     FileLinks links;
 };
-
 
 // Raise FileError: Damaged for a fault in the structure; CheckBof for a BOF record of another
 // substream type or of an older BIFF version (aWhat names the substream in the message).

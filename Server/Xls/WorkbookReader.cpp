@@ -25,20 +25,26 @@ namespace {
 using namespace xls;
 
 // What the writer would refuse is refused here with its message, or repaired (FormatLimits.h).
-void KeepToTheWritersLimits(Globals& aGlobals) {
+void KeepToTheWritersLimits(Globals& aGlobals)
+{
     std::vector<std::string> names;
     for (const SheetEntry& entry : aGlobals.sheets)
-        if (entry.isWorksheet) names.push_back(entry.name);
-    if (names.size() > kMaxSheets) throw FileError("a workbook may hold at most 65535 sheets");
-    const std::size_t cellFormats =
-        static_cast<std::size_t>(std::count_if(aGlobals.xfs.begin(), aGlobals.xfs.end(), [](const RawXf& aXf) { return !aXf.isStyle; }));
-    if (cellFormats > kMaxCellFormats) throw FileError("a workbook may hold at most 4000 cell formats");
-    if (aGlobals.fonts.size() > kMaxFonts) throw FileError("a workbook may hold at most 65520 fonts");
+        if (entry.isWorksheet)
+            names.push_back(entry.name);
+    if (names.size() > kMaxSheets)
+        throw FileError("a workbook may hold at most 65535 sheets");
+    const std::size_t cellFormats = static_cast<std::size_t>(
+        std::count_if(aGlobals.xfs.begin(), aGlobals.xfs.end(), [](const RawXf& aXf) { return !aXf.isStyle; }));
+    if (cellFormats > kMaxCellFormats)
+        throw FileError("a workbook may hold at most 4000 cell formats");
+    if (aGlobals.fonts.size() > kMaxFonts)
+        throw FileError("a workbook may hold at most 65520 fonts");
     // Formulas name sheets through the same entries, so they follow the repaired names.
     const std::vector<std::string> repaired = RepairedSheetNames(names);
     std::size_t index = 0;
     for (SheetEntry& entry : aGlobals.sheets)
-        if (entry.isWorksheet) entry.name = repaired[index++];
+        if (entry.isWorksheet)
+            entry.name = repaired[index++];
 }
 
 // The file's shared strings are the workbook's texts 0, 1, 2..., so that a cell record's string
@@ -47,25 +53,30 @@ void KeepToTheWritersLimits(Globals& aGlobals) {
 // The names a user defined, their definitions decoded as cells' formulas are; a definition the
 // token reader does not decode (a name of other names, an external reference) is left out, as is
 // one whose sheet the model does not keep.
-void ReadDefinedNames(const Globals& aGlobals, WorkbookData& aWorkbook) {
+void ReadDefinedNames(const Globals& aGlobals, WorkbookData& aWorkbook)
+{
     std::vector<std::uint32_t> modelSheet; // the model's sheet of each BOUNDSHEET, in order
     std::uint32_t next = 0;
-    for (const SheetEntry& entry : aGlobals.sheets) modelSheet.push_back(entry.isWorksheet ? next++ : UINT32_MAX);
+    for (const SheetEntry& entry : aGlobals.sheets)
+        modelSheet.push_back(entry.isWorksheet ? next++ : UINT32_MAX);
     ReadContext context;
     context.links = &aGlobals.links;
     for (const RawName& raw : aGlobals.definedNames) {
         std::optional<std::uint32_t> sheet;
         if (raw.sheet != 0) {
-            if (raw.sheet > modelSheet.size() || modelSheet[raw.sheet - 1] == UINT32_MAX) continue;
+            if (raw.sheet > modelSheet.size() || modelSheet[raw.sheet - 1] == UINT32_MAX)
+                continue;
             sheet = modelSheet[raw.sheet - 1];
         }
         const std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(raw.definition, {}, context);
-        if (!tree) continue;
+        if (!tree)
+            continue;
         aWorkbook.names.push_back(DefinedName{raw.name, formula::WriteFormulaText(*tree), sheet, raw.hidden});
     }
 }
 
-WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
+WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize)
+{
     Globals globals = ReadGlobals(aStream);
     KeepToTheWritersLimits(globals);
     ResolveFormulaLinks(globals);
@@ -76,27 +87,36 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize) {
     workbook.texts = std::move(globals.strings);
     const TextId sharedStrings = workbook.texts.IdLimit();
     for (const SheetEntry& entry : globals.sheets)
-        if (entry.isWorksheet) workbook.sheets[workbook.AddSheet(entry.name)].hidden = entry.hidden; // chart and macro sheets hold no cells the model keeps
+        if (entry.isWorksheet)
+            workbook.sheets[workbook.AddSheet(entry.name)].hidden =
+                entry.hidden; // chart and macro sheets hold no cells the model keeps
     std::uint32_t index = 0;
     for (const SheetEntry& entry : globals.sheets) {
-        if (!entry.isWorksheet) continue;
+        if (!entry.isWorksheet)
+            continue;
         ReadSheet(aStream, entry.offset, globals, formats, workbook, index++);
     }
-    if (workbook.sheets.empty()) Damaged("the workbook holds no worksheet");
+    if (workbook.sheets.empty())
+        Damaged("the workbook holds no worksheet");
     workbook.date1904 = globals.date1904;
     ReadDefinedNames(globals, workbook);
-    for (const DroppedKind kind : globals.dropped.Kinds()) workbook.dropped.Add(kind);
-    if (workbook.formats.size() > kMaxCellFormats) throw FileError("a workbook may hold at most 4000 cell formats");
-    for (TextId text = 0; text < sharedStrings; ++text) workbook.texts.DropUse(text);
+    for (const DroppedKind kind : globals.dropped.Kinds())
+        workbook.dropped.Add(kind);
+    if (workbook.formats.size() > kMaxCellFormats)
+        throw FileError("a workbook may hold at most 4000 cell formats");
+    for (TextId text = 0; text < sharedStrings; ++text)
+        workbook.texts.DropUse(text);
     return workbook;
 }
 
 } // namespace
 
-WorkbookData ReadXls(std::string_view aBytes) {
+WorkbookData ReadXls(std::string_view aBytes)
+{
     try {
         const xls::WorkbookStream stream = xls::OpenWorkbookStream(aBytes);
-        if (xls::IsBiff5Stream(stream.Bytes())) return xls::ReadBiff5Workbook(stream.Bytes());
+        if (xls::IsBiff5Stream(stream.Bytes()))
+            return xls::ReadBiff5Workbook(stream.Bytes());
         return ReadWorkbook(stream.Bytes(), aBytes.size());
     } catch (const FileError&) {
         throw;

@@ -14,21 +14,25 @@
 
 namespace wbs::xls {
 
-constexpr std::uint16_t kStyleXfCount = 15;   // the style formats every workbook starts with
+constexpr std::uint16_t kStyleXfCount = 15; // the style formats every workbook starts with
 
-inline std::string CellName(const SheetData& aSheet, CellAddress aAddress) {
+inline std::string CellName(const SheetData& aSheet, CellAddress aAddress)
+{
     return aSheet.name + "!" + formula::ColumnLetters(aAddress.column) + std::to_string(aAddress.row + 1);
 }
 
 [[noreturn]] inline void Refuse(const std::string& aReason) { throw FileError(aReason); }
 
-inline std::u16string Utf16OrRefuse(std::string_view aText, const std::string& aWhere) {
+inline std::u16string Utf16OrRefuse(std::string_view aText, const std::string& aWhere)
+{
     auto units = Utf8ToUtf16(aText);
-    if (!units) Refuse("the text of " + aWhere + " is not valid UTF-8");
+    if (!units)
+        Refuse("the text of " + aWhere + " is not valid UTF-8");
     return std::move(*units);
 }
 
-inline std::string BofBody(std::uint16_t aType) {
+inline std::string BofBody(std::uint16_t aType)
+{
     std::string body;
     PutU16(body, rec::kBiff8Version);
     PutU16(body, aType);
@@ -39,7 +43,8 @@ inline std::string BofBody(std::uint16_t aType) {
     return body;
 }
 
-inline std::string U16Body(std::uint16_t aValue) {
+inline std::string U16Body(std::uint16_t aValue)
+{
     std::string body;
     PutU16(body, aValue);
     return body;

@@ -11,18 +11,22 @@
 namespace wbs {
 namespace {
 
-std::string DisplayName(const std::filesystem::path& aPath, std::string_view aDisplayName) {
+std::string DisplayName(const std::filesystem::path& aPath, std::string_view aDisplayName)
+{
     return aDisplayName.empty() ? aPath.string() : std::string(aDisplayName);
 }
 
-std::string LowerFirst(std::string aText) {
-    if (!aText.empty()) aText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(aText[0])));
+std::string LowerFirst(std::string aText)
+{
+    if (!aText.empty())
+        aText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(aText[0])));
     return aText;
 }
 
 } // namespace
 
-void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook, std::string_view aDisplayName) {
+void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook, std::string_view aDisplayName)
+{
     const std::string name = DisplayName(aPath, aDisplayName);
     std::string bytes;
     try {
@@ -34,7 +38,8 @@ void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbo
         throw FileError(error, "Cannot save \"" + name + "\": " + LowerFirst(error.message()));
 }
 
-WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aDisplayName) {
+WorkbookData LoadXlsFile(const std::filesystem::path& aPath, std::string_view aDisplayName)
+{
     const std::string name = DisplayName(aPath, aDisplayName);
     std::string content;
     if (const std::error_code error = quillmark::rtl::ReadRegularFile(aPath, content, kMaxXlsFileSize)) {

@@ -53,8 +53,7 @@ WorkbookData ReadXls(std::string_view aBytes);
 // name used in messages (the server passes the Windows form, "c:\Donnees\test.xls"); empty means
 // aPath. Raises FileError: Cannot save "<name>": <reason>, with the file system's code when the
 // file itself could not be written.
-void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook,
-                 std::string_view aDisplayName = {});
+void SaveXlsFile(const std::filesystem::path& aPath, const WorkbookData& aWorkbook, std::string_view aDisplayName = {});
 
 // The largest file LoadXlsFile reads; larger ones are refused before anything is read. A full
 // sheet of 65,536 x 256 numbers, one 18-byte NUMBER record each, is about 300 MB.

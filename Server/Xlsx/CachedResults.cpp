@@ -66,7 +66,8 @@ std::string SheetWithResults(std::string_view aSheet, const std::vector<CachedRe
     sheet.reserve(aSheet.size() + aResults.size() * 16);
     std::size_t at = 0;
     for (const CachedResult& result : aResults) {
-        const std::string start = "<c r=\"" + formula::ColumnLetters(result.cell.column) + std::to_string(result.cell.row + 1) + "\"";
+        const std::string start =
+            "<c r=\"" + formula::ColumnLetters(result.cell.column) + std::to_string(result.cell.row + 1) + "\"";
         const std::size_t cell = aSheet.find(start, at);
         const std::size_t end = cell == std::string_view::npos ? cell : aSheet.find("</c>", cell);
         if (end == std::string_view::npos)
@@ -96,7 +97,8 @@ std::string WithCachedResults(std::string_view aPackage, const std::vector<std::
     std::map<std::string, std::string> replacements;
     try {
         archive.load();
-        replacements["xl/workbook.xml"] = MendedWorkbookPart(Part(archive, "xl/workbook.xml"), aDate1904, aCalculateOnOpening);
+        replacements["xl/workbook.xml"] =
+            MendedWorkbookPart(Part(archive, "xl/workbook.xml"), aDate1904, aCalculateOnOpening);
         for (std::size_t sheet = 0; sheet < aResults.size(); ++sheet) {
             if (aResults[sheet].empty())
                 continue;

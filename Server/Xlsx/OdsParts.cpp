@@ -67,12 +67,12 @@ class StyleReader {
 public:
     void Read(const std::string& aPart)
     {
-        WalkXml(aPart, {[&](const XmlElement& anElement) { Start(anElement); },
-                        [&](std::string_view aName) { End(aName); },
-                        [&](std::string_view aText) {
-                            if (mInText)
-                                mText.append(aText);
-                        }});
+        WalkXml(aPart,
+                {[&](const XmlElement& anElement) { Start(anElement); }, [&](std::string_view aName) { End(aName); },
+                 [&](std::string_view aText) {
+                     if (mInText)
+                         mText.append(aText);
+                 }});
     }
 
     std::map<std::string, std::string> codes;      // data style -> code
@@ -155,7 +155,7 @@ private:
         }
     }
 
-    std::string mStyle;        // the number style being read
+    std::string mStyle; // the number style being read
     std::string mCode;
     std::string mCurrentStyle; // the style:style being read
     bool mInText = false;
@@ -187,12 +187,12 @@ public:
 
     void Read(const std::string& aPart)
     {
-        WalkXml(aPart, {[&](const XmlElement& anElement) { Start(anElement); },
-                        [&](std::string_view aName) { End(aName); },
-                        [&](std::string_view aText) {
-                            if (mInAnnotationParagraph)
-                                mComment.append(aText);
-                        }});
+        WalkXml(aPart,
+                {[&](const XmlElement& anElement) { Start(anElement); }, [&](std::string_view aName) { End(aName); },
+                 [&](std::string_view aText) {
+                     if (mInAnnotationParagraph)
+                         mComment.append(aText);
+                 }});
     }
 
 private:
@@ -237,7 +237,8 @@ private:
             mColumnStyles.push_back({mColumnsDeclared, count, Attribute(anElement, "default-cell-style-name")});
             const bool hidden = Hidden(anElement);
             const auto width = mStyles.columnWidths.find(Attribute(anElement, "style-name"));
-            for (std::uint64_t column = mColumnsDeclared; column < mColumnsDeclared + count && column < kMaxColumns; ++column) {
+            for (std::uint64_t column = mColumnsDeclared; column < mColumnsDeclared + count && column < kMaxColumns;
+                 ++column) {
                 if (hidden)
                     Sheet().hiddenColumns.insert(static_cast<std::uint32_t>(column));
                 if (width != mStyles.columnWidths.end())
@@ -255,7 +256,8 @@ private:
                     if (hidden)
                         Sheet().hiddenRows.insert(static_cast<std::uint32_t>(row));
                     if (sized)
-                        Sheet().rowHeights[static_cast<std::uint32_t>(row)] = SnapRowHeight(std::min(height->second, kMaxRowHeight));
+                        Sheet().rowHeights[static_cast<std::uint32_t>(row)] =
+                            SnapRowHeight(std::min(height->second, kMaxRowHeight));
                 }
         } else if (name == "table-cell" || name == "covered-table-cell") {
             mCellRepeat = Count(anElement, "number-columns-repeated");
@@ -283,9 +285,10 @@ private:
         const std::uint64_t columnSpan = Count(anElement, "number-columns-spanned");
         const std::uint64_t rowSpan = Count(anElement, "number-rows-spanned");
         if ((columnSpan > 1 || rowSpan > 1) && mRow < kMaxRows && mColumn < kMaxColumns)
-            Sheet().mergedAreas.push_back(CellArea{static_cast<std::uint32_t>(mRow), static_cast<std::uint32_t>(mColumn),
-                                                   static_cast<std::uint32_t>(std::min<std::uint64_t>(mRow + rowSpan - 1, kMaxRows - 1)),
-                                                   static_cast<std::uint32_t>(std::min<std::uint64_t>(mColumn + columnSpan - 1, kMaxColumns - 1))});
+            Sheet().mergedAreas.push_back(CellArea{
+                static_cast<std::uint32_t>(mRow), static_cast<std::uint32_t>(mColumn),
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(mRow + rowSpan - 1, kMaxRows - 1)),
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(mColumn + columnSpan - 1, kMaxColumns - 1))});
         const std::string type = Attribute(anElement, "value-type");
         if (type.empty())
             return; // an empty cell: its format stays with nothing
@@ -329,7 +332,8 @@ private:
         } else if (aName == "annotation") {
             mInAnnotation = false;
             if (mRow < kMaxRows && mColumn < kMaxColumns)
-                Sheet().comments[CellAddress{static_cast<std::uint32_t>(mRow), static_cast<std::uint32_t>(mColumn)}] = mComment;
+                Sheet().comments[CellAddress{static_cast<std::uint32_t>(mRow), static_cast<std::uint32_t>(mColumn)}] =
+                    mComment;
         } else if (aName == "table-cell" || aName == "covered-table-cell") {
             mColumn += mCellRepeat;
         } else if (aName == "table-row") {

@@ -26,8 +26,8 @@ struct OdsSheetParts {
     std::set<std::uint32_t> hiddenColumns;
     // liborcus 0.17 reports a repeated column's width once and every row's height, the
     // optimal ones too: both are read here instead.
-    std::map<std::uint32_t, double> columnWidths;     // characters
-    std::map<std::uint32_t, double> rowHeights;       // points, the rows of a height of their own
+    std::map<std::uint32_t, double> columnWidths; // characters
+    std::map<std::uint32_t, double> rowHeights;   // points, the rows of a height of their own
 };
 
 std::vector<OdsSheetParts> ReadOdsParts(const orcus::zip_archive& anArchive);

@@ -25,10 +25,7 @@ using orcus::spreadsheet::formula_grammar_t;
 
 // Refuses, before liborcus reads a byte, a package past the budget and one whose entries do not
 // unpack to what the directory declares (liborcus would cut or pad them without a word).
-void CheckPackage(std::string_view aBytes)
-{
-    CheckZipContents(aBytes, ReadZipDirectory(aBytes));
-}
+void CheckPackage(std::string_view aBytes) { CheckZipContents(aBytes, ReadZipDirectory(aBytes)); }
 
 template <typename Filter>
 WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar)
@@ -95,7 +92,8 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 data.rowHeights.erase(row);
             // A hidden column is stored with no width when it has none of its own.
             for (const std::uint32_t column : data.hiddenColumns)
-                if (const auto width = data.columnWidths.find(column); width != data.columnWidths.end() && width->second == 0)
+                if (const auto width = data.columnWidths.find(column);
+                    width != data.columnWidths.end() && width->second == 0)
                     data.columnWidths.erase(width);
         }
         if (sheet < parts.errors.size())
@@ -128,7 +126,8 @@ std::uint32_t WithNumberFormat(WorkbookData& aWorkbook, std::uint32_t aFormat, c
 
 void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
 {
-    std::vector<OdsSheetParts> parts = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadOdsParts(anArchive); });
+    std::vector<OdsSheetParts> parts =
+        WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadOdsParts(anArchive); });
     for (std::uint32_t sheet = 0; sheet < aWorkbook.sheets.size() && sheet < parts.size(); ++sheet) {
         OdsSheetParts& part = parts[sheet];
         SheetData& data = aWorkbook.sheets[sheet];
@@ -155,7 +154,8 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
 WorkbookData ReadXlsx(std::string_view aBytes)
 {
     CheckPackage(aBytes);
-    const auto relative = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return RelativeTargets(anArchive); });
+    const auto relative =
+        WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return RelativeTargets(anArchive); });
     const std::string rewritten = relative.empty() ? std::string() : RewriteZip(aBytes, relative);
     const std::string_view package = relative.empty() ? aBytes : std::string_view(rewritten);
     if (!relative.empty())

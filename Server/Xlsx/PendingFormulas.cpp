@@ -48,9 +48,9 @@ void PendingFormulas::PutInto(WorkbookData& aWorkbook)
             const auto master = masters.find({pending.sheet, *pending.sharedIndex});
             if (master == masters.end())
                 continue; // a copy of a shared formula never given: the cell keeps its value
-            text = formula::WriteFormulaText(formula::MovedFormula(master->second.tree,
-                                                                   std::int64_t{pending.cell.row} - master->second.cell.row,
-                                                                   std::int64_t{pending.cell.column} - master->second.cell.column));
+            text = formula::WriteFormulaText(
+                formula::MovedFormula(master->second.tree, std::int64_t{pending.cell.row} - master->second.cell.row,
+                                      std::int64_t{pending.cell.column} - master->second.cell.column));
         } else {
             continue;
         }

@@ -16,7 +16,7 @@ namespace wbs::xlsx {
 struct PendingFormula {
     std::uint32_t sheet = 0;
     CellAddress cell;
-    std::string text;                       // in the file's grammar; "" for a copy of a shared formula
+    std::string text; // in the file's grammar; "" for a copy of a shared formula
     orcus::spreadsheet::formula_grammar_t grammar = orcus::spreadsheet::formula_grammar_t::xlsx;
     std::optional<std::size_t> sharedIndex;
     CellValue result;

@@ -64,7 +64,8 @@ std::map<std::string, std::string> RelativeTargets(const orcus::zip_archive& anA
             const std::size_t valueEnd = text.find('"', valueStart);
             if (valueEnd == std::string::npos)
                 break;
-            const std::string relative = RelativeTo(SourceFolder(name), std::string_view(text).substr(valueStart, valueEnd - valueStart));
+            const std::string relative =
+                RelativeTo(SourceFolder(name), std::string_view(text).substr(valueStart, valueEnd - valueStart));
             text.replace(valueStart, valueEnd - valueStart, relative);
             rewritten = true;
             at = valueStart + relative.size();

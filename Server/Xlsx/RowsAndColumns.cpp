@@ -110,7 +110,8 @@ RowsAndColumns ReadRowsAndColumns(std::string_view aSheetPart)
         if (name != "row" && name != "col")
             continue;
         const std::size_t close = aSheetPart.find('>', nameEnd);
-        const Tag tag(aSheetPart.substr(nameEnd, (close == std::string_view::npos ? aSheetPart.size() : close) - nameEnd));
+        const Tag tag(
+            aSheetPart.substr(nameEnd, (close == std::string_view::npos ? aSheetPart.size() : close) - nameEnd));
         if (name == "row")
             Row(tag, nextRow, result);
         else

@@ -27,7 +27,8 @@ public:
     void set_segment_font_name(std::string_view) override {}
     void set_segment_font_size(double) override {}
     void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
-                                orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override {}
+                                orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override
+    {}
     void append_segment(std::string_view aText) override { mSegments.append(aText); }
     std::size_t commit_segments() override;
 

@@ -56,8 +56,8 @@ void NamedExpressionImport::set_named_range(std::string_view aName, std::string_
 {
     mName.name = std::string(aName);
     // A range of an .ods file comes without brackets: "$Sheet1.$A$1:.$B$2".
-    mName.formula = mGrammar == formula_grammar_t::ods ? FromOdsFormula("[" + std::string(aRange) + "]")
-                                                        : FromXlsxFormula(aRange);
+    mName.formula =
+        mGrammar == formula_grammar_t::ods ? FromOdsFormula("[" + std::string(aRange) + "]") : FromXlsxFormula(aRange);
 }
 
 void NamedExpressionImport::commit()
@@ -71,8 +71,7 @@ void NamedExpressionImport::commit()
 
 SheetImport::SheetImport(const ImportTargets& aTargets, std::uint32_t aSheet, formula_grammar_t aGrammar)
     : mTargets(aTargets), mSheet(aSheet), mGrammar(aGrammar), mNames(aTargets.workbook, aGrammar, aSheet)
-{
-}
+{}
 
 std::optional<CellAddress> SheetImport::Inside(row_t aRow, col_t aColumn)
 {
@@ -105,15 +104,9 @@ void SheetImport::set_string(row_t aRow, col_t aColumn, orcus::spreadsheet::stri
     mTargets.workbook.Put(mSheet, *cell, StoredCell::Text(*text, stored ? stored->format : 0));
 }
 
-void SheetImport::set_value(row_t aRow, col_t aColumn, double aValue)
-{
-    Put(aRow, aColumn, aValue);
-}
+void SheetImport::set_value(row_t aRow, col_t aColumn, double aValue) { Put(aRow, aColumn, aValue); }
 
-void SheetImport::set_bool(row_t aRow, col_t aColumn, bool aValue)
-{
-    Put(aRow, aColumn, aValue);
-}
+void SheetImport::set_bool(row_t aRow, col_t aColumn, bool aValue) { Put(aRow, aColumn, aValue); }
 
 void SheetImport::set_date_time(row_t aRow, col_t aColumn, int aYear, int aMonth, int aDay, int anHour, int aMinute,
                                 double aSecond)
@@ -144,15 +137,17 @@ void SheetImport::set_format(row_t aFirstRow, col_t aFirstColumn, row_t aLastRow
     const std::int64_t cells = (std::int64_t{lastRow} - aFirstRow + 1) * (std::int64_t{lastColumn} - aFirstColumn + 1);
     if (cells <= 0 || cells > kMaxRangeFormatCells) {
         mTargets.workbook.sheets[mSheet].cells.VisitByColumns(
-            CellArea{static_cast<std::uint32_t>(std::max<row_t>(aFirstRow, 0)), static_cast<std::uint32_t>(std::max<col_t>(aFirstColumn, 0)),
-                     static_cast<std::uint32_t>(std::max<row_t>(lastRow, 0)), static_cast<std::uint32_t>(std::max<col_t>(lastColumn, 0))},
+            CellArea{static_cast<std::uint32_t>(std::max<row_t>(aFirstRow, 0)),
+                     static_cast<std::uint32_t>(std::max<col_t>(aFirstColumn, 0)),
+                     static_cast<std::uint32_t>(std::max<row_t>(lastRow, 0)),
+                     static_cast<std::uint32_t>(std::max<col_t>(lastColumn, 0))},
             [&](CellAddress, StoredCell& aCell) { aCell.format = format; });
         return;
     }
     for (row_t row = std::max<row_t>(aFirstRow, 0); row <= lastRow; ++row)
         for (col_t column = std::max<col_t>(aFirstColumn, 0); column <= lastColumn; ++column)
-            mTargets.workbook.SetFormat(mSheet, CellAddress{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)},
-                                        format);
+            mTargets.workbook.SetFormat(
+                mSheet, CellAddress{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)}, format);
 }
 
 void SheetImport::fill_down_cells(row_t aRow, col_t aColumn, row_t aCount)
@@ -166,35 +161,31 @@ void SheetImport::fill_down_cells(row_t aRow, col_t aColumn, row_t aCount)
             mTargets.workbook.SetCell(mSheet, *cell, content);
 }
 
-std::uint32_t SheetImport::XfNumber(std::size_t anXf)
-{
-    return anXf < kMaxXfs ? static_cast<std::uint32_t>(anXf) : 0;
-}
+std::uint32_t SheetImport::XfNumber(std::size_t anXf) { return anXf < kMaxXfs ? static_cast<std::uint32_t>(anXf) : 0; }
 
 void SheetImport::MapFormats()
 {
     std::vector<CellAddress> plainBlanks; // blanks whose xf is the default: nothing left to keep
-    mTargets.workbook.sheets[mSheet].cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress anAddress, StoredCell& aCell) {
-        aCell.format = mTargets.styles.FormatOfXf(aCell.format);
-        if (aCell.kind == CellKind::Blank && aCell.format == 0)
-            plainBlanks.push_back(anAddress);
-    });
+    mTargets.workbook.sheets[mSheet].cells.VisitByColumns(CellArea::WholeSheet(),
+                                                          [&](CellAddress anAddress, StoredCell& aCell) {
+                                                              aCell.format = mTargets.styles.FormatOfXf(aCell.format);
+                                                              if (aCell.kind == CellKind::Blank && aCell.format == 0)
+                                                                  plainBlanks.push_back(anAddress);
+                                                          });
     for (const CellAddress cell : plainBlanks)
         mTargets.workbook.EraseCell(mSheet, cell);
 }
 
-orcus::spreadsheet::range_size_t SheetImport::get_sheet_size() const
-{
-    return {kFileRows, kFileColumns};
-}
+orcus::spreadsheet::range_size_t SheetImport::get_sheet_size() const { return {kFileRows, kFileColumns}; }
 
 void SheetImport::set_column_width(col_t aColumn, double aWidth, length_unit_t aUnit)
 {
     if (aColumn < 0 || static_cast<std::uint32_t>(aColumn) >= kMaxColumns)
         return;
     mTargets.workbook.sheets[mSheet].columnWidths[static_cast<std::uint32_t>(aColumn)] =
-        aUnit == length_unit_t::xlsx_column_digit ? SnapColumnWidth(std::clamp(aWidth - kColumnPadding, 0.0, kMaxColumnWidth))
-                                                  : ColumnCharactersOfPoints(PointsOf(aWidth, aUnit));
+        aUnit == length_unit_t::xlsx_column_digit
+            ? SnapColumnWidth(std::clamp(aWidth - kColumnPadding, 0.0, kMaxColumnWidth))
+            : ColumnCharactersOfPoints(PointsOf(aWidth, aUnit));
 }
 
 void SheetImport::set_row_height(row_t aRow, double aHeight, length_unit_t aUnit)

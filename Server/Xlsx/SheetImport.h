@@ -29,7 +29,8 @@ class NamedExpressionImport final : public orcus::spreadsheet::iface::import_nam
 public:
     NamedExpressionImport(WorkbookData& aWorkbook, orcus::spreadsheet::formula_grammar_t aGrammar,
                           std::optional<std::uint32_t> aSheet)
-        : mWorkbook(aWorkbook), mGrammar(aGrammar), mSheet(aSheet) {}
+        : mWorkbook(aWorkbook), mGrammar(aGrammar), mSheet(aSheet)
+    {}
 
     void set_base_position(const orcus::spreadsheet::src_address_t&) override {}
     void set_named_expression(std::string_view aName, std::string_view anExpression) override;
@@ -62,7 +63,8 @@ public:
                        int aDay, int anHour, int aMinute, double aSecond) override;
     void set_format(orcus::spreadsheet::row_t aRow, orcus::spreadsheet::col_t aColumn, std::size_t anXf) override;
     void set_format(orcus::spreadsheet::row_t aFirstRow, orcus::spreadsheet::col_t aFirstColumn,
-                    orcus::spreadsheet::row_t aLastRow, orcus::spreadsheet::col_t aLastColumn, std::size_t anXf) override;
+                    orcus::spreadsheet::row_t aLastRow, orcus::spreadsheet::col_t aLastColumn,
+                    std::size_t anXf) override;
     void fill_down_cells(orcus::spreadsheet::row_t aRow, orcus::spreadsheet::col_t aColumn,
                          orcus::spreadsheet::row_t aCount) override;
     orcus::spreadsheet::range_size_t get_sheet_size() const override;

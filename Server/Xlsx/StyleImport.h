@@ -30,7 +30,8 @@ public:
     void set_font_underline_mode(orcus::spreadsheet::underline_mode_t) override {}
     void set_font_underline_type(orcus::spreadsheet::underline_type_t) override {}
     void set_font_underline_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
-                                  orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override {}
+                                  orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override
+    {}
     void set_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t aRed,
                         orcus::spreadsheet::color_elem_t aGreen, orcus::spreadsheet::color_elem_t aBlue) override;
     void set_strikethrough_style(orcus::spreadsheet::strikethrough_style_t) override {}
@@ -51,7 +52,8 @@ public:
     void set_border_style(orcus::spreadsheet::border_direction_t, orcus::spreadsheet::border_style_t) override {}
     void set_border_color(orcus::spreadsheet::border_direction_t, orcus::spreadsheet::color_elem_t,
                           orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
-                          orcus::spreadsheet::color_elem_t) override {}
+                          orcus::spreadsheet::color_elem_t) override
+    {}
     void set_border_width(orcus::spreadsheet::border_direction_t, double, orcus::length_unit_t) override {}
     std::size_t commit_border() override { return mBorders++; }
 
@@ -113,8 +115,8 @@ private:
     std::vector<Fill> mFills;
     std::size_t mNumberFormatId = SIZE_MAX;
     std::string mNumberFormatCode;
-    std::map<std::size_t, std::string> mCodesById;    // xlsx: a cell format names its code by id
-    std::vector<std::string> mCodesByCommit;          // ods: by the order committed
+    std::map<std::size_t, std::string> mCodesById; // xlsx: a cell format names its code by id
+    std::vector<std::string> mCodesByCommit;       // ods: by the order committed
     Xf mXf;
     std::vector<std::uint32_t> mFormatOfXf;
     std::size_t mBorders = 0;

@@ -17,15 +17,15 @@ constexpr std::size_t kMaxSheets = 4096;
 WorkbookImport::WorkbookImport(WorkbookData& aWorkbook, formula_grammar_t aGrammar)
     : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts), mStyles(aWorkbook),
       mNames(aWorkbook, aGrammar, std::nullopt)
-{
-}
+{}
 
 iface::import_sheet* WorkbookImport::append_sheet(sheet_t, std::string_view aName)
 {
     if (mSheets.size() >= kMaxSheets)
         return nullptr;
     const std::uint32_t sheet = mWorkbook.AddSheet(std::string(aName));
-    mSheets.push_back(std::make_unique<SheetImport>(ImportTargets{mWorkbook, mStrings, mStyles, mFormulas}, sheet, mGrammar));
+    mSheets.push_back(
+        std::make_unique<SheetImport>(ImportTargets{mWorkbook, mStrings, mStyles, mFormulas}, sheet, mGrammar));
     return mSheets.back().get();
 }
 
@@ -85,8 +85,10 @@ orcus::spreadsheet::src_range_t WorkbookImport::resolve_range(std::string_view a
     const std::optional<CellArea> area = ParseA1Area(PlainRange(aRange));
     if (!area)
         throw orcus::invalid_arg_error("not a cell range: " + std::string(aRange));
-    return {{0, static_cast<orcus::spreadsheet::row_t>(area->firstRow), static_cast<orcus::spreadsheet::col_t>(area->firstColumn)},
-            {0, static_cast<orcus::spreadsheet::row_t>(area->lastRow), static_cast<orcus::spreadsheet::col_t>(area->lastColumn)}};
+    return {{0, static_cast<orcus::spreadsheet::row_t>(area->firstRow),
+             static_cast<orcus::spreadsheet::col_t>(area->firstColumn)},
+            {0, static_cast<orcus::spreadsheet::row_t>(area->lastRow),
+             static_cast<orcus::spreadsheet::col_t>(area->lastColumn)}};
 }
 
 orcus::spreadsheet::src_address_t WorkbookImport::resolve_address(std::string_view anAddress)

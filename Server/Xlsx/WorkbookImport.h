@@ -26,11 +26,13 @@ public:
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override { return &mStrings; }
     orcus::spreadsheet::iface::import_named_expression* get_named_expression() override { return &mNames; }
     orcus::spreadsheet::iface::import_styles* get_styles() override { return &mStyles; }
-    orcus::spreadsheet::iface::import_reference_resolver* get_reference_resolver(orcus::spreadsheet::formula_ref_context_t) override
+    orcus::spreadsheet::iface::import_reference_resolver*
+    get_reference_resolver(orcus::spreadsheet::formula_ref_context_t) override
     {
         return this;
     }
-    orcus::spreadsheet::iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t anIndex, std::string_view aName) override;
+    orcus::spreadsheet::iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t anIndex,
+                                                          std::string_view aName) override;
     orcus::spreadsheet::iface::import_sheet* get_sheet(std::string_view aName) override;
     orcus::spreadsheet::iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t anIndex) override;
     void finalize() override;

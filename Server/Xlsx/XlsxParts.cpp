@@ -23,7 +23,8 @@ std::string Part(const orcus::zip_archive& anArchive, std::string_view aName)
 std::string Resolved(std::string_view aFolder, std::string_view aTarget)
 {
     std::vector<std::string> parts;
-    const std::string path = aTarget.starts_with('/') ? std::string(aTarget.substr(1)) : std::string(aFolder) + std::string(aTarget);
+    const std::string path =
+        aTarget.starts_with('/') ? std::string(aTarget.substr(1)) : std::string(aFolder) + std::string(aTarget);
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t slash = std::min(path.find('/', start), path.size());
@@ -75,9 +76,9 @@ std::map<std::string, Relationship> Relationships(const orcus::zip_archive& anAr
                            target == anElement.attributes.end())
                            return;
                        const auto slash = type->second.rfind('/');
-                       relationships[id->second] = Relationship{
-                           slash == std::string::npos ? type->second : type->second.substr(slash + 1),
-                           Resolved(FolderOf(aPart), target->second)};
+                       relationships[id->second] =
+                           Relationship{slash == std::string::npos ? type->second : type->second.substr(slash + 1),
+                                        Resolved(FolderOf(aPart), target->second)};
                    },
                    {},
                    {}});
@@ -90,36 +91,36 @@ std::map<CellAddress, std::string> Comments(const orcus::zip_archive& anArchive,
     std::optional<CellAddress> cell;
     bool inText = false;
     std::string text;
-    WalkXml(Part(anArchive, aPart), {[&](const XmlElement& anElement) {
-                                         if (anElement.name == "comment") {
-                                             const auto ref = anElement.attributes.find("ref");
-                                             const auto area = ref == anElement.attributes.end()
-                                                                   ? std::nullopt
-                                                                   : ParseA1Area(ref->second);
-                                             cell = area ? std::optional(area->TopLeft()) : std::nullopt;
-                                             text.clear();
-                                         } else if (anElement.name == "t") {
-                                             inText = true;
-                                         }
-                                     },
-                                     [&](std::string_view aName) {
-                                         if (aName == "t") {
-                                             inText = false;
-                                         } else if (aName == "comment" && cell) {
-                                             comments[*cell] = text;
-                                             cell.reset();
-                                         }
-                                     },
-                                     [&](std::string_view aText) {
-                                         if (inText && cell)
-                                             text.append(aText);
-                                     }});
+    WalkXml(Part(anArchive, aPart),
+            {[&](const XmlElement& anElement) {
+                 if (anElement.name == "comment") {
+                     const auto ref = anElement.attributes.find("ref");
+                     const auto area = ref == anElement.attributes.end() ? std::nullopt : ParseA1Area(ref->second);
+                     cell = area ? std::optional(area->TopLeft()) : std::nullopt;
+                     text.clear();
+                 } else if (anElement.name == "t") {
+                     inText = true;
+                 }
+             },
+             [&](std::string_view aName) {
+                 if (aName == "t") {
+                     inText = false;
+                 } else if (aName == "comment" && cell) {
+                     comments[*cell] = text;
+                     cell.reset();
+                 }
+             },
+             [&](std::string_view aText) {
+                 if (inText && cell)
+                     text.append(aText);
+             }});
     return comments;
 }
 
 // Cells of type inlineStr (<c r="B1" t="inlineStr"><is><t>text</t></is></c>, runs joined) and of
 // type e (<c r="B2" t="e"><f>1/0</f><v>#DIV/0!</v></c>: an error value or cached result).
-void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTexts, std::map<CellAddress, CellError>& anErrors)
+void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTexts,
+                std::map<CellAddress, CellError>& anErrors)
 {
     if (aSheet.find("inlineStr") == std::string_view::npos && aSheet.find("t=\"e\"") == std::string_view::npos)
         return;
@@ -132,12 +133,14 @@ void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTe
                              const auto typeAttribute = anElement.attributes.find("t");
                              const auto ref = anElement.attributes.find("r");
                              cell.reset();
-                             cellType = typeAttribute == anElement.attributes.end() ? std::string() : typeAttribute->second;
+                             cellType =
+                                 typeAttribute == anElement.attributes.end() ? std::string() : typeAttribute->second;
                              if ((cellType == "inlineStr" || cellType == "e") && ref != anElement.attributes.end())
                                  if (const auto area = ParseA1Area(ref->second))
                                      cell = area->TopLeft();
                              text.clear();
-                         } else if (cell && ((cellType == "inlineStr" && anElement.name == "t") || (cellType == "e" && anElement.name == "v"))) {
+                         } else if (cell && ((cellType == "inlineStr" && anElement.name == "t") ||
+                                             (cellType == "e" && anElement.name == "v"))) {
                              inText = true;
                          }
                      },
@@ -188,32 +191,30 @@ XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
     const std::string workbookPart = "xl/workbook.xml";
     const auto relationships = Relationships(anArchive, workbookPart);
     std::vector<std::string> sheetParts;
-    WalkXml(Part(anArchive, workbookPart), {[&](const XmlElement& anElement) {
-                                                if (anElement.name == "workbookPr") {
-                                                    const auto date1904 = anElement.attributes.find("date1904");
-                                                    parts.date1904 = date1904 != anElement.attributes.end() &&
-                                                                     (date1904->second == "1" || date1904->second == "true");
-                                                }
-                                                if (anElement.name == "calcPr") {
-                                                    const auto full = anElement.attributes.find("fullCalcOnLoad");
-                                                    parts.calculateOnLoad = full != anElement.attributes.end() &&
-                                                                            (full->second == "1" || full->second == "true");
-                                                }
-                                                if (anElement.name != "sheet")
-                                                    return;
-                                                const auto state = anElement.attributes.find("state");
-                                                parts.hidden.push_back(state != anElement.attributes.end() &&
-                                                                       state->second != "visible");
-                                                const auto id = anElement.attributes.find("id");
-                                                const auto relationship =
-                                                    id == anElement.attributes.end() ? relationships.end()
-                                                                                     : relationships.find(id->second);
-                                                sheetParts.push_back(relationship == relationships.end()
-                                                                         ? std::string()
-                                                                         : relationship->second.target);
-                                            },
-                                            {},
-                                            {}});
+    WalkXml(Part(anArchive, workbookPart),
+            {[&](const XmlElement& anElement) {
+                 if (anElement.name == "workbookPr") {
+                     const auto date1904 = anElement.attributes.find("date1904");
+                     parts.date1904 = date1904 != anElement.attributes.end() &&
+                                      (date1904->second == "1" || date1904->second == "true");
+                 }
+                 if (anElement.name == "calcPr") {
+                     const auto full = anElement.attributes.find("fullCalcOnLoad");
+                     parts.calculateOnLoad =
+                         full != anElement.attributes.end() && (full->second == "1" || full->second == "true");
+                 }
+                 if (anElement.name != "sheet")
+                     return;
+                 const auto state = anElement.attributes.find("state");
+                 parts.hidden.push_back(state != anElement.attributes.end() && state->second != "visible");
+                 const auto id = anElement.attributes.find("id");
+                 const auto relationship =
+                     id == anElement.attributes.end() ? relationships.end() : relationships.find(id->second);
+                 sheetParts.push_back(relationship == relationships.end() ? std::string()
+                                                                          : relationship->second.target);
+             },
+             {},
+             {}});
     for (const std::string& sheetPart : sheetParts)
         SheetParts(anArchive, sheetPart, parts);
     for (std::size_t entry = 0; entry < anArchive.get_file_entry_count(); ++entry) {

@@ -1,9 +1,9 @@
 #pragma once
 // What an .xlsx package holds that liborcus 0.17's import filter does not report, read by hand
 // from the package's XML parts with liborcus's zip and SAX readers: the sheets' visibility, the
-// cells' comments (their text), hidden rows and columns, inline strings (which python3-openpyxl writes), error values and
-// results, the 1904 date system (all of which the filter leaves out), whether the file asks for calculation on load, and the kinds of
-// content the server drops (charts, pivot tables, images, data validation, macros).
+// cells' comments (their text), hidden rows and columns, inline strings (which python3-openpyxl writes), error values
+// and results, the 1904 date system (all of which the filter leaves out), whether the file asks for calculation on
+// load, and the kinds of content the server drops (charts, pivot tables, images, data validation, macros).
 
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xlsx/RowsAndColumns.h"
@@ -17,13 +17,13 @@
 namespace wbs::xlsx {
 
 struct XlsxParts {
-    std::vector<bool> hidden;                                 // by sheet, in the workbook's order
-    std::vector<std::map<CellAddress, std::string>> comments; // by sheet
+    std::vector<bool> hidden;                                    // by sheet, in the workbook's order
+    std::vector<std::map<CellAddress, std::string>> comments;    // by sheet
     std::vector<std::map<CellAddress, std::string>> inlineTexts; // by sheet: cells of type inlineStr
     std::vector<std::map<CellAddress, CellError>> errors;        // by sheet: error values and results
     std::vector<RowsAndColumns> rowsAndColumns;                  // by sheet
-    bool date1904 = false;                                    // workbookPr date1904
-    bool calculateOnLoad = false;                             // calcPr fullCalcOnLoad
+    bool date1904 = false;                                       // workbookPr date1904
+    bool calculateOnLoad = false;                                // calcPr fullCalcOnLoad
     DroppedContent dropped;
 };
 

@@ -147,7 +147,8 @@ private:
         if (mFormats[anIndex] || mDefaultFormats[anIndex])
             return mFormats[anIndex];
         const CellFormat& cellFormat = mWorkbook.formats[anIndex];
-        const Font& font = cellFormat.font < mWorkbook.fonts.size() ? mWorkbook.fonts[cellFormat.font] : mWorkbook.fonts.front();
+        const Font& font =
+            cellFormat.font < mWorkbook.fonts.size() ? mWorkbook.fonts[cellFormat.font] : mWorkbook.fonts.front();
         if (WritesAsDefault(cellFormat, font)) {
             mDefaultFormats[anIndex] = true;
             return nullptr; // the package's default format: no style attribute on every cell
@@ -188,8 +189,12 @@ private:
         lxw_error error = LXW_NO_ERROR;
         switch (aStored.kind) {
         case CellKind::Blank: error = worksheet_write_blank(aTarget, row, column, format); break;
-        case CellKind::Number: error = worksheet_write_number(aTarget, row, column, aStored.NumberValue(), format); break;
-        case CellKind::Boolean: error = worksheet_write_boolean(aTarget, row, column, aStored.BooleanValue(), format); break;
+        case CellKind::Number:
+            error = worksheet_write_number(aTarget, row, column, aStored.NumberValue(), format);
+            break;
+        case CellKind::Boolean:
+            error = worksheet_write_boolean(aTarget, row, column, aStored.BooleanValue(), format);
+            break;
         case CellKind::Text: {
             const std::string text(mWorkbook.texts.Text(aStored.TextIndex()));
             error = text.empty() ? worksheet_write_blank(aTarget, row, column, format)
@@ -287,19 +292,20 @@ private:
             WriteCell(aSheet, aTarget, aCell, aStored);
         });
         for (const auto& [cell, text] : aSheet.comments)
-            if (worksheet_write_comment(aTarget, cell.row, static_cast<lxw_col_t>(cell.column), text.c_str()) != LXW_NO_ERROR)
+            if (worksheet_write_comment(aTarget, cell.row, static_cast<lxw_col_t>(cell.column), text.c_str()) !=
+                LXW_NO_ERROR)
                 Refuse(aSheet, cell, "its comment cannot be written");
     }
 
     void WriteNames()
     {
         for (const DefinedName& name : mWorkbook.names) {
-            const std::string scoped =
-                name.sheet && *name.sheet < mWorkbook.sheets.size()
-                    ? (formula::SheetNameNeedsQuotes(mWorkbook.sheets[*name.sheet].name)
-                           ? "'" + mWorkbook.sheets[*name.sheet].name + "'"
-                           : mWorkbook.sheets[*name.sheet].name) + "!" + name.name
-                    : name.name;
+            const std::string scoped = name.sheet && *name.sheet < mWorkbook.sheets.size()
+                                           ? (formula::SheetNameNeedsQuotes(mWorkbook.sheets[*name.sheet].name)
+                                                  ? "'" + mWorkbook.sheets[*name.sheet].name + "'"
+                                                  : mWorkbook.sheets[*name.sheet].name) +
+                                                 "!" + name.name
+                                           : name.name;
             if (workbook_define_name(mBook, scoped.c_str(), name.formula.c_str()) != LXW_NO_ERROR)
                 throw PackageError("the defined name \"" + name.name + "\" cannot be saved");
         }
@@ -329,7 +335,7 @@ private:
     lxw_workbook* mBook = nullptr;
     std::vector<lxw_worksheet*> mSheets;
     std::vector<lxw_format*> mFormats;
-    std::vector<bool> mDefaultFormats; // formats written as the package's default one
+    std::vector<bool> mDefaultFormats;               // formats written as the package's default one
     std::vector<std::vector<CachedResult>> mResults; // by sheet, in row order
     bool mUncalculated = false;                      // a formula has no result yet
     std::vector<std::string> mSheetNames = SheetNames(mWorkbook);

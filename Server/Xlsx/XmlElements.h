@@ -10,13 +10,13 @@
 namespace wbs::xlsx {
 
 struct XmlElement {
-    std::string_view name;                       // local name, without its namespace prefix
+    std::string_view name;                         // local name, without its namespace prefix
     std::map<std::string, std::string> attributes; // by local name
 };
 
 struct XmlVisitor {
     std::function<void(const XmlElement&)> start;
-    std::function<void(std::string_view)> end;     // the element's local name
+    std::function<void(std::string_view)> end; // the element's local name
     std::function<void(std::string_view)> text;
 };
 

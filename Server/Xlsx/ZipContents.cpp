@@ -89,7 +89,8 @@ void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEn
         const std::string_view data = aBytes.substr(entry.dataOffset, entry.compressedSize);
         if (entry.method != kStored)
             CheckDeflated(data, entry);
-        else if (kComparesCrc && Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
+        else if (kComparesCrc &&
+                 Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
             RefuseDamaged(entry, "its CRC-32 is not the one its directory declares");
     }
 }

@@ -31,10 +31,7 @@ std::uint32_t Read32(std::string_view aBytes, std::uint64_t anAt)
     return Read16(aBytes, anAt) | Read16(aBytes, anAt + 2) << 16;
 }
 
-[[noreturn]] void Refuse(const std::string& aReason)
-{
-    throw PackageError("the zip archive" + aReason);
-}
+[[noreturn]] void Refuse(const std::string& aReason) { throw PackageError("the zip archive" + aReason); }
 
 std::string Shown(const ZipEntry& anEntry) { return ShownEntry(anEntry); }
 
@@ -73,7 +70,8 @@ Directory ReadEnd(std::string_view aBytes, std::uint64_t anEnd)
     const Directory directory{Read32(aBytes, anEnd + 16), Read32(aBytes, anEnd + 12), Read16(aBytes, anEnd + 10)};
     if (directory.count == 0xFFFF || directory.offset == kZip64Marker || directory.size == kZip64Marker)
         Refuse(" is a ZIP64 archive, which is not read");
-    if (Read16(aBytes, anEnd + 4) != 0 || Read16(aBytes, anEnd + 6) != 0 || Read16(aBytes, anEnd + 8) != directory.count)
+    if (Read16(aBytes, anEnd + 4) != 0 || Read16(aBytes, anEnd + 6) != 0 ||
+        Read16(aBytes, anEnd + 8) != directory.count)
         Refuse(" spans several disks, which is not read");
     if (directory.offset + directory.size > anEnd)
         Refuse("'s central directory lies outside the file");
@@ -84,11 +82,13 @@ Directory ReadEnd(std::string_view aBytes, std::uint64_t anEnd)
 ZipEntry ReadEntry(std::string_view aBytes, std::uint64_t& anAt, std::uint64_t aLimit, std::uint32_t aCount)
 {
     if (anAt + kEntrySize > aLimit || Read32(aBytes, anAt) != kEntrySignature)
-        Refuse("'s central directory does not hold as many entries as its end record counts (" + std::to_string(aCount) + ")");
+        Refuse("'s central directory does not hold as many entries as its end record counts (" +
+               std::to_string(aCount) + ")");
     const std::uint64_t nameLength = Read16(aBytes, anAt + 28);
     const std::uint64_t next = anAt + kEntrySize + nameLength + Read16(aBytes, anAt + 30) + Read16(aBytes, anAt + 32);
     if (next > aLimit)
-        Refuse("'s central directory does not hold as many entries as its end record counts (" + std::to_string(aCount) + ")");
+        Refuse("'s central directory does not hold as many entries as its end record counts (" +
+               std::to_string(aCount) + ")");
     ZipEntry entry;
     entry.name = std::string(aBytes.substr(anAt + kEntrySize, nameLength));
     entry.method = Read16(aBytes, anAt + 10);
@@ -133,13 +133,14 @@ void CheckLocalHeader(std::string_view aBytes, ZipEntry& anEntry, std::uint64_t 
 void CheckSize(const ZipEntry& anEntry, std::uint64_t& aTotal, std::uint64_t aFileSize)
 {
     if (anEntry.size > kMaxEntrySize)
-        Refuse("'s " + Shown(anEntry) + " unpacks to " + InMebibytes(anEntry.size) +
-               ", more than the server reads (" + InMebibytes(kMaxEntrySize) + " an entry)");
+        Refuse("'s " + Shown(anEntry) + " unpacks to " + InMebibytes(anEntry.size) + ", more than the server reads (" +
+               InMebibytes(kMaxEntrySize) + " an entry)");
     aTotal += anEntry.size;
     if (aTotal > UnpackBudget(aFileSize))
-        Refuse(" unpacks to more than the " + InMebibytes(UnpackBudget(aFileSize)) + " the server reads from a file of " +
-               InKibibytesOrMore(aFileSize) + " (" + InMebibytes(kPackageBudgetBase) + " and " +
-               std::to_string(kPackageBudgetPerFileByte) + " times its size, " + InMebibytes(kMaxPackageSize) +
+        Refuse(" unpacks to more than the " + InMebibytes(UnpackBudget(aFileSize)) +
+               " the server reads from a file of " + InKibibytesOrMore(aFileSize) + " (" +
+               InMebibytes(kPackageBudgetBase) + " and " + std::to_string(kPackageBudgetPerFileByte) +
+               " times its size, " + InMebibytes(kMaxPackageSize) +
                " at most): it is damaged or built to exhaust memory");
     if (anEntry.size > kInflationRatioFrom && anEntry.size / kMaxInflationRatio > anEntry.compressedSize)
         Refuse("'s " + Shown(anEntry) + " would unpack to " + InMebibytes(anEntry.size) + " from " +
@@ -169,10 +170,7 @@ std::string ShownEntry(const ZipEntry& anEntry)
     return shown + (anEntry.name.size() > 80 ? "...\"" : "\"");
 }
 
-bool LooksLikeZip(std::string_view aBytes)
-{
-    return aBytes.starts_with(std::string_view("PK\x03\x04", 4));
-}
+bool LooksLikeZip(std::string_view aBytes) { return aBytes.starts_with(std::string_view("PK\x03\x04", 4)); }
 
 std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes)
 {
@@ -189,7 +187,8 @@ std::vector<ZipEntry> ReadZipDirectory(std::string_view aBytes)
         entries.push_back(std::move(entry));
     }
     if (at != directoryEnd)
-        Refuse("'s central directory does not hold as many entries as its end record counts (" + std::to_string(directory.count) + ")");
+        Refuse("'s central directory does not hold as many entries as its end record counts (" +
+               std::to_string(directory.count) + ")");
     CheckNoOverlap(entries);
     return entries;
 }

@@ -13,7 +13,7 @@ namespace wbs::xlsx {
 
 struct ZipEntry {
     std::string name;
-    std::uint32_t method = 0;         // 0 stored, 8 deflated
+    std::uint32_t method = 0; // 0 stored, 8 deflated
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0; // as declared
     std::uint64_t size = 0;           // uncompressed, as declared

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-
-
 namespace diagnostics_detail {
 bool LogWantedFlag = false;
 } // namespace diagnostics_detail
@@ -32,10 +30,7 @@ DiagnosticsState& State()
     return state;
 }
 
-void UpdateLogWanted()
-{
-    diagnostics_detail::LogWantedFlag = State().Active || !State().Observers.empty();
-}
+void UpdateLogWanted() { diagnostics_detail::LogWantedFlag = State().Active || !State().Observers.empty(); }
 
 void RemoveObserver(std::size_t anId)
 {
@@ -112,8 +107,7 @@ DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver)
 
 DiagnosticsObserverToken::DiagnosticsObserverToken(DiagnosticsObserverToken&& anOther) noexcept
     : FId(std::exchange(anOther.FId, 0))
-{
-}
+{}
 
 DiagnosticsObserverToken& DiagnosticsObserverToken::operator=(DiagnosticsObserverToken&& anOther) noexcept
 {
@@ -131,5 +125,3 @@ void DiagnosticsObserverToken::Reset()
     if (FId != 0)
         RemoveObserver(std::exchange(FId, 0));
 }
-
-

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-
-
 // The name of the file the log is saved to at shutdown, relative to the current directory.
 inline constexpr const char* DiagnosticsFileName = "Diagnostics.txt";
 
@@ -75,5 +73,3 @@ private:
 
 // Observers must not raise: they run inside every invoke.
 [[nodiscard]] DiagnosticsObserverToken AddDiagnosticsObserver(DiagnosticsObserver anObserver);
-
-

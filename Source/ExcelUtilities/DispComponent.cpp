@@ -42,9 +42,7 @@ UINT ArgCount(std::size_t aCount)
 
 TDispComponent::TDispComponent(TComponent* AnOwner) : TComponent(AnOwner) {}
 
-TDispComponent::TDispComponent(TComponent* AnOwner, IDispatch* aDispatch) : TComponent(AnOwner), FDispatch(aDispatch)
-{
-}
+TDispComponent::TDispComponent(TComponent* AnOwner, IDispatch* aDispatch) : TComponent(AnOwner), FDispatch(aDispatch) {}
 
 TDispComponent::~TDispComponent()
 {
@@ -133,8 +131,9 @@ void TDispComponent::InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags,
         params.cNamedArgs = 1;
         params.rgdispidNamedArgs = &dispIDNamed;
     }
-    InvokeChecked(aDispID, Flags, params, VarResult.Ptr(), TExceptRecord::Passed,
-                  [&](HRESULT aResult) { return InvokeHelperLine(aDispID, aResult, aValue); }, &ArgErr);
+    InvokeChecked(
+        aDispID, Flags, params, VarResult.Ptr(), TExceptRecord::Passed,
+        [&](HRESULT aResult) { return InvokeHelperLine(aDispID, aResult, aValue); }, &ArgErr);
 }
 
 void TDispComponent::RaiseForHResult()
@@ -232,8 +231,9 @@ void TDispComponent::GetProperty(DISPID aDispID, ComPtr<IDispatch>& aValue)
 {
     aValue.Reset();
     DISPPARAMS params{};
-    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
-                      [&](HRESULT aResult) { return GetPropertyLine(aDispID, aResult); }, aValue);
+    InvokeForDispatch(
+        aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
+        [&](HRESULT aResult) { return GetPropertyLine(aDispID, aResult); }, aValue);
 }
 
 void TDispComponent::GetProperty(DISPID aDispID, Variant anIndex, ComPtr<IDispatch>& aValue)
@@ -243,8 +243,9 @@ void TDispComponent::GetProperty(DISPID aDispID, Variant anIndex, ComPtr<IDispat
     OleVariant index = OleVariant::FromVariant(anIndex);
     params.cArgs = 1;
     params.rgvarg = index.Ptr();
-    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::NotPassed,
-                      [&](HRESULT aResult) { return GetPropertyIndexLine(aDispID, anIndex, aResult); }, aValue);
+    InvokeForDispatch(
+        aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::NotPassed,
+        [&](HRESULT aResult) { return GetPropertyIndexLine(aDispID, anIndex, aResult); }, aValue);
 }
 
 void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispatch>& aValue)
@@ -254,16 +255,18 @@ void TDispComponent::GetProperty(DISPID aDispID, LONG I1, LONG I2, ComPtr<IDispa
     std::array<OleVariant, 2> args{OleVariant::FromInt32(I2), OleVariant::FromInt32(I1)};
     params.cArgs = 2;
     params.rgvarg = args[0].Ptr();
-    InvokeForDispatch(aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
-                      [&](HRESULT aResult) { return GetPropertyCellLine(aDispID, I1, I2, aResult); }, aValue);
+    InvokeForDispatch(
+        aDispID, DISPATCH_PROPERTYGET, params, TExceptRecord::Passed,
+        [&](HRESULT aResult) { return GetPropertyCellLine(aDispID, I1, I2, aResult); }, aValue);
 }
 
 ComPtr<IDispatch> TDispComponent::CallFunctionDisp(DISPID aDispID)
 {
     ComPtr<IDispatch> result;
     DISPPARAMS params{};
-    InvokeForDispatch(aDispID, DISPATCH_METHOD, params, TExceptRecord::NotPassed,
-                      [&](HRESULT aResult) { return CallFunctionDispLine(aDispID, aResult); }, result);
+    InvokeForDispatch(
+        aDispID, DISPATCH_METHOD, params, TExceptRecord::NotPassed,
+        [&](HRESULT aResult) { return CallFunctionDispLine(aDispID, aResult); }, result);
     return result;
 }
 
@@ -279,15 +282,13 @@ void TDispComponent::TakeDispatchResult(TPropVariant& aRecord, ComPtr<IDispatch>
 {
     switch (aRecord.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        return;
+    case VT_NULL: return;
     case VT_DISPATCH:
         // The reference the server placed in the record becomes the caller's.
         aValue.Attach(aRecord.pdispVal);
         aRecord.pdispVal = nullptr;
         aRecord.vt = VT_EMPTY;
         return;
-    default:
-        throw Exception("unknown and unhandled result from GetProperty");
+    default: throw Exception("unknown and unhandled result from GetProperty");
     }
 }

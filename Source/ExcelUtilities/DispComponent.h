@@ -24,8 +24,8 @@ public:
     // The general invoke: Indices are the positional arguments in source order (sent reversed);
     // aDispIDNamed 0 sends no named argument, DISPID_PROPERTYPUT sends aValue as the named
     // property value, any other value names the argument in slot 0.
-    void InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags, std::vector<OleVariant> Indices,
-                      OleVariant aValue, ULONG& ArgErr, OleVariant& VarResult);
+    void InvokeHelper(DISPID aDispID, LONG aDispIDNamed, WORD Flags, std::vector<OleVariant> Indices, OleVariant aValue,
+                      ULONG& ArgErr, OleVariant& VarResult);
 
     // Raises Exception when FHResult is not zero (S_FALSE included).
     void CheckHResult()

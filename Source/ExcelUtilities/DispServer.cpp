@@ -56,8 +56,7 @@ void TDispServer::QuitFromDestructor() noexcept
         try {
             // Standard error only: the diagnostics log holds invoke lines, and the failed
             // Quit has written its own already.
-            std::cerr << "TDispServer: Quit failed while the component was destroyed: " << anError.what()
-                      << std::endl;
+            std::cerr << "TDispServer: Quit failed while the component was destroyed: " << anError.what() << std::endl;
         } catch (...) {
             // Nothing is left to report with; destruction goes on regardless.
         }

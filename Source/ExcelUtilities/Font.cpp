@@ -5,32 +5,14 @@
 
 using namespace ExcelUtilities;
 
-ULONG TFont::GetColor()
-{
-    return ToUInt32(GetProperty(DISPID_COLOR));
-}
+ULONG TFont::GetColor() { return ToUInt32(GetProperty(DISPID_COLOR)); }
 
-void TFont::SetColor(ULONG aValue)
-{
-    PutProperty(DISPID_COLOR, {}, OleVariant::FromUInt32(aValue));
-}
+void TFont::SetColor(ULONG aValue) { PutProperty(DISPID_COLOR, {}, OleVariant::FromUInt32(aValue)); }
 
-bool TFont::GetBold()
-{
-    return ToBoolean(GetProperty(DISPID_BOLD));
-}
+bool TFont::GetBold() { return ToBoolean(GetProperty(DISPID_BOLD)); }
 
-void TFont::SetBold(bool aValue)
-{
-    PutProperty(DISPID_BOLD, {}, OleVariant::FromBool(aValue));
-}
+void TFont::SetBold(bool aValue) { PutProperty(DISPID_BOLD, {}, OleVariant::FromBool(aValue)); }
 
-LONG TFont::GetSize()
-{
-    return ToInt32(GetProperty(DISPID_SIZE));
-}
+LONG TFont::GetSize() { return ToInt32(GetProperty(DISPID_SIZE)); }
 
-void TFont::SetSize(LONG aValue)
-{
-    PutProperty(DISPID_SIZE, {}, OleVariant::FromInt32(aValue));
-}
+void TFont::SetSize(LONG aValue) { PutProperty(DISPID_SIZE, {}, OleVariant::FromInt32(aValue)); }

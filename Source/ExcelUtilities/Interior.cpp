@@ -5,12 +5,6 @@
 
 using namespace ExcelUtilities;
 
-ULONG TInterior::GetColor()
-{
-    return ToUInt32(GetProperty(DISPID_COLOR));
-}
+ULONG TInterior::GetColor() { return ToUInt32(GetProperty(DISPID_COLOR)); }
 
-void TInterior::SetColor(ULONG aValue)
-{
-    PutProperty(DISPID_COLOR, {}, OleVariant::FromUInt32(aValue));
-}
+void TInterior::SetColor(ULONG aValue) { PutProperty(DISPID_COLOR, {}, OleVariant::FromUInt32(aValue)); }

@@ -57,8 +57,8 @@ std::string GetPropertyLine(DISPID aDispID, HRESULT aResult)
 
 std::string GetPropertyIndexLine(DISPID aDispID, const Variant& anIndex, HRESULT aResult)
 {
-    return Head("GetPropertyIndex, DispID=", aDispID) + ", Index = " + VarToLogStr(anIndex) + ", HResult =" +
-           HResultHex(aResult, 16);
+    return Head("GetPropertyIndex, DispID=", aDispID) + ", Index = " + VarToLogStr(anIndex) +
+           ", HResult =" + HResultHex(aResult, 16);
 }
 
 std::string GetPropertyCellLine(DISPID aDispID, LONG I1, LONG I2, HRESULT aResult)

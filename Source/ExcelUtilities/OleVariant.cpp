@@ -165,18 +165,11 @@ OleVariant OleVariant::FromVariant(const Variant& aValue)
         return FromVariant(Variant::CopyOf(*source.pvarVal));
     OleVariant result;
     switch (source.vt) {
-    case VT_I1:
-        return FromInt32(source.cVal);
-    case VT_UI1:
-        return FromInt32(source.bVal);
-    case VT_UI2:
-        return FromInt32(source.uiVal);
-    case VT_UI4:
-        SetNarrowedInteger(result.FValue, source.ulVal);
-        return result;
-    case VT_I8:
-        SetNarrowedInteger(result.FValue, source.llVal);
-        return result;
+    case VT_I1: return FromInt32(source.cVal);
+    case VT_UI1: return FromInt32(source.bVal);
+    case VT_UI2: return FromInt32(source.uiVal);
+    case VT_UI4: SetNarrowedInteger(result.FValue, source.ulVal); return result;
+    case VT_I8: SetNarrowedInteger(result.FValue, source.llVal); return result;
     case VT_UI8:
         if (source.ullVal > static_cast<ULONGLONG>(std::numeric_limits<long long>::max()))
             return FromDouble(static_cast<double>(source.ullVal));
@@ -194,4 +187,7 @@ OleVariant& OleVariant::operator=(std::uint32_t aValue) { return *this = FromUIn
 OleVariant& OleVariant::operator=(bool aValue) { return *this = FromBool(aValue); }
 OleVariant& OleVariant::operator=(float aValue) { return *this = FromSingle(aValue); }
 OleVariant& OleVariant::operator=(const std::string& aValue) { return *this = FromString(aValue); }
-OleVariant& OleVariant::operator=(const char* aValue) { return *this = FromString(aValue == nullptr ? std::string() : std::string(aValue)); }
+OleVariant& OleVariant::operator=(const char* aValue)
+{
+    return *this = FromString(aValue == nullptr ? std::string() : std::string(aValue));
+}

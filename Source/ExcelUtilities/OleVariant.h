@@ -15,12 +15,25 @@
 constexpr bool HoldsNoResource(VARTYPE aType) noexcept
 {
     switch (aType) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_ERROR: case VT_BOOL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
-    case VT_INT: case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 
@@ -93,13 +106,13 @@ public:
         result.FValue.lVal = aValue;
         return result;
     }
-    static OleVariant FromUInt32(std::uint32_t aValue); // VT_I4 holding the same 32 bits
-    static OleVariant FromBool(bool aValue);          // VT_BOOL 1 or 0 (not VARIANT_TRUE)
-    static OleVariant FromSingle(float aValue);       // VT_R8, the exact value of the single
-    static OleVariant FromDouble(double aValue);      // VT_R8
+    static OleVariant FromUInt32(std::uint32_t aValue);      // VT_I4 holding the same 32 bits
+    static OleVariant FromBool(bool aValue);                 // VT_BOOL 1 or 0 (not VARIANT_TRUE)
+    static OleVariant FromSingle(float aValue);              // VT_R8, the exact value of the single
+    static OleVariant FromDouble(double aValue);             // VT_R8
     static OleVariant FromString(const std::string& aValue); // VT_BSTR from the ANSI code page
-    static OleVariant FromDispatch(IDispatch* aValue); // VT_DISPATCH, one more reference
-    static OleVariant Null();                         // VT_NULL
+    static OleVariant FromDispatch(IDispatch* aValue);       // VT_DISPATCH, one more reference
+    static OleVariant Null();                                // VT_NULL
     static OleVariant Attach(VARIANT& aValue) noexcept;
     static OleVariant CopyOf(const VARIANT& aValue);
 

@@ -7,30 +7,15 @@
 
 using namespace ExcelUtilities;
 
-LONG TRange::GetColumn()
-{
-    return ToInt32(GetProperty(DISPID_COLUMN));
-}
+LONG TRange::GetColumn() { return ToInt32(GetProperty(DISPID_COLUMN)); }
 
-float TRange::GetColumnWidth()
-{
-    return ToSingle(GetProperty(DISPID_COLUMNWIDTH));
-}
+float TRange::GetColumnWidth() { return ToSingle(GetProperty(DISPID_COLUMNWIDTH)); }
 
-void TRange::SetColumnWidth(float aValue)
-{
-    PutProperty(DISPID_COLUMNWIDTH, OleVariant::FromSingle(aValue));
-}
+void TRange::SetColumnWidth(float aValue) { PutProperty(DISPID_COLUMNWIDTH, OleVariant::FromSingle(aValue)); }
 
-void TRange::SetColumnWidth(LONG aValue)
-{
-    PutProperty(DISPID_COLUMNWIDTH, OleVariant::FromInt32(aValue));
-}
+void TRange::SetColumnWidth(LONG aValue) { PutProperty(DISPID_COLUMNWIDTH, OleVariant::FromInt32(aValue)); }
 
-LONG TRange::GetCount()
-{
-    return ToInt32(GetProperty(DISPID_COUNT));
-}
+LONG TRange::GetCount() { return ToInt32(GetProperty(DISPID_COUNT)); }
 
 TFont* TRange::GetFont()
 {
@@ -39,20 +24,11 @@ TFont* TRange::GetFont()
     return CreateOwned<TFont>(*this, font.Get());
 }
 
-std::string TRange::GetFormula()
-{
-    return ToByteString(GetProperty(DISPID_FORMULA));
-}
+std::string TRange::GetFormula() { return ToByteString(GetProperty(DISPID_FORMULA)); }
 
-void TRange::SetFormula(const std::string& aValue)
-{
-    PutProperty(DISPID_FORMULA, {}, OleVariant::FromString(aValue));
-}
+void TRange::SetFormula(const std::string& aValue) { PutProperty(DISPID_FORMULA, {}, OleVariant::FromString(aValue)); }
 
-LONG TRange::GetHeight()
-{
-    return ToInt32(GetProperty(DISPID_HEIGHT));
-}
+LONG TRange::GetHeight() { return ToInt32(GetProperty(DISPID_HEIGHT)); }
 
 TInterior* TRange::GetInterior()
 {
@@ -61,40 +37,19 @@ TInterior* TRange::GetInterior()
     return CreateOwned<TInterior>(*this, interior.Get());
 }
 
-LONG TRange::GetRow()
-{
-    return ToInt32(GetProperty(DISPID_ROW));
-}
+LONG TRange::GetRow() { return ToInt32(GetProperty(DISPID_ROW)); }
 
-float TRange::GetRowHeight()
-{
-    return ToSingle(GetProperty(DISPID_ROWHEIGHT));
-}
+float TRange::GetRowHeight() { return ToSingle(GetProperty(DISPID_ROWHEIGHT)); }
 
-void TRange::SetRowHeight(float aValue)
-{
-    PutProperty(DISPID_ROWHEIGHT, OleVariant::FromSingle(aValue));
-}
+void TRange::SetRowHeight(float aValue) { PutProperty(DISPID_ROWHEIGHT, OleVariant::FromSingle(aValue)); }
 
-std::string TRange::GetText()
-{
-    return ToByteString(GetProperty(DISPID_TEXT));
-}
+std::string TRange::GetText() { return ToByteString(GetProperty(DISPID_TEXT)); }
 
-OleVariant TRange::GetValue()
-{
-    return GetProperty(ExcelUtilities::DISPID_VALUE);
-}
+OleVariant TRange::GetValue() { return GetProperty(ExcelUtilities::DISPID_VALUE); }
 
-void TRange::SetValue(const OleVariant& aValue)
-{
-    PutProperty(ExcelUtilities::DISPID_VALUE, {}, aValue);
-}
+void TRange::SetValue(const OleVariant& aValue) { PutProperty(ExcelUtilities::DISPID_VALUE, {}, aValue); }
 
-LONG TRange::GetWidth()
-{
-    return ToInt32(GetProperty(DISPID_WIDTH));
-}
+LONG TRange::GetWidth() { return ToInt32(GetProperty(DISPID_WIDTH)); }
 
 TRange* TRange::GetColumns(LONG anIndex)
 {
@@ -117,13 +72,10 @@ TRange* TRange::End_(ULONG aDirection)
     return CreateOwned<TRange>(*this, edge.Get());
 }
 
-void TRange::Copy()
-{
-    CallProcedure(DISPID_COPY);
-}
+void TRange::Copy() { CallProcedure(DISPID_COPY); }
 
-void TRange::Replace(const std::string& aWhat, const std::string& aReplacement, LONG aLookAt,
-                     LONG aSearchOrder, bool aMatchCase)
+void TRange::Replace(const std::string& aWhat, const std::string& aReplacement, LONG aLookAt, LONG aSearchOrder,
+                     bool aMatchCase)
 {
     std::vector<OleVariant> arguments;
     arguments.push_back(OleVariant::FromString(aWhat));
@@ -134,7 +86,4 @@ void TRange::Replace(const std::string& aWhat, const std::string& aReplacement, 
     CallProcedure(DISPID_REPLACE, std::move(arguments));
 }
 
-void TRange::Select()
-{
-    CallProcedure(DISPID_SELECT);
-}
+void TRange::Select() { CallProcedure(DISPID_SELECT); }

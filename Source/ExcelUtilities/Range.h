@@ -41,8 +41,8 @@ public:
     // The edge cell in aDirection (XLUP, XLDOWN, XLTOLEFT, XLTORIGHT; their bits as VT_I4).
     TRange* End_(ULONG aDirection);
     void Copy();
-    void Replace(const std::string& aWhat, const std::string& aReplacement, LONG aLookAt,
-                 LONG aSearchOrder, bool aMatchCase);
+    void Replace(const std::string& aWhat, const std::string& aReplacement, LONG aLookAt, LONG aSearchOrder,
+                 bool aMatchCase);
     void Select();
 
     static constexpr std::array<TPublishedProperty, 12> PublishedProperties{{

@@ -50,9 +50,8 @@ TRegionalSettings ReadSettings()
 {
     TRegionalSettings settings;
     const locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    const locale_t locale = user != static_cast<locale_t>(nullptr)
-                                ? user
-                                : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t locale =
+        user != static_cast<locale_t>(nullptr) ? user : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr))
         return settings;
     const char* decimal = nl_langinfo_l(RADIXCHAR, locale);

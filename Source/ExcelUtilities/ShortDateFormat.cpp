@@ -101,8 +101,7 @@ std::string WindowsDateFormatFromPosix(std::string_view aFormat)
     return picture;
 }
 
-std::string FormatDate(std::string_view aFormat, int aYear, unsigned aMonth, unsigned aDay,
-                       const TDateNames& aNames)
+std::string FormatDate(std::string_view aFormat, int aYear, unsigned aMonth, unsigned aDay, const TDateNames& aNames)
 {
     std::string text;
     const unsigned year = static_cast<unsigned>(std::abs(aYear));
@@ -153,12 +152,8 @@ std::string FormatDate(std::string_view aFormat, int aYear, unsigned aMonth, uns
             else
                 text += std::to_string(year);
             break;
-        case 'g':
-            text += "A.D.";
-            break;
-        default:
-            text.append(count, c);
-            break;
+        case 'g': text += "A.D."; break;
+        default: text.append(count, c); break;
         }
         at += count;
     }

@@ -22,5 +22,4 @@ std::string WindowsDateFormatFromPosix(std::string_view aFormat);
 
 // The civil day written in aFormat: d dd ddd dddd, M MM MMM MMMM, y yy yyyy, g gg (the era),
 // 'text' ('' for a quote); anything else as it is. The year is shown without a sign.
-std::string FormatDate(std::string_view aFormat, int aYear, unsigned aMonth, unsigned aDay,
-                       const TDateNames& aNames);
+std::string FormatDate(std::string_view aFormat, int aYear, unsigned aMonth, unsigned aDay, const TDateNames& aNames);

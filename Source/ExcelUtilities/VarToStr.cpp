@@ -55,10 +55,8 @@ bool HasNoText(VARTYPE aType) noexcept
     switch (aType) {
     case VT_DISPATCH:
     case VT_UNKNOWN:
-    case VT_ERROR:
-        return true;
-    default:
-        return false;
+    case VT_ERROR: return true;
+    default: return false;
     }
 }
 
@@ -86,8 +84,7 @@ std::string VarToStr(const Variant& aValue)
     const VARIANT value = DereferencedView(aValue.Raw());
     switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        return std::string();
+    case VT_NULL: return std::string();
     case VT_I1: return std::to_string(static_cast<int>(value.cVal));
     case VT_I2: return std::to_string(value.iVal);
     case VT_I4: return std::to_string(value.lVal);
@@ -104,8 +101,7 @@ std::string VarToStr(const Variant& aValue)
     case VT_DATE: return DateText(value.date);
     case VT_BOOL: return value.boolVal != 0 ? "True" : "False";
     case VT_BSTR: return BstrToAnsi(value.bstrVal);
-    default:
-        RaiseVariantTypeMismatch();
+    default: RaiseVariantTypeMismatch();
     }
 }
 

@@ -17,8 +17,8 @@ namespace {
 
 [[noreturn]] void RaiseOverflow(VARTYPE aSource, const char* aTargetName)
 {
-    throw EVariantError("Value of type (" + VarTypeName(aSource) + ") is out of the range of type (" +
-                            aTargetName + ")",
+    throw EVariantError("Value of type (" + VarTypeName(aSource) + ") is out of the range of type (" + aTargetName +
+                            ")",
                         DISP_E_OVERFLOW);
 }
 
@@ -48,50 +48,33 @@ std::string BstrToText(const VARIANT& aValue) { return BstrToAnsi(aValue.bstrVal
 std::int64_t ReadInteger(const VARIANT& aValue)
 {
     switch (aValue.vt) {
-    case VT_EMPTY:
-        return 0;
-    case VT_NULL:
-        RaiseVariantTypeCast(VT_NULL, "Int64");
-    case VT_I1:
-        return aValue.cVal;
-    case VT_I2:
-        return aValue.iVal;
-    case VT_I4:
-        return aValue.lVal;
-    case VT_INT:
-        return aValue.intVal;
-    case VT_UI1:
-        return aValue.bVal;
-    case VT_UI2:
-        return aValue.uiVal;
-    case VT_UI4:
-        return aValue.ulVal;
-    case VT_UINT:
-        return aValue.uintVal;
-    case VT_I8:
-        return aValue.llVal;
+    case VT_EMPTY: return 0;
+    case VT_NULL: RaiseVariantTypeCast(VT_NULL, "Int64");
+    case VT_I1: return aValue.cVal;
+    case VT_I2: return aValue.iVal;
+    case VT_I4: return aValue.lVal;
+    case VT_INT: return aValue.intVal;
+    case VT_UI1: return aValue.bVal;
+    case VT_UI2: return aValue.uiVal;
+    case VT_UI4: return aValue.ulVal;
+    case VT_UINT: return aValue.uintVal;
+    case VT_I8: return aValue.llVal;
     case VT_UI8:
         if (aValue.ullVal > static_cast<ULONGLONG>(std::numeric_limits<std::int64_t>::max()))
             RaiseOverflow(VT_UI8, "Int64");
         return static_cast<std::int64_t>(aValue.ullVal);
-    case VT_R4:
-        return RoundHalfEven(aValue.fltVal, VT_R4);
-    case VT_R8:
-        return RoundHalfEven(aValue.dblVal, VT_R8);
-    case VT_DATE:
-        return RoundHalfEven(aValue.date, VT_DATE);
-    case VT_CY:
-        return RoundCurrency(aValue.cyVal.int64);
-    case VT_BOOL:
-        return aValue.boolVal; // left open by the rules: the stored 16-bit value
+    case VT_R4: return RoundHalfEven(aValue.fltVal, VT_R4);
+    case VT_R8: return RoundHalfEven(aValue.dblVal, VT_R8);
+    case VT_DATE: return RoundHalfEven(aValue.date, VT_DATE);
+    case VT_CY: return RoundCurrency(aValue.cyVal.int64);
+    case VT_BOOL: return aValue.boolVal; // left open by the rules: the stored 16-bit value
     case VT_BSTR: {
         const std::optional<std::int64_t> number = ParseIntegerText(BstrToText(aValue));
         if (!number)
             RaiseVariantTypeMismatch();
         return *number;
     }
-    default:
-        RaiseVariantTypeMismatch();
+    default: RaiseVariantTypeMismatch();
     }
 }
 
@@ -132,22 +115,14 @@ bool ToBoolean(const Variant& aValue)
 {
     const VARIANT value = DereferencedView(aValue.Raw());
     switch (value.vt) {
-    case VT_EMPTY:
-        return false;
-    case VT_NULL:
-        RaiseVariantTypeCast(VT_NULL, "Boolean");
-    case VT_BOOL:
-        return value.boolVal != 0;
-    case VT_R4:
-        return value.fltVal != 0;
-    case VT_R8:
-        return value.dblVal != 0;
-    case VT_DATE:
-        return value.date != 0;
-    case VT_CY:
-        return value.cyVal.int64 != 0;
-    case VT_UI8:
-        return value.ullVal != 0;
+    case VT_EMPTY: return false;
+    case VT_NULL: RaiseVariantTypeCast(VT_NULL, "Boolean");
+    case VT_BOOL: return value.boolVal != 0;
+    case VT_R4: return value.fltVal != 0;
+    case VT_R8: return value.dblVal != 0;
+    case VT_DATE: return value.date != 0;
+    case VT_CY: return value.cyVal.int64 != 0;
+    case VT_UI8: return value.ullVal != 0;
     case VT_BSTR: {
         const std::string text = UpperCased(BstrToText(value));
         if (const std::optional<double> number =
@@ -170,22 +145,14 @@ double ToDouble(const Variant& aValue)
 {
     const VARIANT value = DereferencedView(aValue.Raw());
     switch (value.vt) {
-    case VT_EMPTY:
-        return 0;
-    case VT_NULL:
-        RaiseVariantTypeCast(VT_NULL, "Double");
-    case VT_R4:
-        return value.fltVal;
-    case VT_R8:
-        return value.dblVal;
-    case VT_DATE:
-        return value.date;
-    case VT_CY:
-        return static_cast<double>(value.cyVal.int64) / 10000.0;
-    case VT_UI8:
-        return static_cast<double>(value.ullVal);
-    case VT_BOOL:
-        return value.boolVal; // left open by the rules: the stored 16-bit value
+    case VT_EMPTY: return 0;
+    case VT_NULL: RaiseVariantTypeCast(VT_NULL, "Double");
+    case VT_R4: return value.fltVal;
+    case VT_R8: return value.dblVal;
+    case VT_DATE: return value.date;
+    case VT_CY: return static_cast<double>(value.cyVal.int64) / 10000.0;
+    case VT_UI8: return static_cast<double>(value.ullVal);
+    case VT_BOOL: return value.boolVal; // left open by the rules: the stored 16-bit value
     case VT_BSTR: {
         const std::optional<double> number =
             ParseDecimalText(BstrToText(value), RegionalDecimalSeparator(), RegionalThousandSeparator());
@@ -219,10 +186,8 @@ quillmark::ole::ComPtr<IDispatch> ToDispatch(const Variant& aValue)
 {
     const VARIANT value = DereferencedView(aValue.Raw());
     switch (value.vt) {
-    case VT_EMPTY:
-        return nullptr;
-    case VT_DISPATCH:
-        return quillmark::ole::ComPtr<IDispatch>(value.pdispVal); // one more reference
+    case VT_EMPTY: return nullptr;
+    case VT_DISPATCH: return quillmark::ole::ComPtr<IDispatch>(value.pdispVal); // one more reference
     case VT_UNKNOWN: {
         if (value.punkVal == nullptr)
             return nullptr;
@@ -231,7 +196,6 @@ quillmark::ole::ComPtr<IDispatch> ToDispatch(const Variant& aValue)
             RaiseVariantTypeCast(VT_UNKNOWN, "Dispatch");
         return object;
     }
-    default:
-        RaiseVariantTypeCast(value.vt, "Dispatch");
+    default: RaiseVariantTypeCast(value.vt, "Dispatch");
     }
 }

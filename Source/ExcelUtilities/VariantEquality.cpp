@@ -23,18 +23,15 @@ bool IsComparableKind(VARTYPE aType) noexcept
     case VT_CY:
     case VT_DATE:
     case VT_BSTR:
-    case VT_BOOL:
-        return true;
-    default:
-        return IsIntegerKind(aType);
+    case VT_BOOL: return true;
+    default: return IsIntegerKind(aType);
     }
 }
 
 // The small integer kinds, compared as 32-bit signed integers.
 bool IsSmallIntegerKind(VARTYPE aType) noexcept
 {
-    return aType == VT_I1 || aType == VT_I2 || aType == VT_I4 || aType == VT_UI1 || aType == VT_UI2 ||
-           aType == VT_INT;
+    return aType == VT_I1 || aType == VT_I2 || aType == VT_I4 || aType == VT_UI1 || aType == VT_UI2 || aType == VT_INT;
 }
 
 bool EitherIs(VARTYPE aLeft, VARTYPE aRight, VARTYPE aType) noexcept { return aLeft == aType || aRight == aType; }
@@ -42,7 +39,8 @@ bool EitherIs(VARTYPE aLeft, VARTYPE aRight, VARTYPE aType) noexcept { return aL
 // Equal when the difference is at most 1e-12, or 1e-12 times the smaller magnitude if larger.
 bool NearlyEqual(double aLeft, double aRight)
 {
-    const double tolerance = std::max(RelativeTolerance, RelativeTolerance * std::min(std::fabs(aLeft), std::fabs(aRight)));
+    const double tolerance =
+        std::max(RelativeTolerance, RelativeTolerance * std::min(std::fabs(aLeft), std::fabs(aRight)));
     return std::fabs(aLeft - aRight) <= tolerance;
 }
 

@@ -9,18 +9,15 @@ namespace {
 const char* PlainTypeName(VARTYPE aType) noexcept
 {
     static constexpr std::array<const char*, 22> names{
-        "Empty", "Null", "Smallint", "Integer", "Single", "Double", "Currency", "Date",
-        "OleStr", "Dispatch", "Error", "Boolean", "Variant", "Unknown", "Decimal", nullptr,
-        "ShortInt", "Byte", "Word", "DWord", "Int64", "QWord"};
+        "Empty",    "Null",     "Smallint", "Integer", "Single",  "Double",  "Currency", "Date",
+        "OleStr",   "Dispatch", "Error",    "Boolean", "Variant", "Unknown", "Decimal",  nullptr,
+        "ShortInt", "Byte",     "Word",     "DWord",   "Int64",   "QWord"};
     if (aType < names.size())
         return names[aType];
     switch (aType) {
-    case VT_INT:
-        return "Int";
-    case VT_UINT:
-        return "UInt";
-    default:
-        return nullptr;
+    case VT_INT: return "Int";
+    case VT_UINT: return "UInt";
+    default: return nullptr;
     }
 }
 
@@ -60,10 +57,8 @@ bool IsIntegerKind(VARTYPE aType) noexcept
     case VT_UI4:
     case VT_UI8:
     case VT_INT:
-    case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 

@@ -5,10 +5,7 @@
 
 using namespace ExcelUtilities;
 
-void TWorkBook::Save()
-{
-    CallProcedure(DISPID_SAVE);
-}
+void TWorkBook::Save() { CallProcedure(DISPID_SAVE); }
 
 void TWorkBook::SaveAs(const std::string& aFileName)
 {

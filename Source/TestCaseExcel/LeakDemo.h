@@ -21,25 +21,25 @@ class TSheet;
 
 class TLeakDemo : public TTestCase {
 public:
-  TLeakDemo();
-  ~TLeakDemo() override;
+    TLeakDemo();
+    ~TLeakDemo() override;
 
-  void SetUp() override;
-  void TearDown() override;
+    void SetUp() override;
+    void TearDown() override;
 
-  // Keeps the range of Cells(1, 1): "Range from Cells(1, 1), 1 reference".
-  void TestKeepsARange();
-  // Keeps the workbook Workbooks.Add gave: "Workbook from Add, 1 reference".
-  void TestKeepsAWorkbook();
-  // Takes a range's reference and gives it back: nothing is left alive.
-  void TestReleasesWhatItTakes();
+    // Keeps the range of Cells(1, 1): "Range from Cells(1, 1), 1 reference".
+    void TestKeepsARange();
+    // Keeps the workbook Workbooks.Add gave: "Workbook from Add, 1 reference".
+    void TestKeepsAWorkbook();
+    // Takes a range's reference and gives it back: nothing is left alive.
+    void TestReleasesWhatItTakes();
 
 private:
-  std::unique_ptr<TExcelApplication> FExcelApp;
-  TWorkBook* FWorkbook = nullptr;
-  TSheet* FSheet = nullptr;
-  quillmark::ole::ComPtr<IDispatch> FKeptRange;
-  quillmark::ole::ComPtr<IDispatch> FKeptWorkbook;
+    std::unique_ptr<TExcelApplication> FExcelApp;
+    TWorkBook* FWorkbook = nullptr;
+    TSheet* FSheet = nullptr;
+    quillmark::ole::ComPtr<IDispatch> FKeptRange;
+    quillmark::ole::ComPtr<IDispatch> FKeptWorkbook;
 };
 QUILLMARK_PUBLISHED_TESTS(TLeakDemo, TestKeepsARange, TestKeepsAWorkbook, TestReleasesWhatItTakes)
 

@@ -21,34 +21,34 @@ inline constexpr const char* TestFileName = "c:\\Donnees\\test.xls";
 
 class TTestCaseExcel : public TTestCase {
 public:
-  TTestCaseExcel();
-  ~TTestCaseExcel() override;
+    TTestCaseExcel();
+    ~TTestCaseExcel() override;
 
-  void SetUp() override;
-  void TearDown() override;
+    void SetUp() override;
+    void TearDown() override;
 
-  void TestHookUp();
-  void TestFirstExcelSimpleTest();
-  void TestFontFormatting();
-  void TestColumnFormatting();
-  void TestRowFormatting();
+    void TestHookUp();
+    void TestFirstExcelSimpleTest();
+    void TestFontFormatting();
+    void TestColumnFormatting();
+    void TestRowFormatting();
 
 private:
-  void OpenOrCreateWorkbook();
-  // SetUp failed after the server was created: ask it to quit and free it, since no TearDown
-  // follows; a failure of that Quit must not hide SetUp's own exception.
-  void AbandonServer() noexcept;
+    void OpenOrCreateWorkbook();
+    // SetUp failed after the server was created: ask it to quit and free it, since no TearDown
+    // follows; a failure of that Quit must not hide SetUp's own exception.
+    void AbandonServer() noexcept;
 
-  // The only object this class creates and frees; every wrapper below belongs to it.
-  std::unique_ptr<TExcelApplication> ExcelApp;
-  TWorkBooks* ExcelWbs = nullptr;
-  TWorkBook* ExcelWb = nullptr;
-  TSheets* ExcelSheets = nullptr;
-  TSheet* aSheet = nullptr;
-  TRange* aCell = nullptr;
+    // The only object this class creates and frees; every wrapper below belongs to it.
+    std::unique_ptr<TExcelApplication> ExcelApp;
+    TWorkBooks* ExcelWbs = nullptr;
+    TWorkBook* ExcelWb = nullptr;
+    TSheets* ExcelSheets = nullptr;
+    TSheet* aSheet = nullptr;
+    TRange* aCell = nullptr;
 };
-QUILLMARK_PUBLISHED_TESTS(TTestCaseExcel, TestHookUp, TestFirstExcelSimpleTest,
-                          TestFontFormatting, TestColumnFormatting, TestRowFormatting)
+QUILLMARK_PUBLISHED_TESTS(TTestCaseExcel, TestHookUp, TestFirstExcelSimpleTest, TestFontFormatting,
+                          TestColumnFormatting, TestRowFormatting)
 
 // The module's registration: the suite "TTestCaseExcel" with its five tests.
 void RegisterTestCaseExcel();

@@ -6,7 +6,7 @@
 
 TCallTraceSource DiagnosticsCallTrace()
 {
-  return [](TCallTraceSink aSink) -> TCallTraceSubscription {
-    return std::make_shared<DiagnosticsObserverToken>(AddDiagnosticsObserver(std::move(aSink)));
-  };
+    return [](TCallTraceSink aSink) -> TCallTraceSubscription {
+        return std::make_shared<DiagnosticsObserverToken>(AddDiagnosticsObserver(std::move(aSink)));
+    };
 }

@@ -8,10 +8,10 @@
 
 class TServerModuleProbe final : public ILiveObjectProbe {
 public:
-  TServerModuleProbe();
-  ~TServerModuleProbe() override;
-  TServerModuleProbe(const TServerModuleProbe&) = delete;
-  TServerModuleProbe& operator=(const TServerModuleProbe&) = delete;
+    TServerModuleProbe();
+    ~TServerModuleProbe() override;
+    TServerModuleProbe(const TServerModuleProbe&) = delete;
+    TServerModuleProbe& operator=(const TServerModuleProbe&) = delete;
 
-  TLiveObjectCensus TakeCensus() override;
+    TLiveObjectCensus TakeCensus() override;
 };

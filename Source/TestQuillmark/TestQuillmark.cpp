@@ -11,13 +11,14 @@
 #include "Platform/Runners/Console/ConsoleTestRunner.h"
 #endif
 
-int main(int argc, char** argv) {
-  return RunProgram([argc, argv] {
+int main(int argc, char** argv)
+{
+    return RunProgram([argc, argv] {
 #if QUILLMARK_HAS_GUI_RUNNER
-    return RunGuiTestRunner(argc, argv, ApplicationTitle, DiagnosticsCallTrace());
+        return RunGuiTestRunner(argc, argv, ApplicationTitle, DiagnosticsCallTrace());
 #else
-    return RunConsoleTestRunner(
-        argc, argv, TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText(), PrefixText()});
+        return RunConsoleTestRunner(argc, argv,
+                                    TConsoleRunnerInfo{"TestQuillmark", ApplicationTitle, VersionText(), PrefixText()});
 #endif
-  });
+    });
 }

@@ -9,23 +9,25 @@
 
 namespace {
 // The demonstration of leaked objects joins the registry only when the command line selects it.
-bool AsksForLeakDemo(int argc, char** argv) {
-  const std::string option = std::string("--suite=") + LeakDemoSuiteName;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] == option) {
-      return true;
+bool AsksForLeakDemo(int argc, char** argv)
+{
+    const std::string option = std::string("--suite=") + LeakDemoSuiteName;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == option) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  return RunProgram([argc, argv] {
-    if (AsksForLeakDemo(argc, argv)) {
-      RegisterLeakDemo();
-    }
-    return RunConsoleTestRunner(
-        argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText(), PrefixText()});
-  });
+int main(int argc, char** argv)
+{
+    return RunProgram([argc, argv] {
+        if (AsksForLeakDemo(argc, argv)) {
+            RegisterLeakDemo();
+        }
+        return RunConsoleTestRunner(
+            argc, argv, TConsoleRunnerInfo{"TestQuillmarkConsole", ApplicationTitle, VersionText(), PrefixText()});
+    });
 }

@@ -11,4 +11,4 @@ std::vector<ServerModuleCensus> TakeServerModuleCensus() { return {}; }
 
 void SetCreatingCallsRecorded(bool) {}
 
-}  // namespace quillmark::ole
+} // namespace quillmark::ole

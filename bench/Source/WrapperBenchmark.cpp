@@ -74,8 +74,8 @@ HRESULT RawPut(IDispatch& anObject, DISPID aDispId, VARIANT& aValue)
     VariantInit(&result);
     EXCEPINFO exception{};
     UINT argErr = 0;
-    const HRESULT answer = anObject.Invoke(aDispId, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT,
-                                           &params, &result, &exception, &argErr);
+    const HRESULT answer = anObject.Invoke(aDispId, GUID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params,
+                                           &result, &exception, &argErr);
     VariantClear(&result);
     return answer;
 }

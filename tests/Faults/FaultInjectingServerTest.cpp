@@ -38,7 +38,8 @@ constexpr DISPID kKeptVariant = 8;
 
 // Calls a function the module exports, the module staying as loaded as it was.
 template <class Result, class... Arguments>
-Result CallExport(const char* aModule, const char* aName, Arguments... someArguments) {
+Result CallExport(const char* aModule, const char* aName, Arguments... someArguments)
+{
     void* handle = dlopen(aModule, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         ADD_FAILURE() << "cannot load " << aModule << ": " << dlerror();
@@ -62,7 +63,8 @@ Result CallExport(const char* aModule, const char* aName, Arguments... someArgum
     }
 }
 
-std::string ReadFile(const fs::path& aPath) {
+std::string ReadFile(const fs::path& aPath)
+{
     std::ifstream file(aPath, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -74,7 +76,8 @@ struct UnloadReport {
     std::map<std::string, std::string> Values;
     std::vector<std::map<std::string, std::string>> Calls;
 
-    static UnloadReport Parse(const std::string& aText) {
+    static UnloadReport Parse(const std::string& aText)
+    {
         UnloadReport report;
         std::istringstream lines(aText);
         std::string line;
@@ -100,18 +103,21 @@ struct UnloadReport {
 // module registered in front of it.
 class FaultPrefix {
 public:
-    FaultPrefix() {
+    FaultPrefix()
+    {
         EXPECT_EQ(CallExport<HRESULT>(PROBE_SERVER_MODULE, "DllRegisterServer"), S_OK);
         EXPECT_EQ(CallExport<HRESULT>(FAULT_INJECTING_MODULE, "DllRegisterServer"), S_OK);
     }
     FaultPrefix(const FaultPrefix&) = delete;
     FaultPrefix& operator=(const FaultPrefix&) = delete;
 
-    fs::path EntryDirectory() const {
+    fs::path EntryDirectory() const
+    {
         return FFolder.Path() / "registry" / "clsid" /
                quillmark::ole::GuidToString(quillmark::faults::CLSID_FaultInjectingServer);
     }
-    void Plan(const std::string& aKind, unsigned long aCall) const {
+    void Plan(const std::string& aKind, unsigned long aCall) const
+    {
         std::ofstream(EntryDirectory() / "FaultPlan", std::ios::app) << "kind=" << aKind << "\ncall=" << aCall << '\n';
     }
     UnloadReport Report() const { return UnloadReport::Parse(ReadFile(EntryDirectory() / "FaultReport")); }
@@ -130,24 +136,27 @@ public:
     Apartment& operator=(const Apartment&) = delete;
 };
 
-ComPtr<IDispatch> CreateApplication() {
+ComPtr<IDispatch> CreateApplication()
+{
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"Excel.Application", &clsid), S_OK);
     ComPtr<IDispatch> application;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               application.ReleaseAndGetVoidAddressOf()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, application.ReleaseAndGetVoidAddressOf()),
+        S_OK);
     return application;
 }
 
 HRESULT Call(IDispatch& anObject, DISPID aMember, WORD aFlags, VARIANT* aResult, EXCEPINFO* anInfo = nullptr,
-             std::vector<VARIANT> anArgs = {}) {
+             std::vector<VARIANT> anArgs = {})
+{
     DISPPARAMS params{anArgs.empty() ? nullptr : anArgs.data(), nullptr, static_cast<UINT>(anArgs.size()), 0};
     UINT argErr = 0;
     return anObject.Invoke(aMember, GUID_NULL, LOCALE_SYSTEM_DEFAULT, aFlags, &params, aResult, anInfo, &argErr);
 }
 
-ComPtr<IDispatch> TakeObject(quillmark::ole::UniqueVariant& aResult) {
+ComPtr<IDispatch> TakeObject(quillmark::ole::UniqueVariant& aResult)
+{
     ComPtr<IDispatch> object;
     if (aResult->vt == VT_DISPATCH) {
         object.Attach(aResult.Release().pdispVal);
@@ -158,7 +167,8 @@ ComPtr<IDispatch> TakeObject(quillmark::ole::UniqueVariant& aResult) {
 long ProbeActions() { return CallExport<long>(PROBE_SERVER_MODULE, "ProbeServerActions"); }
 long ProbeLiveObjects() { return CallExport<long>(PROBE_SERVER_MODULE, "ProbeServerLiveObjects"); }
 
-TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut) {
+TEST(FaultInjectingServer, PassesEveryCallThroughAndWrapsEveryObjectItHandsOut)
+{
     FaultPrefix prefix;
     {
         Apartment apartment;
@@ -228,11 +238,12 @@ struct KindCase {
     const char* Kind;
     HRESULT Answer;
     VARTYPE ResultVt;
-    long ActionsAfter;     // the chosen call is the second of three actions
-    HRESULT AnswerAfter;   // of the call after the chosen one
+    long ActionsAfter;   // the chosen call is the second of three actions
+    HRESULT AnswerAfter; // of the call after the chosen one
 };
 
-TEST(FaultInjectingServer, AnswersTheChosenCallAsItsKindSays) {
+TEST(FaultInjectingServer, AnswersTheChosenCallAsItsKindSays)
+{
     const KindCase cases[] = {
         {"none", S_OK, VT_I4, 2, S_OK},
         {"hresult", E_FAIL, VT_EMPTY, 1, S_OK},
@@ -280,7 +291,8 @@ TEST(FaultInjectingServer, AnswersTheChosenCallAsItsKindSays) {
     }
 }
 
-TEST(FaultInjectingServer, ReplacedResultCannotShowOnACallThatAsksForNone) {
+TEST(FaultInjectingServer, ReplacedResultCannotShowOnACallThatAsksForNone)
+{
     for (const char* kind : {"wrongkind-bstr", "null", "empty"}) {
         SCOPED_TRACE(kind);
         FaultPrefix prefix;
@@ -296,7 +308,8 @@ TEST(FaultInjectingServer, ReplacedResultCannotShowOnACallThatAsksForNone) {
     }
 }
 
-TEST(FaultInjectingServer, ReleasesTheObjectAnswerItReplaced) {
+TEST(FaultInjectingServer, ReleasesTheObjectAnswerItReplaced)
+{
     for (const char* kind : {"exception", "wrongkind-bstr", "null", "empty"}) {
         SCOPED_TRACE(kind);
         FaultPrefix prefix;
@@ -317,7 +330,8 @@ TEST(FaultInjectingServer, ReleasesTheObjectAnswerItReplaced) {
     }
 }
 
-TEST(FaultInjectingServer, KeepHoldsAReferenceOnTheAnsweredObjectSoNeitherModuleMayUnload) {
+TEST(FaultInjectingServer, KeepHoldsAReferenceOnTheAnsweredObjectSoNeitherModuleMayUnload)
+{
     FaultPrefix prefix;
     prefix.Plan("keep", 1);
     {
@@ -347,7 +361,8 @@ TEST(FaultInjectingServer, KeepHoldsAReferenceOnTheAnsweredObjectSoNeitherModule
     EXPECT_EQ(CallExport<HRESULT>(FAULT_INJECTING_MODULE, "DllCanUnloadNow"), S_OK);
 }
 
-TEST(FaultInjectingServer, MayUnloadOnlyWhenNoObjectOfEitherModuleLives) {
+TEST(FaultInjectingServer, MayUnloadOnlyWhenNoObjectOfEitherModuleLives)
+{
     FaultPrefix prefix;
     Apartment apartment;
     ComPtr<IDispatch> application = CreateApplication();
@@ -369,7 +384,8 @@ TEST(FaultInjectingServer, MayUnloadOnlyWhenNoObjectOfEitherModuleLives) {
     EXPECT_EQ(report.Values.at("inner-can-unload"), "S_OK");
 }
 
-TEST(FaultInjectingServer, StandsInFrontOfTheRegisteredServerAndGivesItsNameBack) {
+TEST(FaultInjectingServer, StandsInFrontOfTheRegisteredServerAndGivesItsNameBack)
+{
     FaultPrefix prefix;
     const auto probe = quillmark::ole::FindProgId("Excel.Application");
     ASSERT_TRUE(probe);

@@ -25,15 +25,9 @@ using quillmark::test::SourceOrderCall;
 inline constexpr DWORD kServerContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
 // The tests use ASCII texts.
-inline std::string Narrow(BSTR aText)
-{
-    return quillmark::test::AsciiOf(aText);
-}
+inline std::string Narrow(BSTR aText) { return quillmark::test::AsciiOf(aText); }
 
-inline OleString Wide(std::string_view aText)
-{
-    return OleString(aText.begin(), aText.end());
-}
+inline OleString Wide(std::string_view aText) { return OleString(aText.begin(), aText.end()); }
 
 // A VARIANT argument the test owns, built by RawVariant; copies share the one value, so that a
 // list of arguments handed on by value still sends each as the test made it.
@@ -145,8 +139,9 @@ inline ComPtr<IDispatch> CreateApplication()
     CLSID classId{};
     EXPECT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &classId), S_OK);
     ComPtr<IDispatch> application;
-    EXPECT_EQ(CoCreateInstance(classId, nullptr, kServerContext, IID_IDispatch, application.ReleaseAndGetVoidAddressOf()),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(classId, nullptr, kServerContext, IID_IDispatch, application.ReleaseAndGetVoidAddressOf()),
+        S_OK);
     return application;
 }
 

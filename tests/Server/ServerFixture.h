@@ -13,10 +13,10 @@ namespace wbs::test {
 
 namespace id {
 inline constexpr DISPID Value = 6, Bold = 96, Color = 99, Italic = 101, Size = 104, Name = 110, Count = 118,
-                        Width = 122, Height = 123, Interior = 129, Text = 138, Font = 146, Item = 170, Add = 181, Range = 197,
-                        Select = 235, Address = 236, Cells = 238, Column = 240, Columns = 241, ColumnWidth = 242,
-                        Row = 257, Rows = 258, Formula = 261, RowHeight = 272, Close = 277, Save = 283,
-                        FullName = 289, Path = 291, Saved = 298, Quit = 302, Sheets = 485, Visible = 558,
+                        Width = 122, Height = 123, Interior = 129, Text = 138, Font = 146, Item = 170, Add = 181,
+                        Range = 197, Select = 235, Address = 236, Cells = 238, Column = 240, Columns = 241,
+                        ColumnWidth = 242, Row = 257, Rows = 258, Formula = 261, RowHeight = 272, Close = 277,
+                        Save = 283, FullName = 289, Path = 291, Saved = 298, Quit = 302, Sheets = 485, Visible = 558,
                         Workbooks = 572, Open = 682, DefaultFilePath = 1038, SaveAs = 1925;
 }
 

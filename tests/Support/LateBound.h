@@ -47,9 +47,21 @@ inline std::string Utf8(BSTR aText)
 class Var {
 public:
     Var() = default;
-    Var(int aNumber) { V().vt = VT_I4; V().lVal = aNumber; }
-    Var(double aNumber) { V().vt = VT_R8; V().dblVal = aNumber; }
-    Var(bool aFlag) { V().vt = VT_BOOL; V().boolVal = aFlag ? VARIANT_TRUE : VARIANT_FALSE; }
+    Var(int aNumber)
+    {
+        V().vt = VT_I4;
+        V().lVal = aNumber;
+    }
+    Var(double aNumber)
+    {
+        V().vt = VT_R8;
+        V().dblVal = aNumber;
+    }
+    Var(bool aFlag)
+    {
+        V().vt = VT_BOOL;
+        V().boolVal = aFlag ? VARIANT_TRUE : VARIANT_FALSE;
+    }
     Var(const char* aText) : Var(std::string_view(aText)) {}
     Var(std::string_view aText)
     {
@@ -66,10 +78,27 @@ public:
         V().pdispVal = anObject;
     }
     // Takes what aValue owns.
-    static Var Adopt(VARIANT aValue) { Var var; *var.FValue.Get() = aValue; return var; }
+    static Var Adopt(VARIANT aValue)
+    {
+        Var var;
+        *var.FValue.Get() = aValue;
+        return var;
+    }
     // The application's left-out optional argument (VT_ERROR DISP_E_PARAMNOTFOUND), as ", ," sends it.
-    static Var Missing() { Var var; var.V().vt = VT_ERROR; var.V().scode = DISP_E_PARAMNOTFOUND; return var; }
-    static Var Date(double aDate) { Var var; var.V().vt = VT_DATE; var.V().date = aDate; return var; }
+    static Var Missing()
+    {
+        Var var;
+        var.V().vt = VT_ERROR;
+        var.V().scode = DISP_E_PARAMNOTFOUND;
+        return var;
+    }
+    static Var Date(double aDate)
+    {
+        Var var;
+        var.V().vt = VT_DATE;
+        var.V().date = aDate;
+        return var;
+    }
 
     // Some Windows headers declare VariantCopy's source without const; it does not change it.
     Var(const Var& anOther) { VariantCopy(FValue.Get(), const_cast<VARIANT*>(anOther.Raw())); }
@@ -228,9 +257,8 @@ inline Var ValueOf(const Var& aValue)
         return aValue;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     UniqueVariant result;
-    const HRESULT answer = aValue.Object()->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT,
-                                                   DISPATCH_PROPERTYGET, &none, result.ReleaseAndGetAddressOf(),
-                                                   nullptr, nullptr);
+    const HRESULT answer = aValue.Object()->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                                   &none, result.ReleaseAndGetAddressOf(), nullptr, nullptr);
     EXPECT_EQ(answer, S_OK) << "the default value";
     return Var::Adopt(result.Release());
 }

@@ -65,8 +65,7 @@ public:
         : FHandle(dlopen(aModule.c_str(), RTLD_NOW | RTLD_LOCAL)),
           FError(FHandle == nullptr ? std::string(dlerror()) : std::string())
 #endif
-    {
-    }
+    {}
     TLoadedModule(const TLoadedModule&) = delete;
     TLoadedModule& operator=(const TLoadedModule&) = delete;
     ~TLoadedModule()

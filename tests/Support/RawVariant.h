@@ -25,25 +25,70 @@ public:
     static RawVariant Empty() { return RawVariant(); }
     static RawVariant Null() { return Of(VT_NULL); }
     // Only the kind, the value field zero.
-    static RawVariant Of(VARTYPE aType) { return Built(aType, [](VARIANT&) {}); }
-    static RawVariant I1(std::int8_t aValue) { return Built(VT_I1, [&](VARIANT& v) { v.cVal = static_cast<CHAR>(aValue); }); }
-    static RawVariant I2(std::int16_t aValue) { return Built(VT_I2, [&](VARIANT& v) { v.iVal = aValue; }); }
-    static RawVariant I4(std::int32_t aValue) { return Built(VT_I4, [&](VARIANT& v) { v.lVal = aValue; }); }
-    static RawVariant UI1(std::uint8_t aValue) { return Built(VT_UI1, [&](VARIANT& v) { v.bVal = aValue; }); }
-    static RawVariant UI2(std::uint16_t aValue) { return Built(VT_UI2, [&](VARIANT& v) { v.uiVal = aValue; }); }
-    static RawVariant UI4(std::uint32_t aValue) { return Built(VT_UI4, [&](VARIANT& v) { v.ulVal = aValue; }); }
-    static RawVariant I8(std::int64_t aValue) { return Built(VT_I8, [&](VARIANT& v) { v.llVal = aValue; }); }
-    static RawVariant UI8(std::uint64_t aValue) { return Built(VT_UI8, [&](VARIANT& v) { v.ullVal = aValue; }); }
-    static RawVariant R4(float aValue) { return Built(VT_R4, [&](VARIANT& v) { v.fltVal = aValue; }); }
-    static RawVariant R8(double aValue) { return Built(VT_R8, [&](VARIANT& v) { v.dblVal = aValue; }); }
-    static RawVariant Date(double aValue) { return Built(VT_DATE, [&](VARIANT& v) { v.date = aValue; }); }
+    static RawVariant Of(VARTYPE aType)
+    {
+        return Built(aType, [](VARIANT&) {});
+    }
+    static RawVariant I1(std::int8_t aValue)
+    {
+        return Built(VT_I1, [&](VARIANT& v) { v.cVal = static_cast<CHAR>(aValue); });
+    }
+    static RawVariant I2(std::int16_t aValue)
+    {
+        return Built(VT_I2, [&](VARIANT& v) { v.iVal = aValue; });
+    }
+    static RawVariant I4(std::int32_t aValue)
+    {
+        return Built(VT_I4, [&](VARIANT& v) { v.lVal = aValue; });
+    }
+    static RawVariant UI1(std::uint8_t aValue)
+    {
+        return Built(VT_UI1, [&](VARIANT& v) { v.bVal = aValue; });
+    }
+    static RawVariant UI2(std::uint16_t aValue)
+    {
+        return Built(VT_UI2, [&](VARIANT& v) { v.uiVal = aValue; });
+    }
+    static RawVariant UI4(std::uint32_t aValue)
+    {
+        return Built(VT_UI4, [&](VARIANT& v) { v.ulVal = aValue; });
+    }
+    static RawVariant I8(std::int64_t aValue)
+    {
+        return Built(VT_I8, [&](VARIANT& v) { v.llVal = aValue; });
+    }
+    static RawVariant UI8(std::uint64_t aValue)
+    {
+        return Built(VT_UI8, [&](VARIANT& v) { v.ullVal = aValue; });
+    }
+    static RawVariant R4(float aValue)
+    {
+        return Built(VT_R4, [&](VARIANT& v) { v.fltVal = aValue; });
+    }
+    static RawVariant R8(double aValue)
+    {
+        return Built(VT_R8, [&](VARIANT& v) { v.dblVal = aValue; });
+    }
+    static RawVariant Date(double aValue)
+    {
+        return Built(VT_DATE, [&](VARIANT& v) { v.date = aValue; });
+    }
     // aUnits: the stored integer, ten-thousandths of the amount.
-    static RawVariant Currency(std::int64_t aUnits) { return Built(VT_CY, [&](VARIANT& v) { v.cyVal.int64 = aUnits; }); }
+    static RawVariant Currency(std::int64_t aUnits)
+    {
+        return Built(VT_CY, [&](VARIANT& v) { v.cyVal.int64 = aUnits; });
+    }
     // VARIANT_TRUE or VARIANT_FALSE.
     static RawVariant Bool(bool aValue) { return BoolStored(aValue ? VARIANT_TRUE : VARIANT_FALSE); }
     // Whatever 16 bits a server stores (1 as well as VARIANT_TRUE).
-    static RawVariant BoolStored(VARIANT_BOOL aValue) { return Built(VT_BOOL, [&](VARIANT& v) { v.boolVal = aValue; }); }
-    static RawVariant Error(SCODE aCode) { return Built(VT_ERROR, [&](VARIANT& v) { v.scode = aCode; }); }
+    static RawVariant BoolStored(VARIANT_BOOL aValue)
+    {
+        return Built(VT_BOOL, [&](VARIANT& v) { v.boolVal = aValue; });
+    }
+    static RawVariant Error(SCODE aCode)
+    {
+        return Built(VT_ERROR, [&](VARIANT& v) { v.scode = aCode; });
+    }
     // An optional argument left out.
     static RawVariant Missing() { return Error(DISP_E_PARAMNOTFOUND); }
     // ASCII text as a BSTR; no characters give the null BSTR.
@@ -120,10 +165,7 @@ private:
 };
 
 // The text of a BSTR as UTF-16 (empty for the null BSTR).
-inline OleString BstrText(BSTR aText)
-{
-    return aText == nullptr ? OleString() : OleString(aText, SysStringLen(aText));
-}
+inline OleString BstrText(BSTR aText) { return aText == nullptr ? OleString() : OleString(aText, SysStringLen(aText)); }
 inline OleString BstrText(const VARIANT& aValue) { return BstrText(aValue.bstrVal); }
 
 // The text of a BSTR the tests wrote in ASCII, one byte per character.

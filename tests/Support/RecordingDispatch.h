@@ -36,27 +36,27 @@ struct InvokeRecord {
     LCID Locale = 0;
     WORD Flags = 0;
     UINT ArgCount = 0;
-    bool ArgsNull = true;                // rgvarg was null
-    std::vector<RecordedVariant> Args;   // copies of rgvarg, slot 0 first
+    bool ArgsNull = true;              // rgvarg was null
+    std::vector<RecordedVariant> Args; // copies of rgvarg, slot 0 first
     UINT NamedArgCount = 0;
-    bool NamedArgsNull = true;           // rgdispidNamedArgs was null
+    bool NamedArgsNull = true; // rgdispidNamedArgs was null
     std::vector<DISPID> NamedArgs;
-    bool ResultNull = true;              // pVarResult was null
-    bool ExcepInfoNull = true;           // pExcepInfo was null
-    bool ArgErrNull = true;              // puArgErr was null
+    bool ResultNull = true;               // pVarResult was null
+    bool ExcepInfoNull = true;            // pExcepInfo was null
+    bool ArgErrNull = true;               // puArgErr was null
     VARTYPE ResultTypeOnEntry = VT_EMPTY; // vt of *pVarResult when Invoke was entered
-    bool ExcepInfoZeroOnEntry = true;    // every byte of *pExcepInfo zero when Invoke was entered
+    bool ExcepInfoZeroOnEntry = true;     // every byte of *pExcepInfo zero when Invoke was entered
 };
 
 // How the fake answers one Invoke.
 struct InvokeAnswer {
     HRESULT Result = S_OK;
     bool HasValue = false;
-    RecordedVariant Value;            // copied into pVarResult (when not null), whatever Result is
-    bool FillsExcepInfo = false;      // fills *pExcepInfo (when not null) with the fields below
+    RecordedVariant Value;       // copied into pVarResult (when not null), whatever Result is
+    bool FillsExcepInfo = false; // fills *pExcepInfo (when not null) with the fields below
     SCODE ExceptionSCode = 0;
     WORD ExceptionCode = 0;
-    std::string ExceptionSource;      // ASCII; becomes a BSTR owned by the caller
+    std::string ExceptionSource; // ASCII; becomes a BSTR owned by the caller
     std::string ExceptionDescription;
     bool DefersDescription = false;   // the description comes only through pfnDeferredFillIn
     UINT ArgErr = 0;                  // written to *puArgErr (when not null)
@@ -140,9 +140,8 @@ public:
     }
     void ClearCalls() noexcept { FCalls.clear(); }
 
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                     DISPPARAMS* pDispParams, VARIANT* pVarResult,
-                                     EXCEPINFO* pExcepInfo, UINT* puArgErr) override
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override
     {
         FCalls.push_back(Record(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr));
         const InvokeAnswer answer = NextAnswer(dispIdMember);
@@ -169,9 +168,8 @@ private:
         return IsEqualIID(anIid, IID_IUnknown) || (FOffersDispatch && IsEqualIID(anIid, IID_IDispatch));
     }
 
-    static InvokeRecord Record(DISPID aDispId, REFIID anIid, LCID aLocale, WORD aFlags,
-                               const DISPPARAMS* aParams, const VARIANT* aResult,
-                               const EXCEPINFO* anExcepInfo, const UINT* anArgErr)
+    static InvokeRecord Record(DISPID aDispId, REFIID anIid, LCID aLocale, WORD aFlags, const DISPPARAMS* aParams,
+                               const VARIANT* aResult, const EXCEPINFO* anExcepInfo, const UINT* anArgErr)
     {
         InvokeRecord record;
         record.DispId = aDispId;
@@ -201,14 +199,16 @@ private:
     static bool IsAllZero(const EXCEPINFO& anInfo)
     {
         const EXCEPINFO zero{};
-        return anInfo.wCode == zero.wCode && anInfo.wReserved == zero.wReserved &&
-               anInfo.bstrSource == nullptr && anInfo.bstrDescription == nullptr &&
-               anInfo.bstrHelpFile == nullptr && anInfo.dwHelpContext == 0 &&
+        return anInfo.wCode == zero.wCode && anInfo.wReserved == zero.wReserved && anInfo.bstrSource == nullptr &&
+               anInfo.bstrDescription == nullptr && anInfo.bstrHelpFile == nullptr && anInfo.dwHelpContext == 0 &&
                anInfo.pvReserved == nullptr && anInfo.pfnDeferredFillIn == nullptr && anInfo.scode == 0;
     }
 
     // A BSTR the caller owns (null for no text).
-    static BSTR AsciiToBstr(const std::string& aText) { return quillmark::test::RawVariant::Text(aText).Release().bstrVal; }
+    static BSTR AsciiToBstr(const std::string& aText)
+    {
+        return quillmark::test::RawVariant::Text(aText).Release().bstrVal;
+    }
 
     static void FillExcepInfo(EXCEPINFO& anInfo, const InvokeAnswer& anAnswer)
     {

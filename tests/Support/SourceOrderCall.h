@@ -17,8 +17,8 @@ namespace quillmark::test {
 class SourceOrderCall {
 public:
     SourceOrderCall(const std::vector<VARIANT>& anArgs, WORD aFlags)
-        : FSlots(anArgs.rbegin(), anArgs.rend()),
-          FParams{FSlots.empty() ? nullptr : FSlots.data(), nullptr, static_cast<UINT>(FSlots.size()), 0}
+        : FSlots(anArgs.rbegin(), anArgs.rend()), FParams{FSlots.empty() ? nullptr : FSlots.data(), nullptr,
+                                                          static_cast<UINT>(FSlots.size()), 0}
     {
         if (aFlags == DISPATCH_PROPERTYPUT) {
             FParams.rgdispidNamedArgs = &FNamed;

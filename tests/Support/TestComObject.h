@@ -39,10 +39,7 @@ inline long LiveTestComObjects() noexcept { return LiveTestComObjectCount().load
 // The interface identifier of each interface a test object may implement.
 inline bool IsInterfaceId(REFIID anIid, const IUnknown*) noexcept { return IsEqualIID(anIid, IID_IUnknown); }
 inline bool IsInterfaceId(REFIID anIid, const IDispatch*) noexcept { return IsEqualIID(anIid, IID_IDispatch); }
-inline bool IsInterfaceId(REFIID anIid, const IClassFactory*) noexcept
-{
-    return IsEqualIID(anIid, IID_IClassFactory);
-}
+inline bool IsInterfaceId(REFIID anIid, const IClassFactory*) noexcept { return IsEqualIID(anIid, IID_IClassFactory); }
 
 template <class Interface>
 class TestComObject : public Interface {

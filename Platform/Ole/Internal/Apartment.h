@@ -6,4 +6,4 @@ namespace quillmark::ole::detail {
 // True between the calling thread's first CoInitialize and its last CoUninitialize.
 bool IsApartmentInitialised() noexcept;
 
-}  // namespace quillmark::ole::detail
+} // namespace quillmark::ole::detail

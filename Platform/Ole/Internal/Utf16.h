@@ -11,4 +11,4 @@ namespace quillmark::ole::detail {
 // nullopt for text that is not well-formed UTF-16 (an unpaired surrogate).
 std::optional<std::string> Utf16ToUtf8(const OLECHAR* aText);
 
-}  // namespace quillmark::ole::detail
+} // namespace quillmark::ole::detail

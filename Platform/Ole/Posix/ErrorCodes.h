@@ -22,20 +22,20 @@
 #define SCODE_CODE(sc) (static_cast<SCODE>(sc) & 0xFFFF)
 #define HRESULT_FACILITY(hr) ((static_cast<HRESULT>(hr) >> 16) & 0x1FFF)
 #define HRESULT_SEVERITY(hr) ((static_cast<HRESULT>(hr) >> 31) & 0x1)
-#define MAKE_HRESULT(sev, fac, code)                                                   \
-  static_cast<HRESULT>((static_cast<ULONG>(sev) << 31) | (static_cast<ULONG>(fac) << 16) | \
-                       static_cast<ULONG>(code))
+#define MAKE_HRESULT(sev, fac, code)                                                                                   \
+    static_cast<HRESULT>((static_cast<ULONG>(sev) << 31) | (static_cast<ULONG>(fac) << 16) | static_cast<ULONG>(code))
 #define MAKE_SCODE(sev, fac, code) MAKE_HRESULT(sev, fac, code)
 
-constexpr HRESULT HRESULT_FROM_WIN32(unsigned long anError) {
-  return static_cast<HRESULT>(anError) <= 0
-             ? static_cast<HRESULT>(anError)
-             : static_cast<HRESULT>((anError & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
+constexpr HRESULT HRESULT_FROM_WIN32(unsigned long anError)
+{
+    return static_cast<HRESULT>(anError) <= 0
+               ? static_cast<HRESULT>(anError)
+               : static_cast<HRESULT>((anError & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
 }
 
 namespace quillmark::ole::detail {
 constexpr HRESULT Code(std::uint32_t aValue) { return static_cast<HRESULT>(aValue); }
-}  // namespace quillmark::ole::detail
+} // namespace quillmark::ole::detail
 
 // Win32 error codes (GetLastError).
 constexpr DWORD ERROR_SUCCESS = 0;

@@ -5,10 +5,10 @@
 #include "Platform/Ole/Posix/BaseTypes.h"
 
 struct GUID {
-  ULONG Data1;
-  USHORT Data2;
-  USHORT Data3;
-  BYTE Data4[8];
+    ULONG Data1;
+    USHORT Data2;
+    USHORT Data3;
+    BYTE Data4[8];
 };
 static_assert(sizeof(GUID) == 16);
 
@@ -21,16 +21,17 @@ using REFGUID = const GUID&;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
-constexpr bool IsEqualGUID(REFGUID aLeft, REFGUID aRight) {
-  if (aLeft.Data1 != aRight.Data1 || aLeft.Data2 != aRight.Data2 || aLeft.Data3 != aRight.Data3) {
-    return false;
-  }
-  for (int index = 0; index < 8; ++index) {
-    if (aLeft.Data4[index] != aRight.Data4[index]) {
-      return false;
+constexpr bool IsEqualGUID(REFGUID aLeft, REFGUID aRight)
+{
+    if (aLeft.Data1 != aRight.Data1 || aLeft.Data2 != aRight.Data2 || aLeft.Data3 != aRight.Data3) {
+        return false;
     }
-  }
-  return true;
+    for (int index = 0; index < 8; ++index) {
+        if (aLeft.Data4[index] != aRight.Data4[index]) {
+            return false;
+        }
+    }
+    return true;
 }
 constexpr bool IsEqualIID(REFIID aLeft, REFIID aRight) { return IsEqualGUID(aLeft, aRight); }
 constexpr bool IsEqualCLSID(REFCLSID aLeft, REFCLSID aRight) { return IsEqualGUID(aLeft, aRight); }

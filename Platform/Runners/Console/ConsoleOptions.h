@@ -19,21 +19,21 @@
 enum class TReportFormat { Plain, Xml, JUnit };
 
 struct TConsoleOptions {
-  bool List = false;
-  bool Help = false;
-  bool Version = false;
-  std::vector<std::string> Suites;
-  std::vector<std::string> Tests;
-  TReportFormat Format = TReportFormat::Plain;
-  std::optional<std::string> OutputFile;
-  bool AllowLeaks = false;
+    bool List = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::string> Suites;
+    std::vector<std::string> Tests;
+    TReportFormat Format = TReportFormat::Plain;
+    std::optional<std::string> OutputFile;
+    bool AllowLeaks = false;
 };
 
 // Raised for a command line the runner does not understand; the message says why.
 class EUsageError : public Exception {
 public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EUsageError"; }
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EUsageError"; }
 };
 
 // anArgs without the program name. Raises EUsageError.

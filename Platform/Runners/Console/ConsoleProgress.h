@@ -13,14 +13,14 @@ class TTestResult;
 
 class TConsoleProgress : public ITestListener {
 public:
-  TConsoleProgress(std::ostream& aStream, const TTestResult& aResult);
+    TConsoleProgress(std::ostream& aStream, const TTestResult& aResult);
 
-  void StartTest(TTest& aTest) override;
-  void EndTest(TTest& aTest) override;
-  void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
-  void AddError(TTest& aTest, const TTestFailure& anError) override;
+    void StartTest(TTest& aTest) override;
+    void EndTest(TTest& aTest) override;
+    void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
+    void AddError(TTest& aTest, const TTestFailure& anError) override;
 
 private:
-  std::ostream& FStream;
-  const TTestResult& FResult;
+    std::ostream& FStream;
+    const TTestResult& FResult;
 };

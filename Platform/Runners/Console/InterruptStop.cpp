@@ -4,10 +4,11 @@
 
 TInterruptStop::TInterruptStop(TTestResult& aResult) : FResult(aResult) {}
 
-void TInterruptStop::StopIfSignalled() {
-  if (TInterruptSignals::Received() != 0) {
-    FResult.RequestStop();
-  }
+void TInterruptStop::StopIfSignalled()
+{
+    if (TInterruptSignals::Received() != 0) {
+        FResult.RequestStop();
+    }
 }
 
 void TInterruptStop::StartTest(TTest&) { StopIfSignalled(); }

@@ -9,16 +9,16 @@ class TTestResult;
 
 class TInterruptStop : public ITestListener {
 public:
-  explicit TInterruptStop(TTestResult& aResult);
+    explicit TInterruptStop(TTestResult& aResult);
 
-  void StartTest(TTest& aTest) override;
-  void EndTest(TTest& aTest) override;
-  void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
-  void AddError(TTest& aTest, const TTestFailure& anError) override;
+    void StartTest(TTest& aTest) override;
+    void EndTest(TTest& aTest) override;
+    void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
+    void AddError(TTest& aTest, const TTestFailure& anError) override;
 
 private:
-  void StopIfSignalled();
+    void StopIfSignalled();
 
-  TTestResult& FResult;
-  TInterruptSignals FSignals;
+    TTestResult& FResult;
+    TInterruptSignals FSignals;
 };

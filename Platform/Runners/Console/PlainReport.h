@@ -25,5 +25,4 @@
 
 class TTestResult;
 
-std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle,
-                             const std::string& aHeading = {});
+std::string WritePlainReport(const TTestResult& aResult, const std::string& aTitle, const std::string& aHeading = {});

@@ -11,19 +11,19 @@ class TTest;
 
 class TTestSelection {
 public:
-  TTestSelection(std::vector<std::string> aSuites, std::vector<std::string> aTests);
+    TTestSelection(std::vector<std::string> aSuites, std::vector<std::string> aTests);
 
-  bool IsSelected(const TTest& aTestCase) const;
-  TTestSelector AsSelector() const;
+    bool IsSelected(const TTest& aTestCase) const;
+    TTestSelector AsSelector() const;
 
-  // Raises EUsageError naming the first --suite or --test that matches no test case under
-  // aRoot, so a misspelt name is reported instead of running nothing.
-  void CheckEveryNameMatches(TTest& aRoot) const;
+    // Raises EUsageError naming the first --suite or --test that matches no test case under
+    // aRoot, so a misspelt name is reported instead of running nothing.
+    void CheckEveryNameMatches(TTest& aRoot) const;
 
 private:
-  bool SuiteNamed(const TTest& aTestCase) const;
-  bool TestNamed(const TTest& aTestCase) const;
+    bool SuiteNamed(const TTest& aTestCase) const;
+    bool TestNamed(const TTest& aTestCase) const;
 
-  std::vector<std::string> FSuites;
-  std::vector<std::string> FTests;
+    std::vector<std::string> FSuites;
+    std::vector<std::string> FTests;
 };

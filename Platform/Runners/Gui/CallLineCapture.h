@@ -8,22 +8,22 @@
 
 class TCallLineCapture final {
 public:
-  // Subscribed to aSource for as long as this object lives; an empty source collects nothing.
-  explicit TCallLineCapture(const TCallTraceSource& aSource);
-  ~TCallLineCapture();
-  TCallLineCapture(const TCallLineCapture&) = delete;
-  TCallLineCapture& operator=(const TCallLineCapture&) = delete;
+    // Subscribed to aSource for as long as this object lives; an empty source collects nothing.
+    explicit TCallLineCapture(const TCallTraceSource& aSource);
+    ~TCallLineCapture();
+    TCallLineCapture(const TCallLineCapture&) = delete;
+    TCallLineCapture& operator=(const TCallLineCapture&) = delete;
 
-  // A test starts: lines from now on belong to it.
-  void BeginTest();
-  // The test ended: its lines, and no collecting until the next BeginTest.
-  QStringList EndTest();
+    // A test starts: lines from now on belong to it.
+    void BeginTest();
+    // The test ended: its lines, and no collecting until the next BeginTest.
+    QStringList EndTest();
 
 private:
-  void Take(const std::string& aLine);
+    void Take(const std::string& aLine);
 
-  QStringList FLines;
-  bool FCollecting = false;
-  // Released first in the destructor: the sink writes to this object.
-  TCallTraceSubscription FSubscription;
+    QStringList FLines;
+    bool FCollecting = false;
+    // Released first in the destructor: the sink writes to this object.
+    TCallTraceSubscription FSubscription;
 };

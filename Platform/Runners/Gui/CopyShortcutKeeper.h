@@ -8,13 +8,13 @@
 class QWidget;
 
 class TCopyShortcutKeeper final : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TCopyShortcutKeeper(QObject* aParent) : QObject(aParent) {}
+    explicit TCopyShortcutKeeper(QObject* aParent) : QObject(aParent) {}
 
-  // Installs one keeper (owned by aField) on aField.
-  static void KeepCopyFor(QWidget& aField);
+    // Installs one keeper (owned by aField) on aField.
+    static void KeepCopyFor(QWidget& aField);
 
 protected:
-  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
+    bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 };

@@ -8,18 +8,18 @@ class QPlainTextEdit;
 class QPushButton;
 
 class TDetailsPane final : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit TDetailsPane(QWidget* aParent = nullptr);
+    explicit TDetailsPane(QWidget* aParent = nullptr);
 
-  void Show(const QString& aText);
-  QString Text() const;
-  QPlainTextEdit& TextView() const { return *FText; }
-  QPushButton& CopyButton() const { return *FCopy; }
-  // Puts the selected text, or all of it when nothing is selected, on the clipboard.
-  void Copy();
+    void Show(const QString& aText);
+    QString Text() const;
+    QPlainTextEdit& TextView() const { return *FText; }
+    QPushButton& CopyButton() const { return *FCopy; }
+    // Puts the selected text, or all of it when nothing is selected, on the clipboard.
+    void Copy();
 
 private:
-  QPlainTextEdit* FText;
-  QPushButton* FCopy;
+    QPlainTextEdit* FText;
+    QPushButton* FCopy;
 };

@@ -12,5 +12,4 @@
 // the lines aCallTrace hands over while it runs (none for an empty source). Where no window can
 // be shown, writes one line saying so to standard error and returns 1 without creating the
 // application.
-int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle,
-                     const TCallTraceSource& aCallTrace);
+int RunGuiTestRunner(int argc, char** argv, const std::string& anApplicationTitle, const TCallTraceSource& aCallTrace);

@@ -9,17 +9,17 @@
 #include <QStringList>
 
 struct TRunnerState {
-  QByteArray Geometry;
-  QByteArray WindowState;
-  QByteArray TreeSplitter;
-  QByteArray DetailsSplitter;
-  // Tests by qualified name ("TSuite.TestName"): a test that is not named is ticked.
-  QStringList UntickedTests;
-  QString FilterText;
-  bool OnlyFailures = false;
-  bool AllowLeaks = false;
-  int SortColumn = 0;
-  bool SortDescending = false;
+    QByteArray Geometry;
+    QByteArray WindowState;
+    QByteArray TreeSplitter;
+    QByteArray DetailsSplitter;
+    // Tests by qualified name ("TSuite.TestName"): a test that is not named is ticked.
+    QStringList UntickedTests;
+    QString FilterText;
+    bool OnlyFailures = false;
+    bool AllowLeaks = false;
+    int SortColumn = 0;
+    bool SortDescending = false;
 };
 
 // The state saved last; every field empty (all tests ticked) when nothing was saved or the file

@@ -12,10 +12,10 @@
 #include "Platform/TestFramework/TestLeaks.h"
 
 struct TShownResult {
-  TNodeMark Mark = TNodeMark::None;  // Passed, Failed, Error or Leaked
-  double Seconds = 0.0;
-  std::optional<TTestFailure> Failure;
-  TTestLeaks Leaks;  // what it left alive, whatever its mark
-  QStringList Calls;
-  bool FromEarlierRun = false;
+    TNodeMark Mark = TNodeMark::None; // Passed, Failed, Error or Leaked
+    double Seconds = 0.0;
+    std::optional<TTestFailure> Failure;
+    TTestLeaks Leaks; // what it left alive, whatever its mark
+    QStringList Calls;
+    bool FromEarlierRun = false;
 };

@@ -8,14 +8,13 @@
 #include <QStringList>
 
 struct TSourceLocation {
-  QString File;
-  int Line = 0;
+    QString File;
+    int Line = 0;
 };
 
 // The editor's command line for aLocation: program first. Empty when neither aVisual nor
 // anEditor names a program.
-QStringList EditorCommand(const QString& aVisual, const QString& anEditor,
-                          const TSourceLocation& aLocation);
+QStringList EditorCommand(const QString& aVisual, const QString& anEditor, const TSourceLocation& aLocation);
 
 // Opens aLocation as described above, reading VISUAL and EDITOR from the environment. Returns
 // an empty string when the editor or handler was started, otherwise the reason.

@@ -41,8 +41,7 @@ TNodeMark CombinedMark(TNodeMark aFirst, TNodeMark aSecond);
 bool IsFailureErrorOrLeak(TNodeMark aMark);
 
 // "TestFontFormatting, failed, 0.003 s": what a screen reader says of a node.
-QString AccessibleName(const QString& aName, TNodeMark aMark, double aSeconds,
-                       bool aFromEarlierRun);
+QString AccessibleName(const QString& aName, TNodeMark aMark, double aSeconds, bool aFromEarlierRun);
 // Sets the node's accessible name from its name, mark, time and age.
 void UpdateAccessibleName(QTreeWidgetItem& anItem);
 

@@ -7,16 +7,16 @@
 
 class TTestTreeItem final : public QTreeWidgetItem {
 public:
-  // A node of the registry, placed after its parent's existing children.
-  explicit TTestTreeItem(QTreeWidget* aTree);
-  explicit TTestTreeItem(QTreeWidgetItem* aParent);
-  // A detail row showing aText across all columns.
-  TTestTreeItem(QTreeWidgetItem* aParent, const QString& aText);
+    // A node of the registry, placed after its parent's existing children.
+    explicit TTestTreeItem(QTreeWidget* aTree);
+    explicit TTestTreeItem(QTreeWidgetItem* aParent);
+    // A detail row showing aText across all columns.
+    TTestTreeItem(QTreeWidgetItem* aParent, const QString& aText);
 
-  // The Test column sorts in registry order, the Result column by severity, the Time column
-  // by seconds; ties, and detail rows in every case, keep the order of addition.
-  bool operator<(const QTreeWidgetItem& anOther) const override;
+    // The Test column sorts in registry order, the Result column by severity, the Time column
+    // by seconds; ties, and detail rows in every case, keep the order of addition.
+    bool operator<(const QTreeWidgetItem& anOther) const override;
 
 private:
-  int FOrder;
+    int FOrder;
 };

@@ -17,38 +17,38 @@ class TTestTreeWidget;
 class TTextSearch;
 
 class TTestsPage final : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  // anOnlyFailures is the window's toggle, shown as a button beside the filter.
-  explicit TTestsPage(QAction& anOnlyFailures, QWidget* aParent = nullptr);
+    // anOnlyFailures is the window's toggle, shown as a button beside the filter.
+    explicit TTestsPage(QAction& anOnlyFailures, QWidget* aParent = nullptr);
 
-  QLineEdit& Filter() const { return *FFilter; }
-  QToolButton& OnlyFailuresButton() const { return *FOnlyFailuresButton; }
-  QLabel& FilterNote() const { return *FFilterNote; }
-  TTestTreeWidget& Tree() const { return *FTree; }
-  TRunCountsBar& Counts() const { return *FCounts; }
-  TDetailsPane& Details() const { return *FDetails; }
-  QLineEdit& SearchBox() const { return *FSearch; }
-  QLabel& SearchCount() const { return *FSearchCount; }
-  TTextSearch& Search() const { return *FTextSearch; }
-  QPlainTextEdit& Log() const { return *FLog; }
-  QSplitter& TreeSplitter() const { return *FTreeSplitter; }
-  QSplitter& DetailsSplitter() const { return *FDetailsSplitter; }
+    QLineEdit& Filter() const { return *FFilter; }
+    QToolButton& OnlyFailuresButton() const { return *FOnlyFailuresButton; }
+    QLabel& FilterNote() const { return *FFilterNote; }
+    TTestTreeWidget& Tree() const { return *FTree; }
+    TRunCountsBar& Counts() const { return *FCounts; }
+    TDetailsPane& Details() const { return *FDetails; }
+    QLineEdit& SearchBox() const { return *FSearch; }
+    QLabel& SearchCount() const { return *FSearchCount; }
+    TTextSearch& Search() const { return *FTextSearch; }
+    QPlainTextEdit& Log() const { return *FLog; }
+    QSplitter& TreeSplitter() const { return *FTreeSplitter; }
+    QSplitter& DetailsSplitter() const { return *FDetailsSplitter; }
 
 private:
-  QWidget* CreateUpperPart(QAction& anOnlyFailures);
-  QWidget* CreateLowerPart();
+    QWidget* CreateUpperPart(QAction& anOnlyFailures);
+    QWidget* CreateLowerPart();
 
-  QLineEdit* FFilter = nullptr;
-  QToolButton* FOnlyFailuresButton = nullptr;
-  QLabel* FFilterNote = nullptr;
-  TTestTreeWidget* FTree = nullptr;
-  TRunCountsBar* FCounts = nullptr;
-  TDetailsPane* FDetails = nullptr;
-  QLineEdit* FSearch = nullptr;
-  QLabel* FSearchCount = nullptr;
-  TTextSearch* FTextSearch = nullptr;
-  QPlainTextEdit* FLog = nullptr;
-  QSplitter* FTreeSplitter = nullptr;
-  QSplitter* FDetailsSplitter = nullptr;
+    QLineEdit* FFilter = nullptr;
+    QToolButton* FOnlyFailuresButton = nullptr;
+    QLabel* FFilterNote = nullptr;
+    TTestTreeWidget* FTree = nullptr;
+    TRunCountsBar* FCounts = nullptr;
+    TDetailsPane* FDetails = nullptr;
+    QLineEdit* FSearch = nullptr;
+    QLabel* FSearchCount = nullptr;
+    TTextSearch* FTextSearch = nullptr;
+    QPlainTextEdit* FLog = nullptr;
+    QSplitter* FTreeSplitter = nullptr;
+    QSplitter* FDetailsSplitter = nullptr;
 };

@@ -14,26 +14,25 @@ class QLineEdit;
 class QPlainTextEdit;
 
 class TTextSearch final : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  TTextSearch(QLineEdit& aBox, QLabel& aCount, std::vector<QPlainTextEdit*> aFields,
-              QObject* aParent = nullptr);
+    TTextSearch(QLineEdit& aBox, QLabel& aCount, std::vector<QPlainTextEdit*> aFields, QObject* aParent = nullptr);
 
-  void FindNext();
-  void FindPrevious();
-  int MatchCount() const;
+    void FindNext();
+    void FindPrevious();
+    int MatchCount() const;
 
 private:
-  struct TMatch {
-    QPlainTextEdit* Field;
-    QTextCursor Cursor;
-  };
-  void Refresh();
-  void Move(bool aForward);
-  std::vector<TMatch> Matches() const;
+    struct TMatch {
+        QPlainTextEdit* Field;
+        QTextCursor Cursor;
+    };
+    void Refresh();
+    void Move(bool aForward);
+    std::vector<TMatch> Matches() const;
 
-  QLineEdit& FBox;
-  QLabel& FCount;
-  std::vector<QPlainTextEdit*> FFields;
-  int FCurrent = -1;
+    QLineEdit& FBox;
+    QLabel& FCount;
+    std::vector<QPlainTextEdit*> FFields;
+    int FCurrent = -1;
 };

@@ -18,27 +18,27 @@ class TTestTreeWidget;
 
 class TTreeRunListener final : public ITestListener {
 public:
-  // Adds itself to aResult's listeners for its lifetime.
-  TTreeRunListener(TTestResult& aResult, TTestTreeWidget& aTree, TRunCountsBar& aCounts,
-                   QPlainTextEdit& aLog, TCallLineCapture& aCalls);
-  ~TTreeRunListener();
-  TTreeRunListener(const TTreeRunListener&) = delete;
-  TTreeRunListener& operator=(const TTreeRunListener&) = delete;
+    // Adds itself to aResult's listeners for its lifetime.
+    TTreeRunListener(TTestResult& aResult, TTestTreeWidget& aTree, TRunCountsBar& aCounts, QPlainTextEdit& aLog,
+                     TCallLineCapture& aCalls);
+    ~TTreeRunListener();
+    TTreeRunListener(const TTreeRunListener&) = delete;
+    TTreeRunListener& operator=(const TTreeRunListener&) = delete;
 
-  void StartTest(TTest& aTest) override;
-  void EndTest(TTest& aTest) override;
-  void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
-  void AddError(TTest& aTest, const TTestFailure& anError) override;
+    void StartTest(TTest& aTest) override;
+    void EndTest(TTest& aTest) override;
+    void AddFailure(TTest& aTest, const TTestFailure& aFailure) override;
+    void AddError(TTest& aTest, const TTestFailure& anError) override;
 
-  // Seconds since the listener was created (the run's start).
-  double ElapsedSeconds() const;
+    // Seconds since the listener was created (the run's start).
+    double ElapsedSeconds() const;
 
 private:
-  TTestResult& FResult;
-  TTestTreeWidget& FTree;
-  TRunCountsBar& FCounts;
-  QPlainTextEdit& FLog;
-  TCallLineCapture& FCalls;
-  std::optional<TTestFailure> FFailure;
-  QElapsedTimer FClock;
+    TTestResult& FResult;
+    TTestTreeWidget& FTree;
+    TRunCountsBar& FCounts;
+    QPlainTextEdit& FLog;
+    TCallLineCapture& FCalls;
+    std::optional<TTestFailure> FFailure;
+    QElapsedTimer FClock;
 };

@@ -32,8 +32,13 @@ public:
         const std::size_t at = std::size_t{aCell.column} * kMaxRows + aCell.row;
         return at < mValues.size() ? calc::CellView{mValues[at]} : calc::CellView{};
     }
-    void VisitValues(std::uint32_t, const CellArea&, const std::function<void(CellAddress, const calc::CellView&)>&) const override {}
-    void StoreResult(std::uint32_t, CellAddress aCell, CellValue aResult) override { Set(aCell, std::get<double>(aResult)); }
+    void VisitValues(std::uint32_t, const CellArea&,
+                     const std::function<void(CellAddress, const calc::CellView&)>&) const override
+    {}
+    void StoreResult(std::uint32_t, CellAddress aCell, CellValue aResult) override
+    {
+        Set(aCell, std::get<double>(aResult));
+    }
     void Set(CellAddress aCell, double aValue)
     {
         const std::size_t at = std::size_t{aCell.column} * kMaxRows + aCell.row;
@@ -54,10 +59,7 @@ std::string A1(std::uint32_t aRow, std::uint32_t aColumn)
     return letters + std::to_string(aRow + 1);
 }
 
-CellAddress ChainCell(std::uint32_t aLink)
-{
-    return CellAddress{aLink % kMaxRows, aLink / kMaxRows};
-}
+CellAddress ChainCell(std::uint32_t aLink) { return CellAddress{aLink % kMaxRows, aLink / kMaxRows}; }
 
 struct Book {
     WorkbookData data;
@@ -208,7 +210,8 @@ int main(int argc, char** argv)
         std::printf("chain: per-cell cost at 1,000,000 / at 1,000 = %.2f (goal: at most 2)\n",
                     perCell.at(1000000) / perCell.at(1000));
     if (perCell.count(100000))
-        std::printf("chain: 100,000 cells recalculate in %.1f ms (goal: under 50 ms)\n", perCell.at(100000) * 100000 / 1e6);
+        std::printf("chain: 100,000 cells recalculate in %.1f ms (goal: under 50 ms)\n",
+                    perCell.at(100000) * 100000 / 1e6);
     if (perCell.count(10) && perCell.count(1000))
         std::printf("chain: per-cell cost at 1,000 / at 10 = %.2f\n", perCell.at(1000) / perCell.at(10));
     const auto& flat = gFlatChainNanosecondsPerCell;

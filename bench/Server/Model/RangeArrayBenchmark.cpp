@@ -24,7 +24,8 @@ using quillmark::ole::UniqueVariant;
 using quillmark::test::RawVariant;
 using quillmark::test::SourceOrderCall;
 
-constexpr DISPID kValue = 6, kClearContents = 113, kAdd = 181, kRange = 197, kCells = 238, kQuit = 302, kWorksheets = 494, kWorkbooks = 572;
+constexpr DISPID kValue = 6, kClearContents = 113, kAdd = 181, kRange = 197, kCells = 238, kQuit = 302,
+                 kWorksheets = 494, kWorkbooks = 572;
 constexpr LONG kRows = 1000;
 constexpr LONG kColumns = 100;
 
@@ -71,7 +72,8 @@ public:
         CoInitialize(nullptr);
         CLSID classId{};
         CLSIDFromProgID(OLESTR("Excel.Application"), &classId);
-        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, application.ReleaseAndGetVoidAddressOf());
+        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                         application.ReleaseAndGetVoidAddressOf());
         const ComPtr<IDispatch> workbooks = Object(application.Get(), kWorkbooks);
         const ComPtr<IDispatch> workbook = Object(workbooks.Get(), kAdd);
         sheet = Object(workbook.Get(), kWorksheets, {RawVariant::I4(1).Raw()});
@@ -141,7 +143,8 @@ void CellByCellWrite(benchmark::State& aState)
     for (auto _ : aState)
         for (LONG row = 1; row <= kRows; ++row)
             for (LONG column = 1; column <= kColumns; ++column) {
-                const ComPtr<IDispatch> cell = Object(session.sheet.Get(), kCells, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
+                const ComPtr<IDispatch> cell =
+                    Object(session.sheet.Get(), kCells, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
                 Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(row * 0.5 + column).Raw()}, ignored);
             }
     aState.SetItemsProcessed(aState.iterations() * kRows * kColumns);
@@ -161,7 +164,8 @@ void CellByCellRead(benchmark::State& aState)
     for (auto _ : aState)
         for (LONG row = 1; row <= kRows; ++row)
             for (LONG column = 1; column <= kColumns; ++column) {
-                const ComPtr<IDispatch> cell = Object(session.sheet.Get(), kCells, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
+                const ComPtr<IDispatch> cell =
+                    Object(session.sheet.Get(), kCells, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
                 Invoke(cell.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
                 sum += result->dblVal;
             }
@@ -190,8 +194,8 @@ public:
         const double cells = TimeOf(aCellByCell);
         if (array <= 0 || cells <= 0)
             return;
-        std::printf("%-19s %8.2f ms (goal < 20 ms: %s)   %-15s %9.2f ms   ratio %.1fx faster\n", anArray.c_str(),
-                    array, array < 20 ? "met" : "NOT met", aCellByCell.c_str(), cells, cells / array);
+        std::printf("%-19s %8.2f ms (goal < 20 ms: %s)   %-15s %9.2f ms   ratio %.1fx faster\n", anArray.c_str(), array,
+                    array < 20 ? "met" : "NOT met", aCellByCell.c_str(), cells, cells / array);
     }
 
 private:

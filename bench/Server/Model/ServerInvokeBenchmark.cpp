@@ -64,7 +64,8 @@ public:
         CoInitialize(nullptr);
         CLSID classId{};
         CLSIDFromProgID(u"Excel.Application", &classId);
-        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, application.ReleaseAndGetVoidAddressOf());
+        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                         application.ReleaseAndGetVoidAddressOf());
         workbooks = Object(application.Get(), kWorkbooks, DISPATCH_PROPERTYGET);
         workbook = Object(workbooks.Get(), kAdd, DISPATCH_METHOD);
         sheet = SheetOf(workbook.Get());
@@ -86,7 +87,8 @@ public:
     }
     ComPtr<IDispatch> Cell(LONG aRow, LONG aColumn) const
     {
-        return Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(aRow).Raw(), RawVariant::I4(aColumn).Raw()});
+        return Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET,
+                      {RawVariant::I4(aRow).Raw(), RawVariant::I4(aColumn).Raw()});
     }
 
     quillmark::test::ServerPrefix prefix;
@@ -132,7 +134,8 @@ void ValueWriteReadAcrossCells(benchmark::State& aState)
     UniqueVariant result;
     std::size_t next = 0;
     for (auto _ : aState) {
-        Invoke(cells[next].Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(static_cast<double>(next)).Raw()}, result);
+        Invoke(cells[next].Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(static_cast<double>(next)).Raw()},
+               result);
         Invoke(cells[(next + 500) % cells.size()].Get(), kValue, DISPATCH_PROPERTYGET, {}, result);
         next = (next + 1) % cells.size();
     }
@@ -244,7 +247,11 @@ void AddFromFile(benchmark::State& aState)
     aState.SetComplexityN(aState.range(0));
     aState.SetItemsProcessed(aState.iterations() * aState.range(0));
 }
-BENCHMARK(AddFromFile)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddFromFile)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 std::filesystem::path gOpenFile; // from --open-file; empty: a file of 100,000 cells written by SaveAs
 
@@ -305,7 +312,8 @@ void OpenFileThenWriteACell(benchmark::State& aState)
     for (auto _ : aState) {
         ComPtr<IDispatch> opened = OpenPlacedFile(session);
         const ComPtr<IDispatch> sheet = Session::SheetOf(opened.Get());
-        const ComPtr<IDispatch> apart = Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(1).Raw(), RawVariant::I4(200).Raw()});
+        const ComPtr<IDispatch> apart =
+            Object(sheet.Get(), kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(1).Raw(), RawVariant::I4(200).Raw()});
         UniqueVariant result;
         Invoke(apart.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(7).Raw()}, result);
         Invoke(apart.Get(), kValue, DISPATCH_PROPERTYGET, {}, result);

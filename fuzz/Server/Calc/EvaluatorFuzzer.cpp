@@ -23,8 +23,9 @@ public:
     {
         for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
             if (calcNames[sheet].size() == aName.size() &&
-                std::equal(aName.begin(), aName.end(), calcNames[sheet].begin(),
-                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+                std::equal(aName.begin(), aName.end(), calcNames[sheet].begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
                 return sheet;
         return std::nullopt;
     }

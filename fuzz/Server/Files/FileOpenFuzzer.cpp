@@ -28,7 +28,8 @@ namespace {
 
 using namespace wbs;
 
-constexpr std::array<std::string_view, 6> kNames{"book.xlsx", "book.ods", "data.csv", "data.txt", "book.xls", "noextension"};
+constexpr std::array<std::string_view, 6> kNames{"book.xlsx", "book.ods", "data.csv",
+                                                 "data.txt",  "book.xls", "noextension"};
 
 WorkbookData SeedWorkbook()
 {
@@ -79,7 +80,11 @@ void WriteSeeds(const std::filesystem::path& aFolder)
     WriteSeed(aFolder / "seed-xlsx", 0, package);
     WriteSeed(aFolder / "seed-xlsx-stored", 0, Stored(package));
     WriteSeed(aFolder / "seed-csv", 2, "a,\"b,c\"\r\n1,2024-01-15,=A2*2\r\n\"open");
-    WriteSeed(aFolder / "seed-txt", 3, std::string("\xFF\xFE" "a\0\t\0" "1\0", 8));
+    WriteSeed(aFolder / "seed-txt", 3,
+              std::string("\xFF\xFE"
+                          "a\0\t\0"
+                          "1\0",
+                          8));
     WriteSeed(aFolder / "seed-xls", 4, WriteXls(workbook));
 }
 
@@ -90,7 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv)
     for (int i = 1; i < *aArgc; ++i) {
         const std::filesystem::path folder((*aArgv)[i]);
         std::error_code error;
-        if ((*aArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error)) {
+        if ((*aArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) &&
+            std::filesystem::is_empty(folder, error)) {
             WriteSeeds(folder);
             break;
         }

@@ -28,11 +28,43 @@ const std::vector<std::string> kSheets = {"Sheet1", "Sheet2", "My Sheet", "It's"
 std::vector<std::string> Seeds()
 {
     std::vector<std::string> seeds = {
-        "$", "1+$", "SUM($,1)", "A:$7", "A1 A2", "A1:A2 A2:A3", "A1:B2:C3", "Sheet9!A1", "IW1", "A65537", "R1C1",
-        "\"a\"\"b\"", "SUM(", "1+", ")", "a1+10", "\"a\"=\"A\"", "2^3*2", "-2^2", "2^-1%", "SUM(Sheet2:'My Sheet'!A1)",
-        "'It''s'!$A$1:B2", "Sheet1:Sheet2!A:C", "SUM(3:5)", "IF(A1,,2)", "IFERROR(1/0,\"x\")", "EDATE(A1,1)",
-        "{1,-2;\"a\",TRUE;#N/A,FALSE}", "(A1,B2:C3) D4", "INDEX(A1:B9,2):C3", "Sheet2!A1:(B2)", "1.5E+300*0.5E-300",
-        "myFunc(A1)", "Sheet2!#REF!", "#DIV/0!&#n/a", "TRUE()", "PI( )",
+        "$",
+        "1+$",
+        "SUM($,1)",
+        "A:$7",
+        "A1 A2",
+        "A1:A2 A2:A3",
+        "A1:B2:C3",
+        "Sheet9!A1",
+        "IW1",
+        "A65537",
+        "R1C1",
+        "\"a\"\"b\"",
+        "SUM(",
+        "1+",
+        ")",
+        "a1+10",
+        "\"a\"=\"A\"",
+        "2^3*2",
+        "-2^2",
+        "2^-1%",
+        "SUM(Sheet2:'My Sheet'!A1)",
+        "'It''s'!$A$1:B2",
+        "Sheet1:Sheet2!A:C",
+        "SUM(3:5)",
+        "IF(A1,,2)",
+        "IFERROR(1/0,\"x\")",
+        "EDATE(A1,1)",
+        "{1,-2;\"a\",TRUE;#N/A,FALSE}",
+        "(A1,B2:C3) D4",
+        "INDEX(A1:B9,2):C3",
+        "Sheet2!A1:(B2)",
+        "1.5E+300*0.5E-300",
+        "myFunc(A1)",
+        "Sheet2!#REF!",
+        "#DIV/0!&#n/a",
+        "TRUE()",
+        "PI( )",
     };
     std::string sum = "B1";
     for (int i = 1; i < 256; ++i)
@@ -62,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int* anArgc, char*** anArgv)
     for (int i = 1; i < *anArgc; ++i) {
         const std::filesystem::path folder((*anArgv)[i]);
         std::error_code error;
-        if ((*anArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error)) {
+        if ((*anArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) &&
+            std::filesystem::is_empty(folder, error)) {
             WriteSeeds(folder);
             break;
         }

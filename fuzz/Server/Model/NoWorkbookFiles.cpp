@@ -26,9 +26,6 @@ WorkbookData DecodeWorkbook(std::string_view, FileKind, std::string_view)
     throw FileError("the fuzz build reads no files");
 }
 
-FileKind DetectKind(std::string_view, std::string_view)
-{
-    return FileKind::Xls;
-}
+FileKind DetectKind(std::string_view, std::string_view) { return FileKind::Xls; }
 
 } // namespace wbs

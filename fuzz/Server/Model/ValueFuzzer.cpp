@@ -24,8 +24,8 @@ using quillmark::test::SourceOrderCall;
 
 // The members the fuzzer calls, as clients know them.
 constexpr DISPID kValue = 6, kBold = 96, kColor = 99, kSize = 104, kText = 138, kFont = 146, kInterior = 129,
-                 kItem = 170, kAdd = 181, kRange = 197, kAddress = 236, kCells = 238, kColumnWidth = 242, kRows = 258, kFormula = 261,
-                 kRowHeight = 272, kQuit = 302, kSheets = 485, kWorkbooks = 572;
+                 kItem = 170, kAdd = 181, kRange = 197, kAddress = 236, kCells = 238, kColumnWidth = 242, kRows = 258,
+                 kFormula = 261, kRowHeight = 272, kQuit = 302, kSheets = 485, kWorkbooks = 572;
 
 class Input {
 public:
@@ -41,8 +41,11 @@ public:
         std::memcpy(&value, bytes, sizeof value);
         return value;
     }
-    LONG Long() { return static_cast<LONG>(static_cast<std::uint32_t>(Byte()) | std::uint32_t{Byte()} << 8 |
-                                           std::uint32_t{Byte()} << 16 | std::uint32_t{Byte()} << 24); }
+    LONG Long()
+    {
+        return static_cast<LONG>(static_cast<std::uint32_t>(Byte()) | std::uint32_t{Byte()} << 8 |
+                                 std::uint32_t{Byte()} << 16 | std::uint32_t{Byte()} << 24);
+    }
     std::u16string Text()
     {
         const std::size_t length = Byte() % 64;
@@ -101,8 +104,10 @@ void Step(Input& anInput, IDispatch* aSheet)
     const std::uint8_t operation = anInput.Byte();
     const LONG row = 1 + anInput.Byte() % 8;
     const LONG column = 1 + anInput.Byte() % 8;
-    const ComPtr<IDispatch> cell = (operation & 0x80) != 0 ? Object(aSheet, kRows, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw()})
-                                                           : Object(aSheet, kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
+    const ComPtr<IDispatch> cell =
+        (operation & 0x80) != 0
+            ? Object(aSheet, kRows, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw()})
+            : Object(aSheet, kCells, DISPATCH_PROPERTYGET, {RawVariant::I4(row).Raw(), RawVariant::I4(column).Raw()});
     if (!cell)
         return;
     UniqueVariant result;
@@ -117,8 +122,12 @@ void Step(Input& anInput, IDispatch* aSheet)
         break;
     }
     case 2: Invoke(cell.Get(), kValue, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
-    case 3: Invoke(cell.Get(), kColumnWidth, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
-    case 4: Invoke(cell.Get(), kRowHeight, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result); break;
+    case 3:
+        Invoke(cell.Get(), kColumnWidth, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result);
+        break;
+    case 4:
+        Invoke(cell.Get(), kRowHeight, DISPATCH_PROPERTYPUT, {RawVariant::R8(anInput.Double()).Raw()}, result);
+        break;
     case 5: {
         const ComPtr<IDispatch> font = Object(cell.Get(), kFont, DISPATCH_PROPERTYGET);
         const DISPID member = anInput.Byte() % 3 == 0 ? kBold : anInput.Byte() % 2 == 0 ? kSize : kColor;

@@ -19,7 +19,8 @@ namespace {
 
 using namespace wbs;
 
-std::vector<WorkbookData> SeedWorkbooks() {
+std::vector<WorkbookData> SeedWorkbooks()
+{
     std::vector<WorkbookData> seeds;
     WorkbookData values;
     values.AddSheet("Sheet1");
@@ -36,7 +37,7 @@ std::vector<WorkbookData> SeedWorkbooks() {
     formulas.SetCell(0, {3, 1}, Cell{std::string("ab"), "=CONCATENATE(\"a\",\"b\")", 0});
     formulas.SetCell(0, {4, 0}, Cell{5.0, "=SUM(A1:B2)*-2^2%", 0});
     formulas.SetCell(0, {4, 1}, Cell{7.0, "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", 0});
-    formulas.SetCell(0, {5, 0}, Cell{5.0, "=IFERROR(1/0,5)", 0}); // a newer function, by its NAME
+    formulas.SetCell(0, {5, 0}, Cell{5.0, "=IFERROR(1/0,5)", 0});                 // a newer function, by its NAME
     formulas.SetCell(0, {5, 1}, Cell{5.0, "=EDATE(A1,1)+SUM({1,2;3,\"a\"})", 0}); // an add-in; an array's values
     formulas.SetCell(0, {6, 0}, Cell{5.0, "=CHOOSE(2,A1,(A1:B2,B3) B1,rate)", 0});
     formulas.SetCell(0, {6, 1}, Cell{5.0, "=SUM(Sheet1:Other!A:A,Other!3:3)+myFunc()", 0});
@@ -54,17 +55,22 @@ std::vector<WorkbookData> SeedWorkbooks() {
 }
 
 // A shared formula, which the writer never makes: =Other!A1*10+B1 filled down A1:A3.
-std::string SharedFormulaFile() {
+std::string SharedFormulaFile()
+{
     using namespace wbs::test;
     std::string records;
     for (std::uint16_t row = 0; row < 3; ++row) {
         records += FormulaRecord(row, 0, SharedPart(0, 0), 1.0);
-        if (row == 0) records += SharedFormulaRecord(0, 2, 0, 0, BiffBytes({0x5A, 0, 0, 0, 0, 0, 0xC0, 0x1E, 10, 0, 0x05, 0x4C, 0, 0, 1, 0xC0, 0x03}));
+        if (row == 0)
+            records += SharedFormulaRecord(
+                0, 2, 0, 0, BiffBytes({0x5A, 0, 0, 0, 0, 0, 0xC0, 0x1E, 10, 0, 0x05, 0x4C, 0, 0, 1, 0xC0, 0x03}));
     }
-    return BiffWorkbook({{"Sheet1", records}, {"Other", ""}}, LinkRecords(2, {"EDATE"}, {{0, 1, 1}, {1, 0xFFFE, 0xFFFE}}));
+    return BiffWorkbook({{"Sheet1", records}, {"Other", ""}},
+                        LinkRecords(2, {"EDATE"}, {{0, 1, 1}, {1, 0xFFFE, 0xFFFE}}));
 }
 
-void WriteSeeds(const std::filesystem::path& aFolder) {
+void WriteSeeds(const std::filesystem::path& aFolder)
+{
     int number = 0;
     for (const WorkbookData& workbook : SeedWorkbooks()) {
         std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << WriteXls(workbook);
@@ -74,11 +80,13 @@ void WriteSeeds(const std::filesystem::path& aFolder) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
+extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv)
+{
     for (int i = 1; i < *aArgc; ++i) {
         const std::filesystem::path folder((*aArgv)[i]);
         std::error_code error;
-        if ((*aArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error)) {
+        if ((*aArgv)[i][0] != '-' && std::filesystem::is_directory(folder, error) &&
+            std::filesystem::is_empty(folder, error)) {
             WriteSeeds(folder);
             break;
         }
@@ -86,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int* aArgc, char*** aArgv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize)
+{
     const std::string_view bytes(reinterpret_cast<const char*>(aData), aSize);
     try {
         ReadXls(bytes);

@@ -5,19 +5,22 @@
 namespace quillmark::faults {
 namespace {
 
-void ClearExceptInfo(EXCEPINFO& anInfo) {
+void ClearExceptInfo(EXCEPINFO& anInfo)
+{
     SysFreeString(anInfo.bstrSource);
     SysFreeString(anInfo.bstrDescription);
     SysFreeString(anInfo.bstrHelpFile);
     anInfo = EXCEPINFO{};
 }
 
-BSTR NewBstr(const std::string& anAscii) {
+BSTR NewBstr(const std::string& anAscii)
+{
     std::u16string wide(anAscii.begin(), anAscii.end());
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
-void FillExceptInfo(EXCEPINFO& anInfo, unsigned long aCall) {
+void FillExceptInfo(EXCEPINFO& anInfo, unsigned long aCall)
+{
     ClearExceptInfo(anInfo); // the inner object may have filled it already
     anInfo.bstrSource = SysAllocString(kInjectedSource);
     anInfo.bstrDescription = NewBstr("Injected failure of call " + std::to_string(aCall));
@@ -25,7 +28,8 @@ void FillExceptInfo(EXCEPINFO& anInfo, unsigned long aCall) {
 }
 
 // Drops what the inner object answered (a wrapped object is released with it).
-void DropResult(VARIANT* aResult) {
+void DropResult(VARIANT* aResult)
+{
     if (aResult != nullptr) {
         VariantClear(aResult);
         VariantInit(aResult);
@@ -35,18 +39,14 @@ void DropResult(VARIANT* aResult) {
 } // namespace
 
 HRESULT AnswerFault(FaultKind aKind, unsigned long aCall, HRESULT anInnerAnswer, VARIANT* aResult,
-                    EXCEPINFO* anExceptInfo, bool& aDelivered) {
+                    EXCEPINFO* anExceptInfo, bool& aDelivered)
+{
     aDelivered = true;
     switch (aKind) {
-    case FaultKind::None:
-        aDelivered = false;
-        return anInnerAnswer;
-    case FaultKind::HResult:
-        return E_FAIL;
-    case FaultKind::Disconnected:
-        return RPC_E_DISCONNECTED;
-    case FaultKind::Keep:
-        return anInnerAnswer; // the reference kept is the fault (FaultingDispatch keeps it)
+    case FaultKind::None: aDelivered = false; return anInnerAnswer;
+    case FaultKind::HResult: return E_FAIL;
+    case FaultKind::Disconnected: return RPC_E_DISCONNECTED;
+    case FaultKind::Keep: return anInnerAnswer; // the reference kept is the fault (FaultingDispatch keeps it)
     case FaultKind::Exception:
         DropResult(aResult);
         if (anExceptInfo != nullptr) {
@@ -55,8 +55,7 @@ HRESULT AnswerFault(FaultKind aKind, unsigned long aCall, HRESULT anInnerAnswer,
         return DISP_E_EXCEPTION;
     case FaultKind::WrongKindBstr:
     case FaultKind::Null:
-    case FaultKind::Empty:
-        break;
+    case FaultKind::Empty: break;
     }
     if (aResult == nullptr) {
         aDelivered = false;

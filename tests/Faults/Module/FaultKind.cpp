@@ -19,7 +19,8 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
 
 } // namespace
 
-std::optional<FaultKind> ParseFaultKind(std::string_view aName) {
+std::optional<FaultKind> ParseFaultKind(std::string_view aName)
+{
     for (const auto& [kind, name] : kNames) {
         if (name == aName) {
             return kind;
@@ -28,7 +29,8 @@ std::optional<FaultKind> ParseFaultKind(std::string_view aName) {
     return std::nullopt;
 }
 
-std::string_view FaultKindName(FaultKind aKind) {
+std::string_view FaultKindName(FaultKind aKind)
+{
     for (const auto& [kind, name] : kNames) {
         if (kind == aKind) {
             return name;
@@ -37,13 +39,15 @@ std::string_view FaultKindName(FaultKind aKind) {
     return "none";
 }
 
-bool CallsInnerFirst(FaultKind aKind) {
+bool CallsInnerFirst(FaultKind aKind)
+{
     // A refused call (hresult) and a vanished server (disconnected) never reach the object;
     // the other kinds model a server that did the work and then answered wrongly.
     return aKind != FaultKind::HResult && aKind != FaultKind::Disconnected;
 }
 
-bool ReplacesResult(FaultKind aKind) {
+bool ReplacesResult(FaultKind aKind)
+{
     return aKind == FaultKind::WrongKindBstr || aKind == FaultKind::Null || aKind == FaultKind::Empty;
 }
 

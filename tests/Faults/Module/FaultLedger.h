@@ -17,20 +17,20 @@ class FaultingDispatch;
 
 // One Invoke as it reached the wrapper, and how it was answered.
 struct CallRecord {
-    unsigned long Number = 0;    // 1-based over the process
-    unsigned long Object = 0;    // serial of the wrapper called
+    unsigned long Number = 0; // 1-based over the process
+    unsigned long Object = 0; // serial of the wrapper called
     DISPID DispId = 0;
     WORD Flags = 0;
     UINT Args = 0;
     UINT NamedArgs = 0;
-    bool WantsResult = false;    // a result variant was passed
+    bool WantsResult = false; // a result variant was passed
     bool PassesExceptInfo = false;
     bool InnerCalled = false;
     VARTYPE InnerResultVt = VT_EMPTY; // what the inner object answered, before any fault
-    unsigned long NewObject = 0; // serial of the wrapper made for an object result
-    HRESULT Answer = S_OK;       // what the caller received
-    bool Faulted = false;        // the chosen call, or any call after a disconnection
-    bool Delivered = false;      // the fault changed what the caller saw
+    unsigned long NewObject = 0;      // serial of the wrapper made for an object result
+    HRESULT Answer = S_OK;            // what the caller received
+    bool Faulted = false;             // the chosen call, or any call after a disconnection
+    bool Delivered = false;           // the fault changed what the caller saw
 };
 
 class FaultLedger {

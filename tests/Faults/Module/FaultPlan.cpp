@@ -10,7 +10,8 @@
 namespace quillmark::faults {
 namespace {
 
-std::string_view Trim(std::string_view aText) {
+std::string_view Trim(std::string_view aText)
+{
     constexpr std::string_view kBlanks = " \t\r\n";
     const auto first = aText.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
@@ -20,7 +21,8 @@ std::string_view Trim(std::string_view aText) {
     return aText.substr(first, last - first + 1);
 }
 
-bool ApplyLine(std::string_view aKey, std::string_view aValue, FaultPlan& aPlan) {
+bool ApplyLine(std::string_view aKey, std::string_view aValue, FaultPlan& aPlan)
+{
     if (aKey == "module") {
         aPlan.InnerModule = std::filesystem::path(std::string(aValue));
         return !aPlan.InnerModule.empty();
@@ -44,7 +46,8 @@ bool ApplyLine(std::string_view aKey, std::string_view aValue, FaultPlan& aPlan)
 
 } // namespace
 
-std::optional<FaultPlan> ParseFaultPlan(std::string_view aText) {
+std::optional<FaultPlan> ParseFaultPlan(std::string_view aText)
+{
     FaultPlan plan;
     while (!aText.empty()) {
         const auto end = aText.find('\n');
@@ -65,7 +68,8 @@ std::optional<FaultPlan> ParseFaultPlan(std::string_view aText) {
     return plan;
 }
 
-std::string FormatFaultPlan(const FaultPlan& aPlan) {
+std::string FormatFaultPlan(const FaultPlan& aPlan)
+{
     std::ostringstream text;
     text << "module=" << aPlan.InnerModule.string() << '\n'
          << "clsid=" << ole::GuidToString(aPlan.InnerClsid) << '\n'
@@ -74,7 +78,8 @@ std::string FormatFaultPlan(const FaultPlan& aPlan) {
     return text.str();
 }
 
-std::filesystem::path WrapperEntryDirectory() {
+std::filesystem::path WrapperEntryDirectory()
+{
     return ole::PrefixDirectory() / "registry" / "clsid" / ole::GuidToString(CLSID_FaultInjectingServer);
 }
 
@@ -82,7 +87,8 @@ std::filesystem::path FaultPlanPath() { return WrapperEntryDirectory() / "FaultP
 
 std::filesystem::path FaultReportPath() { return WrapperEntryDirectory() / "FaultReport"; }
 
-std::optional<FaultPlan> ReadFaultPlan() {
+std::optional<FaultPlan> ReadFaultPlan()
+{
     std::ifstream file(FaultPlanPath(), std::ios::binary);
     if (!file) {
         return std::nullopt;

@@ -7,13 +7,15 @@ namespace quillmark::faults {
 
 IClassFactory* FaultingClassFactory::Wrap(IClassFactory& anInner) { return new FaultingClassFactory(anInner); }
 
-FaultingClassFactory::FaultingClassFactory(IClassFactory& anInner) : FInner(&anInner) {
+FaultingClassFactory::FaultingClassFactory(IClassFactory& anInner) : FInner(&anInner)
+{
     FaultLedger::Instance().FactoryCreated();
 }
 
 FaultingClassFactory::~FaultingClassFactory() { FaultLedger::Instance().FactoryDestroyed(); }
 
-HRESULT FaultingClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) {
+HRESULT FaultingClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject)
+{
     if (ppvObject == nullptr) {
         return E_POINTER;
     }
@@ -35,7 +37,8 @@ HRESULT FaultingClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, v
     return wrapper->QueryInterface(riid, ppvObject);
 }
 
-HRESULT FaultingClassFactory::LockServer(BOOL fLock) {
+HRESULT FaultingClassFactory::LockServer(BOOL fLock)
+{
     FaultLedger::Instance().Lock(fLock != FALSE);
     return FInner->LockServer(fLock);
 }

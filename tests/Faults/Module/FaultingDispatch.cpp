@@ -8,7 +8,8 @@ namespace quillmark::faults {
 
 IDispatch* FaultingDispatch::Wrap(IDispatch& anInner) { return new FaultingDispatch(anInner); }
 
-IDispatch* FaultingDispatch::WrapTakingOver(IDispatch* anInner) {
+IDispatch* FaultingDispatch::WrapTakingOver(IDispatch* anInner)
+{
     if (anInner == nullptr || FaultLedger::Instance().FindWrapper(anInner) != nullptr) {
         return anInner;
     }
@@ -17,37 +18,40 @@ IDispatch* FaultingDispatch::WrapTakingOver(IDispatch* anInner) {
     return wrapper;
 }
 
-FaultingDispatch::FaultingDispatch(IDispatch& anInner) : FInner(&anInner) {
+FaultingDispatch::FaultingDispatch(IDispatch& anInner) : FInner(&anInner)
+{
     FSerial = FaultLedger::Instance().WrapperCreated(*this);
 }
 
 FaultingDispatch::~FaultingDispatch() { FaultLedger::Instance().WrapperDestroyed(*this); }
 
-HRESULT FaultingDispatch::GetTypeInfoCount(UINT* pctinfo) {
+HRESULT FaultingDispatch::GetTypeInfoCount(UINT* pctinfo)
+{
     if (FaultLedger::Instance().Disconnected()) {
         return RPC_E_DISCONNECTED;
     }
     return FInner->GetTypeInfoCount(pctinfo);
 }
 
-HRESULT FaultingDispatch::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) {
+HRESULT FaultingDispatch::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo)
+{
     if (FaultLedger::Instance().Disconnected()) {
         return RPC_E_DISCONNECTED;
     }
     return FInner->GetTypeInfo(iTInfo, lcid, ppTInfo);
 }
 
-HRESULT FaultingDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                                        DISPID* rgDispId) {
+HRESULT FaultingDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId)
+{
     if (FaultLedger::Instance().Disconnected()) {
         return RPC_E_DISCONNECTED;
     }
     return FInner->GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
 }
 
-HRESULT FaultingDispatch::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                 DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                                 UINT* puArgErr) {
+HRESULT FaultingDispatch::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr)
+{
     FaultLedger& ledger = FaultLedger::Instance();
     CallRecord record;
     record.Number = ledger.BeginCall();
@@ -90,7 +94,8 @@ HRESULT FaultingDispatch::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WO
     return answer;
 }
 
-void FaultingDispatch::KeepAnswerOrSelf(const VARIANT* pVarResult) const {
+void FaultingDispatch::KeepAnswerOrSelf(const VARIANT* pVarResult) const
+{
     FaultLedger& ledger = FaultLedger::Instance();
     const FaultingDispatch* answered = nullptr;
     if (pVarResult != nullptr && pVarResult->vt == VT_DISPATCH) {
@@ -99,9 +104,9 @@ void FaultingDispatch::KeepAnswerOrSelf(const VARIANT* pVarResult) const {
     ledger.Keep(*(answered != nullptr ? answered : this)->Inner());
 }
 
-HRESULT FaultingDispatch::CallInner(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                    DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                                    UINT* puArgErr) {
+HRESULT FaultingDispatch::CallInner(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr)
+{
     InnerArguments arguments(pDispParams);
     const HRESULT answer =
         FInner->Invoke(dispIdMember, riid, lcid, wFlags, arguments.Get(), pVarResult, pExcepInfo, puArgErr);

@@ -4,18 +4,21 @@
 
 namespace quillmark::faults {
 
-InnerModule& InnerModule::Instance() {
+InnerModule& InnerModule::Instance()
+{
     static InnerModule module;
     return module;
 }
 
-InnerModule::~InnerModule() {
+InnerModule::~InnerModule()
+{
     if (FHandle != nullptr) {
         dlclose(FHandle);
     }
 }
 
-HRESULT InnerModule::Load(const std::filesystem::path& aModule) {
+HRESULT InnerModule::Load(const std::filesystem::path& aModule)
+{
     if (FHandle != nullptr) {
         return S_OK;
     }
@@ -39,13 +42,15 @@ HRESULT InnerModule::Load(const std::filesystem::path& aModule) {
     return S_OK;
 }
 
-HRESULT InnerModule::GetClassObject(REFCLSID aClsid, REFIID anIid, void** anObject) const {
+HRESULT InnerModule::GetClassObject(REFCLSID aClsid, REFIID anIid, void** anObject) const
+{
     return FGetClassObject == nullptr ? CO_E_DLLNOTFOUND : FGetClassObject(aClsid, anIid, anObject);
 }
 
 HRESULT InnerModule::CanUnloadNow() const { return FCanUnloadNow == nullptr ? S_OK : FCanUnloadNow(); }
 
-HRESULT InnerModule::ListLiveObjects(DWORD aFlags, WorkbookServerLiveObjectVisitor aVisitor, void* aContext) {
+HRESULT InnerModule::ListLiveObjects(DWORD aFlags, WorkbookServerLiveObjectVisitor aVisitor, void* aContext)
+{
     if (FHandle == nullptr) {
         constexpr DWORD recording = WBS_LIVE_OBJECTS_START_RECORDING | WBS_LIVE_OBJECTS_STOP_RECORDING;
         if ((aFlags & ~recording) != 0 || aFlags == recording) {

@@ -27,7 +27,8 @@ namespace {
 // run that skipped that question shows as such.
 class ActivationState {
 public:
-    static ActivationState& Instance() {
+    static ActivationState& Instance()
+    {
         // The ledger and the inner module are made first so that they outlive this state.
         FaultLedger::Instance();
         InnerModule::Instance();
@@ -35,7 +36,8 @@ public:
         return state;
     }
 
-    HRESULT Activate() {
+    HRESULT Activate()
+    {
         if (FPlan) {
             return S_OK;
         }
@@ -55,9 +57,11 @@ public:
 
 private:
     ActivationState() = default;
-    ~ActivationState() {
+    ~ActivationState()
+    {
         if (FPlan && !FAsked) {
-            WriteUnloadReport(FormatUnloadReport(FaultLedger::Instance(), false, InnerModule::Instance().CanUnloadNow(), S_FALSE));
+            WriteUnloadReport(
+                FormatUnloadReport(FaultLedger::Instance(), false, InnerModule::Instance().CanUnloadNow(), S_FALSE));
         }
         // While the inner module is still loaded: it goes with the InnerModule, after this.
         FaultLedger::Instance().ReleaseKept();
@@ -67,7 +71,8 @@ private:
     bool FAsked = false;
 };
 
-std::filesystem::path OwnModulePath() {
+std::filesystem::path OwnModulePath()
+{
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&OwnModulePath), &info) == 0 || info.dli_fname == nullptr) {
         return {};
@@ -77,7 +82,8 @@ std::filesystem::path OwnModulePath() {
 
 // The class the wrapper is to stand in front of: what "Excel.Application" names now, or,
 // when the wrapper already took that name over, what its earlier plan recorded.
-std::optional<FaultPlan> PlanForRegistration() {
+std::optional<FaultPlan> PlanForRegistration()
+{
     const auto current = ole::FindProgId(kWrappedProgId);
     if (current && !(*current == CLSID_FaultInjectingServer)) {
         const auto module = ole::FindInprocServer(*current);
@@ -102,7 +108,8 @@ std::optional<FaultPlan> PlanForRegistration() {
 
 using namespace quillmark::faults;
 
-extern "C" FAULTS_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+extern "C" FAULTS_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
     if (ppv == nullptr) {
         return E_POINTER;
     }
@@ -116,8 +123,8 @@ extern "C" FAULTS_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
         return activated;
     }
     quillmark::ole::ComPtr<IClassFactory> inner;
-    const HRESULT found =
-        InnerModule::Instance().GetClassObject(state.InnerClsid(), IID_IClassFactory, inner.ReleaseAndGetVoidAddressOf());
+    const HRESULT found = InnerModule::Instance().GetClassObject(state.InnerClsid(), IID_IClassFactory,
+                                                                 inner.ReleaseAndGetVoidAddressOf());
     if (FAILED(found)) {
         return found;
     }
@@ -129,7 +136,8 @@ extern "C" FAULTS_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
     return factory->QueryInterface(riid, ppv);
 }
 
-extern "C" FAULTS_EXPORT HRESULT DllCanUnloadNow() {
+extern "C" FAULTS_EXPORT HRESULT DllCanUnloadNow()
+{
     const FaultLedger& ledger = FaultLedger::Instance();
     const HRESULT inner = InnerModule::Instance().CanUnloadNow();
     const bool nothingOfMine = ledger.LiveWrappers() == 0 && ledger.LiveFactories() == 0 && ledger.Locks() == 0;
@@ -145,8 +153,9 @@ extern "C" FAULTS_EXPORT HRESULT DllCanUnloadNow() {
 // The objects are the wrapped module's: a wrapper holds no object of its own that a client could
 // forget, only the server's (a Keep fault's reference among them).
 extern "C" FAULTS_EXPORT HRESULT STDAPICALLTYPE WorkbookServerLiveObjects(DWORD aFlags,
-                                                                         WorkbookServerLiveObjectVisitor aVisitor,
-                                                                         void* aContext) {
+                                                                          WorkbookServerLiveObjectVisitor aVisitor,
+                                                                          void* aContext)
+{
     return InnerModule::Instance().ListLiveObjects(aFlags, aVisitor, aContext);
 }
 
@@ -154,20 +163,23 @@ extern "C" FAULTS_EXPORT HRESULT STDAPICALLTYPE WorkbookServerLiveObjects(DWORD 
 // can go and a later activation starts afresh.
 extern "C" FAULTS_EXPORT void FaultInjectingReleaseKept() { FaultLedger::Instance().ReleaseKept(); }
 
-extern "C" FAULTS_EXPORT HRESULT DllRegisterServer() {
+extern "C" FAULTS_EXPORT HRESULT DllRegisterServer()
+{
     const std::filesystem::path own = OwnModulePath();
     const auto plan = PlanForRegistration();
     if (own.empty() || !plan) {
         return SELFREG_E_CLASS;
     }
-    const HRESULT registered = quillmark::ole::RegisterInprocServer(CLSID_FaultInjectingServer, kWrappedProgId, own.c_str());
+    const HRESULT registered =
+        quillmark::ole::RegisterInprocServer(CLSID_FaultInjectingServer, kWrappedProgId, own.c_str());
     if (FAILED(registered)) {
         return registered;
     }
     return quillmark::rtl::WriteFileSafely(FaultPlanPath(), FormatFaultPlan(*plan)) ? SELFREG_E_CLASS : S_OK;
 }
 
-extern "C" FAULTS_EXPORT HRESULT DllUnregisterServer() {
+extern "C" FAULTS_EXPORT HRESULT DllUnregisterServer()
+{
     const auto plan = ReadFaultPlan();
     std::error_code ignored;
     std::filesystem::remove(FaultPlanPath(), ignored);

@@ -13,34 +13,32 @@ constexpr VARTYPE kByRefVariant = VT_BYREF | VT_VARIANT;
 bool IsWrapper(const void* anInterface) { return FaultLedger::Instance().FindWrapper(anInterface) != nullptr; }
 
 // An object given as VT_UNKNOWN: its wrapper when it offers IDispatch, else the object itself.
-IUnknown* WrapUnknownTakingOver(IUnknown* anObject) {
+IUnknown* WrapUnknownTakingOver(IUnknown* anObject)
+{
     if (anObject == nullptr || IsWrapper(anObject)) {
         return anObject;
     }
     IDispatch* dispatch = nullptr;
-    if (FAILED(anObject->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) ||
-        dispatch == nullptr) {
+    if (FAILED(anObject->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) || dispatch == nullptr) {
         return anObject;
     }
     anObject->Release();
     return FaultingDispatch::WrapTakingOver(dispatch);
 }
 
-bool HoldsObject(const VARIANT& aValue) {
+bool HoldsObject(const VARIANT& aValue)
+{
     const VARTYPE kind = aValue.vt & ~VT_BYREF;
     return kind == VT_DISPATCH || kind == VT_UNKNOWN;
 }
 
 } // namespace
 
-void WrapOwnedVariant(VARIANT& aValue) {
+void WrapOwnedVariant(VARIANT& aValue)
+{
     switch (aValue.vt) {
-    case VT_DISPATCH:
-        aValue.pdispVal = FaultingDispatch::WrapTakingOver(aValue.pdispVal);
-        break;
-    case VT_UNKNOWN:
-        aValue.punkVal = WrapUnknownTakingOver(aValue.punkVal);
-        break;
+    case VT_DISPATCH: aValue.pdispVal = FaultingDispatch::WrapTakingOver(aValue.pdispVal); break;
+    case VT_UNKNOWN: aValue.punkVal = WrapUnknownTakingOver(aValue.punkVal); break;
     case kByRefDispatch: {
         IDispatch* referred = aValue.ppdispVal == nullptr ? nullptr : *aValue.ppdispVal;
         if (referred != nullptr) {
@@ -69,12 +67,12 @@ void WrapOwnedVariant(VARIANT& aValue) {
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-InnerArguments::InnerArguments(DISPPARAMS* aCallerParams) : FCaller(aCallerParams) {
+InnerArguments::InnerArguments(DISPPARAMS* aCallerParams) : FCaller(aCallerParams)
+{
     if (FCaller == nullptr || FCaller->rgvarg == nullptr) {
         return;
     }
@@ -103,7 +101,8 @@ InnerArguments::InnerArguments(DISPPARAMS* aCallerParams) : FCaller(aCallerParam
 
 DISPPARAMS* InnerArguments::Get() noexcept { return FUnwrapped ? &FUnwrappedParams : FCaller; }
 
-InnerArguments::ByRefBefore InnerArguments::Observe(const VARIANT& anArgument) {
+InnerArguments::ByRefBefore InnerArguments::Observe(const VARIANT& anArgument)
+{
     ByRefBefore before;
     if ((anArgument.vt == kByRefDispatch || anArgument.vt == kByRefUnknown) && anArgument.ppunkVal != nullptr) {
         before.Object = *anArgument.ppunkVal;
@@ -116,7 +115,8 @@ InnerArguments::ByRefBefore InnerArguments::Observe(const VARIANT& anArgument) {
     return before;
 }
 
-void InnerArguments::WrapObjectsPlacedByServer() {
+void InnerArguments::WrapObjectsPlacedByServer()
+{
     for (std::size_t index = 0; index < FBefore.size(); ++index) {
         VARIANT& argument = FCaller->rgvarg[index];
         const ByRefBefore& before = FBefore[index];
@@ -127,9 +127,9 @@ void InnerArguments::WrapObjectsPlacedByServer() {
             *argument.ppunkVal = WrapUnknownTakingOver(*argument.ppunkVal);
         } else if (argument.vt == kByRefVariant && argument.pvarVal != nullptr) {
             VARIANT& referred = *argument.pvarVal;
-            const bool changed = referred.vt != before.PointeeVt ||
-                                 ((referred.vt == VT_DISPATCH || referred.vt == VT_UNKNOWN) &&
-                                  referred.punkVal != before.Object);
+            const bool changed =
+                referred.vt != before.PointeeVt ||
+                ((referred.vt == VT_DISPATCH || referred.vt == VT_UNKNOWN) && referred.punkVal != before.Object);
             if (changed && (referred.vt == VT_DISPATCH || referred.vt == VT_UNKNOWN)) {
                 WrapOwnedVariant(referred);
             }

@@ -10,20 +10,23 @@
 namespace quillmark::faults {
 namespace {
 
-std::string Hex(HRESULT aCode) {
+std::string Hex(HRESULT aCode)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(aCode));
     return text;
 }
 
-std::string AnswerName(HRESULT aCode) {
+std::string AnswerName(HRESULT aCode)
+{
     if (aCode == S_OK) {
         return "S_OK";
     }
     return aCode == S_FALSE ? "S_FALSE" : Hex(aCode);
 }
 
-void WriteCall(std::ostringstream& aText, const CallRecord& aCall) {
+void WriteCall(std::ostringstream& aText, const CallRecord& aCall)
+{
     aText << "call=" << aCall.Number << " object=" << aCall.Object << " dispid=" << aCall.DispId
           << " flags=" << aCall.Flags << " args=" << aCall.Args << " named=" << aCall.NamedArgs
           << " result=" << aCall.WantsResult << " excepinfo=" << aCall.PassesExceptInfo
@@ -34,7 +37,8 @@ void WriteCall(std::ostringstream& aText, const CallRecord& aCall) {
 
 } // namespace
 
-std::string FormatUnloadReport(const FaultLedger& aLedger, bool anAsked, HRESULT anInnerAnswer, HRESULT anAnswer) {
+std::string FormatUnloadReport(const FaultLedger& aLedger, bool anAsked, HRESULT anInnerAnswer, HRESULT anAnswer)
+{
     std::ostringstream text;
     bool delivered = false;
     for (const CallRecord& call : aLedger.Records()) {
@@ -59,7 +63,8 @@ std::string FormatUnloadReport(const FaultLedger& aLedger, bool anAsked, HRESULT
     return text.str();
 }
 
-void WriteUnloadReport(const std::string& aReport) noexcept {
+void WriteUnloadReport(const std::string& aReport) noexcept
+{
     try {
         std::filesystem::create_directories(WrapperEntryDirectory());
         static_cast<void>(quillmark::rtl::WriteFileSafely(FaultReportPath(), aReport));

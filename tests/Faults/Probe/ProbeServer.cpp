@@ -27,7 +27,8 @@ constexpr CLSID CLSID_ProbeServer = {0x0D5B7E21, 0x3F6A, 0x4C88, {0xA1, 0xD2, 0x
 
 long gActions = 0;
 long gLocks = 0;
-std::set<const void*>& LiveProbes() {
+std::set<const void*>& LiveProbes()
+{
     static std::set<const void*> probes;
     return probes;
 }
@@ -37,12 +38,11 @@ public:
     static IDispatch* Create() { return new ProbeObject(); }
 
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
-                                     VARIANT* pVarResult, EXCEPINFO*, UINT*) override {
+                                     VARIANT* pVarResult, EXCEPINFO*, UINT*) override
+    {
         switch (dispIdMember) {
-        case 1:
-            return Answer(pVarResult, VT_DISPATCH, [](VARIANT& aResult) { aResult.pdispVal = Create(); });
-        case 2:
-            return Answer(pVarResult, VT_I4, [](VARIANT& aResult) { aResult.lVal = 42; });
+        case 1: return Answer(pVarResult, VT_DISPATCH, [](VARIANT& aResult) { aResult.pdispVal = Create(); });
+        case 2: return Answer(pVarResult, VT_I4, [](VARIANT& aResult) { aResult.lVal = 42; });
         case 3:
             ++gActions;
             return pVarResult == nullptr ? S_OK
@@ -64,24 +64,25 @@ public:
                 return DISP_E_TYPEMISMATCH;
             }
             const bool probe = LiveProbes().count(pDispParams->rgvarg[0].pdispVal) != 0;
-            return Answer(pVarResult, VT_BOOL, [probe](VARIANT& aResult) { aResult.boolVal = probe ? VARIANT_TRUE : VARIANT_FALSE; });
+            return Answer(pVarResult, VT_BOOL,
+                          [probe](VARIANT& aResult) { aResult.boolVal = probe ? VARIANT_TRUE : VARIANT_FALSE; });
         }
-        case 7:
-            return Answer(pVarResult, VT_UNKNOWN, [](VARIANT& aResult) { aResult.punkVal = Create(); });
+        case 7: return Answer(pVarResult, VT_UNKNOWN, [](VARIANT& aResult) { aResult.punkVal = Create(); });
         case 8:
             if (FKeptVariant.vt == VT_EMPTY) {
                 FKeptVariant.vt = VT_DISPATCH;
                 FKeptVariant.pdispVal = Create();
             }
-            return Answer(pVarResult, VT_BYREF | VT_VARIANT, [this](VARIANT& aResult) { aResult.pvarVal = &FKeptVariant; });
-        default:
-            return DISP_E_MEMBERNOTFOUND;
+            return Answer(pVarResult, VT_BYREF | VT_VARIANT,
+                          [this](VARIANT& aResult) { aResult.pvarVal = &FKeptVariant; });
+        default: return DISP_E_MEMBERNOTFOUND;
         }
     }
 
 private:
     ProbeObject() { LiveProbes().insert(static_cast<IDispatch*>(this)); }
-    ~ProbeObject() override {
+    ~ProbeObject() override
+    {
         if (FKept != nullptr) {
             FKept->Release();
         }
@@ -90,7 +91,8 @@ private:
     }
 
     template <class Fill>
-    static HRESULT Answer(VARIANT* aResult, VARTYPE aKind, Fill aFill) {
+    static HRESULT Answer(VARIANT* aResult, VARTYPE aKind, Fill aFill)
+    {
         if (aResult == nullptr) {
             return S_OK;
         }
@@ -106,7 +108,8 @@ private:
 
 class ProbeFactory final : public quillmark::test::TestComObject<IClassFactory> {
 public:
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override
+    {
         *ppvObject = nullptr;
         if (pUnkOuter != nullptr) {
             return CLASS_E_NOAGGREGATION;
@@ -116,13 +119,15 @@ public:
         probe->Release();
         return answer;
     }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override {
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
+    {
         gLocks += fLock ? 1 : -1;
         return S_OK;
     }
 };
 
-std::filesystem::path OwnPath() {
+std::filesystem::path OwnPath()
+{
     Dl_info info{};
     dladdr(reinterpret_cast<const void*>(&OwnPath), &info);
     return info.dli_fname == nullptr ? std::filesystem::path() : std::filesystem::absolute(info.dli_fname);
@@ -130,7 +135,8 @@ std::filesystem::path OwnPath() {
 
 } // namespace
 
-extern "C" PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+extern "C" PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
     if (!(rclsid == CLSID_ProbeServer)) {
         *ppv = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;
@@ -138,15 +144,18 @@ extern "C" PROBE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, 
     return quillmark::test::HandOutNew<ProbeFactory>(riid, ppv);
 }
 
-extern "C" PROBE_EXPORT HRESULT DllCanUnloadNow() {
+extern "C" PROBE_EXPORT HRESULT DllCanUnloadNow()
+{
     return quillmark::test::LiveTestComObjects() == 0 && gLocks == 0 ? S_OK : S_FALSE;
 }
 
-extern "C" PROBE_EXPORT HRESULT DllRegisterServer() {
+extern "C" PROBE_EXPORT HRESULT DllRegisterServer()
+{
     return quillmark::ole::RegisterInprocServer(CLSID_ProbeServer, "Excel.Application", OwnPath().c_str());
 }
 
-extern "C" PROBE_EXPORT HRESULT DllUnregisterServer() {
+extern "C" PROBE_EXPORT HRESULT DllUnregisterServer()
+{
     return quillmark::ole::UnregisterInprocServer(CLSID_ProbeServer, "Excel.Application");
 }
 

@@ -8,19 +8,19 @@
 namespace quillmark::test {
 
 class CountingObject final : public quillmark::test::TestDispatchObject {
- public:
-  // Starts with no reference held; tests take them explicitly.
-  explicit CountingObject(bool& aDestroyed) : TestDispatchObject(0), FDestroyed(aDestroyed) { FDestroyed = false; }
+public:
+    // Starts with no reference held; tests take them explicitly.
+    explicit CountingObject(bool& aDestroyed) : TestDispatchObject(0), FDestroyed(aDestroyed) { FDestroyed = false; }
 
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
 
- private:
-  ~CountingObject() override { FDestroyed = true; }
+private:
+    ~CountingObject() override { FDestroyed = true; }
 
-  bool& FDestroyed;
+    bool& FDestroyed;
 };
 
-}  // namespace quillmark::test
+} // namespace quillmark::test

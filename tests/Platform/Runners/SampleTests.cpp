@@ -16,31 +16,31 @@ unsigned TSampleTests::FailingAssertionLine = 0;
 
 void TSampleTests::TestPasses()
 {
-  LogMessage(PassingTestCall);
-  if (DuringPassingTest)
-    DuringPassingTest();
-  AssertTrue("always true", true);
+    LogMessage(PassingTestCall);
+    if (DuringPassingTest)
+        DuringPassingTest();
+    AssertTrue("always true", true);
 }
 
 void TSampleTests::TestFailsAssertion()
 {
-  FailingAssertionLine = __LINE__; AssertTrue("values differ", false);
+    // The line recorded must be the assertion's own.
+    // clang-format off
+    FailingAssertionLine = __LINE__; AssertTrue("values differ", false);
+    // clang-format on
 }
 
 void TSampleTests::TestRaisesException()
 {
-  LogMessage(PassingTestCall);
-  LogMessage(FailingCall);
-  throw Exception("server went away");
+    LogMessage(PassingTestCall);
+    LogMessage(FailingCall);
+    throw Exception("server went away");
 }
 
-void TOtherSampleTests::TestAlone()
-{
-  AssertTrue("alone", 1 + 1 == 2);
-}
+void TOtherSampleTests::TestAlone() { AssertTrue("alone", 1 + 1 == 2); }
 
 void RegisterSampleTests()
 {
-  RegisterTest<TSampleTests>();
-  RegisterTest<TOtherSampleTests>();
+    RegisterTest<TSampleTests>();
+    RegisterTest<TOtherSampleTests>();
 }

@@ -10,23 +10,23 @@
 
 class TSampleTests : public TTestCase {
 public:
-  // Called inside TestPasses when set: lets a window test act while a run is going on.
-  static std::function<void()> DuringPassingTest;
-  // The invoke lines TestPasses and TestRaisesException hand to the diagnostics module.
-  static const std::string PassingTestCall;
-  static const std::string FailingCall;
-  // Where TestFailsAssertion's assertion is written.
-  static const char* const SourceFile;
-  static unsigned FailingAssertionLine;
+    // Called inside TestPasses when set: lets a window test act while a run is going on.
+    static std::function<void()> DuringPassingTest;
+    // The invoke lines TestPasses and TestRaisesException hand to the diagnostics module.
+    static const std::string PassingTestCall;
+    static const std::string FailingCall;
+    // Where TestFailsAssertion's assertion is written.
+    static const char* const SourceFile;
+    static unsigned FailingAssertionLine;
 
-  void TestPasses();
-  void TestFailsAssertion();
-  void TestRaisesException();
+    void TestPasses();
+    void TestFailsAssertion();
+    void TestRaisesException();
 };
 
 class TOtherSampleTests : public TTestCase {
 public:
-  void TestAlone();
+    void TestAlone();
 };
 
 void RegisterSampleTests();

@@ -118,7 +118,7 @@ TEST(CalcEngine, FormulasReplacedInBulkLeaveTheOthersListening)
     EXPECT_EQ(book.cells.Get(0, At("C3000")), CellValue{11.0});
 
     for (std::uint32_t row = 0; row < 3000; row += 2)
-        book.Set(A1(row, 2), 0.0);  // C1, C3 ... C2999 become constants
+        book.Set(A1(row, 2), 0.0); // C1, C3 ... C2999 become constants
     enterColumn(1, 1001, "=A2*2"); // C2:C1001 read A2 instead (half of them held constants)
     book.engine.Calculate();
     book.Set("A1", 2.0);
@@ -163,8 +163,9 @@ TEST(CalcEngine, ChainOfTwoHundredThousandCellsRecalculatesWhole)
     for (std::uint32_t link = 1; link < kLength; ++link) {
         const std::uint32_t previous = link - 1;
         formula::ParseContext context;
-        book.engine.SetFormula(0, {link % kMaxRows, link / kMaxRows},
-                               formula::ParseFormula("=" + A1(previous % kMaxRows, previous / kMaxRows) + "+1", context));
+        book.engine.SetFormula(
+            0, {link % kMaxRows, link / kMaxRows},
+            formula::ParseFormula("=" + A1(previous % kMaxRows, previous / kMaxRows) + "+1", context));
     }
     const CellAddress last{(kLength - 1) % kMaxRows, (kLength - 1) / kMaxRows};
     EXPECT_EQ(book.engine.Calculate(), kLength - 1);
@@ -203,9 +204,11 @@ TEST(CalcEngine, FormulasFromFilesKeepCachedResultsUntilTheirInputsChange)
     formula::ParseContext context;
     book.cells.Put(0, At("B1"), 99.0); // a cached result, stale on purpose
     book.engine.LoadFormula(0, At("B1"), formula::ParseFormula("=A1+1", context), CalcEngine::Loaded::KeepsResult);
-    book.engine.LoadFormula(0, At("B2"), formula::ParseFormula("=A1+2", context), CalcEngine::Loaded::LacksResult); // the file cached none
+    book.engine.LoadFormula(0, At("B2"), formula::ParseFormula("=A1+2", context),
+                            CalcEngine::Loaded::LacksResult); // the file cached none
     book.cells.Put(0, At("B3"), std::string("cached"));
-    book.engine.LoadFormula(0, At("B3"), formula::ParseFormula("=NORMDIST(A1,0,1,TRUE)", context), CalcEngine::Loaded::KeepsResult);
+    book.engine.LoadFormula(0, At("B3"), formula::ParseFormula("=NORMDIST(A1,0,1,TRUE)", context),
+                            CalcEngine::Loaded::KeepsResult);
     EXPECT_EQ(book.Get("B1"), CellValue{99.0});
     EXPECT_EQ(book.Get("B2"), CellValue{3.0});
     book.Set("A1", 5.0);

@@ -15,7 +15,9 @@ namespace wbs::calc::test {
 
 class MapCells : public CellAccess {
 public:
-    explicit MapCells(std::vector<std::string> aSheetNames = {"Sheet1"}) : mNames(std::move(aSheetNames)), mSheets(mNames.size()) {}
+    explicit MapCells(std::vector<std::string> aSheetNames = {"Sheet1"})
+        : mNames(std::move(aSheetNames)), mSheets(mNames.size())
+    {}
 
     std::uint32_t SheetCount() const override { return static_cast<std::uint32_t>(mNames.size()); }
     std::optional<std::uint32_t> FindSheet(std::string_view aName) const override
@@ -34,8 +36,9 @@ public:
                      const std::function<void(CellAddress, const CellView&)>& aVisit) const override
     {
         for (const auto& [address, value] : mSheets[aSheet])
-            if (address.row >= anArea.firstRow && address.row <= anArea.lastRow && address.column >= anArea.firstColumn &&
-                address.column <= anArea.lastColumn && !std::holds_alternative<std::monostate>(value))
+            if (address.row >= anArea.firstRow && address.row <= anArea.lastRow &&
+                address.column >= anArea.firstColumn && address.column <= anArea.lastColumn &&
+                !std::holds_alternative<std::monostate>(value))
                 aVisit(address, ViewOf(value));
     }
     void StoreResult(std::uint32_t aSheet, CellAddress aCell, CellValue aResult) override
@@ -56,7 +59,8 @@ private:
         if (aLeft.size() != aRight.size())
             return false;
         for (std::size_t i = 0; i < aLeft.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(aLeft[i])) != std::tolower(static_cast<unsigned char>(aRight[i])))
+            if (std::tolower(static_cast<unsigned char>(aLeft[i])) !=
+                std::tolower(static_cast<unsigned char>(aRight[i])))
                 return false;
         return true;
     }
@@ -65,15 +69,13 @@ private:
     std::vector<std::map<CellAddress, CellValue>> mSheets;
 };
 
-inline CellAddress At(std::string_view anA1)
-{
-    return ParseA1Area(anA1).value().TopLeft();
-}
+inline CellAddress At(std::string_view anA1) { return ParseA1Area(anA1).value().TopLeft(); }
 
 // A workbook of MapCells and an engine over it, addressed in A1 form on the first sheet.
 class Workbook {
 public:
-    explicit Workbook(std::vector<std::string> aSheetNames = {"Sheet1"}) : cells(std::move(aSheetNames)), engine(cells) {}
+    explicit Workbook(std::vector<std::string> aSheetNames = {"Sheet1"}) : cells(std::move(aSheetNames)), engine(cells)
+    {}
 
     void Set(std::string_view aCell, CellValue aValue, std::uint32_t aSheet = 0)
     {

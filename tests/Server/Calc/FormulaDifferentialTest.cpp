@@ -75,8 +75,9 @@ using quillmark::test::RunCommand;
 // with its user profile in aProfile; the output takes aFile's name with the filter's extension.
 Outcome Convert(const fs::path& aFile, const fs::path& aFolder, const std::string& aFilter, const fs::path& aProfile)
 {
-    return RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" + aProfile.string() +
-                      " --convert-to '" + aFilter + "' --outdir '" + aFolder.string() + "' '" + aFile.string() + "'");
+    return RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+                      aProfile.string() + " --convert-to '" + aFilter + "' --outdir '" + aFolder.string() + "' '" +
+                      aFile.string() + "'");
 }
 
 const std::string kCsvFilter = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false";
@@ -151,55 +152,205 @@ std::vector<std::string> Corpus()
         formulas.push_back(unary);
     const char* functions[] = {
         // Values and conversions.
-        "=\"1\"+1", "=TRUE+1", "=A10+1", "=A10&\"x\"", "=\"a\"=\"A\"", "=\"a\"<\"B\"", "=1<\"a\"", "=0.1+0.2=0.3",
-        "=1/3&\"\"", "=B2*2", "=1/0", "=A1:A3", 
+        "=\"1\"+1",
+        "=TRUE+1",
+        "=A10+1",
+        "=A10&\"x\"",
+        "=\"a\"=\"A\"",
+        "=\"a\"<\"B\"",
+        "=1<\"a\"",
+        "=0.1+0.2=0.3",
+        "=1/3&\"\"",
+        "=B2*2",
+        "=1/0",
+        "=A1:A3",
         // Math.
-        "=SUM(A1:A5)", "=SUM(\"5\",TRUE,1)", "=SUM(B1:B5)", "=SUMIF(A1:A5,\">15\")", "=SUMIF(C1:C5,\"<>2\",A1:A5)",
-        "=SUMIF(B1:B5,\"t*\",A1:A5)", "=SUMIFS(A1:A5,C1:C5,\">=2\",C1:C5,\"<5\")", "=SUMPRODUCT(A1:A5,C1:C5)",
-        "=SUMPRODUCT((C1:C5>2)*A1:A5)", "=PRODUCT(C1:C5)", "=ROUND(2.675,2)", "=ROUND(-2.5,0)", "=ROUND(1234.5678,-2)",
-        "=ROUNDUP(1.201,2)", "=ROUNDDOWN(-1.209,2)", "=INT(-1.5)", "=TRUNC(-1.59,1)", "=MOD(-3,2)", "=MOD(3,-2)",
-        "=MOD(1,0)", "=ABS(-2)", "=SIGN(-0.1)", "=SQRT(16)", "=SQRT(-1)", "=POWER(2,10)", "=EXP(1)", "=LN(10)",
-        "=LOG(8,2)", "=LOG(1000)", "=LOG10(0.01)", "=LN(0)", "=PI()", "=RAND()<1", "=RANDBETWEEN(3,3)",
-        "=CEILING(2.1,0.5)", "=FLOOR(2.9,0.5)", "=FACT(5)", "=FACT(-1)",
+        "=SUM(A1:A5)",
+        "=SUM(\"5\",TRUE,1)",
+        "=SUM(B1:B5)",
+        "=SUMIF(A1:A5,\">15\")",
+        "=SUMIF(C1:C5,\"<>2\",A1:A5)",
+        "=SUMIF(B1:B5,\"t*\",A1:A5)",
+        "=SUMIFS(A1:A5,C1:C5,\">=2\",C1:C5,\"<5\")",
+        "=SUMPRODUCT(A1:A5,C1:C5)",
+        "=SUMPRODUCT((C1:C5>2)*A1:A5)",
+        "=PRODUCT(C1:C5)",
+        "=ROUND(2.675,2)",
+        "=ROUND(-2.5,0)",
+        "=ROUND(1234.5678,-2)",
+        "=ROUNDUP(1.201,2)",
+        "=ROUNDDOWN(-1.209,2)",
+        "=INT(-1.5)",
+        "=TRUNC(-1.59,1)",
+        "=MOD(-3,2)",
+        "=MOD(3,-2)",
+        "=MOD(1,0)",
+        "=ABS(-2)",
+        "=SIGN(-0.1)",
+        "=SQRT(16)",
+        "=SQRT(-1)",
+        "=POWER(2,10)",
+        "=EXP(1)",
+        "=LN(10)",
+        "=LOG(8,2)",
+        "=LOG(1000)",
+        "=LOG10(0.01)",
+        "=LN(0)",
+        "=PI()",
+        "=RAND()<1",
+        "=RANDBETWEEN(3,3)",
+        "=CEILING(2.1,0.5)",
+        "=FLOOR(2.9,0.5)",
+        "=FACT(5)",
+        "=FACT(-1)",
         // Statistics.
-        "=AVERAGE(A1:A5)", "=AVERAGE(B1:B3)", "=AVERAGEIF(C1:C5,\">2\",A1:A5)", "=AVERAGEIFS(A1:A5,C1:C5,\"<4\",C1:C5,\">1\")",
-        "=COUNT(A1:D5)", "=COUNTA(A1:D5)", "=COUNTBLANK(A1:D10)", "=COUNTIF(B1:B5,\"two\")", "=COUNTIF(A1:A5,\">=20\")",
-        "=COUNTIFS(C1:C5,\">1\",A1:A5,\"<50\")", "=MIN(A1:A5)", "=MAX(A1:A5)", "=MAX(B1:B5)", "=MEDIAN(A1:A5)",
-        "=MEDIAN(1,2,3,4)", "=STDEV(A1:A5)", "=STDEVP(A1:A5)", "=VAR(A1:A5)", "=VARP(A1:A5)", "=STDEV(1)",
-        "=LARGE(A1:A5,2)", "=SMALL(A1:A5,2)", "=LARGE(A1:A5,9)", "=RANK(30,A1:A5)", "=RANK(30,A1:A5,1)",
+        "=AVERAGE(A1:A5)",
+        "=AVERAGE(B1:B3)",
+        "=AVERAGEIF(C1:C5,\">2\",A1:A5)",
+        "=AVERAGEIFS(A1:A5,C1:C5,\"<4\",C1:C5,\">1\")",
+        "=COUNT(A1:D5)",
+        "=COUNTA(A1:D5)",
+        "=COUNTBLANK(A1:D10)",
+        "=COUNTIF(B1:B5,\"two\")",
+        "=COUNTIF(A1:A5,\">=20\")",
+        "=COUNTIFS(C1:C5,\">1\",A1:A5,\"<50\")",
+        "=MIN(A1:A5)",
+        "=MAX(A1:A5)",
+        "=MAX(B1:B5)",
+        "=MEDIAN(A1:A5)",
+        "=MEDIAN(1,2,3,4)",
+        "=STDEV(A1:A5)",
+        "=STDEVP(A1:A5)",
+        "=VAR(A1:A5)",
+        "=VARP(A1:A5)",
+        "=STDEV(1)",
+        "=LARGE(A1:A5,2)",
+        "=SMALL(A1:A5,2)",
+        "=LARGE(A1:A5,9)",
+        "=RANK(30,A1:A5)",
+        "=RANK(30,A1:A5,1)",
         "=CORREL(A1:A5,C1:C5)",
         // Logic and information.
-        "=IF(A1>5,\"big\",\"small\")", "=IF(FALSE,1)", "=IF(TRUE,,1)", "=AND(TRUE,1,A1:A5)", "=OR(FALSE,0)",
-        "=NOT(0)", "=TRUE()", "=FALSE()", "=IFERROR(1/0,\"none\")", "=IFERROR(A1,0)", "=IFNA(NA(),0)", "=IFNA(1/0,0)",
-        "=ISBLANK(A10)", "=ISBLANK(B1)", "=ISNUMBER(A1)", "=ISTEXT(B1)", "=ISLOGICAL(D1)", "=ISERROR(1/0)",
-        "=ISERR(NA())", "=ISNA(NA())", "=TYPE(\"a\")", "=TYPE(1/0)", "=TYPE(D1)",
+        "=IF(A1>5,\"big\",\"small\")",
+        "=IF(FALSE,1)",
+        "=IF(TRUE,,1)",
+        "=AND(TRUE,1,A1:A5)",
+        "=OR(FALSE,0)",
+        "=NOT(0)",
+        "=TRUE()",
+        "=FALSE()",
+        "=IFERROR(1/0,\"none\")",
+        "=IFERROR(A1,0)",
+        "=IFNA(NA(),0)",
+        "=IFNA(1/0,0)",
+        "=ISBLANK(A10)",
+        "=ISBLANK(B1)",
+        "=ISNUMBER(A1)",
+        "=ISTEXT(B1)",
+        "=ISLOGICAL(D1)",
+        "=ISERROR(1/0)",
+        "=ISERR(NA())",
+        "=ISNA(NA())",
+        "=TYPE(\"a\")",
+        "=TYPE(1/0)",
+        "=TYPE(D1)",
         // Text.
-        "=LEN(\"日本\")", "=LEN(B1)", "=LEFT(\"日本語\",2)", "=LEFT(\"abc\")", "=RIGHT(\"abc\",5)", "=MID(\"abcdef\",2,3)",
-        "=MID(\"abc\",0,1)", "=UPPER(\"straße é\")", "=LOWER(\"ÀB\")", "=PROPER(\"hello wORLD-x\")", "=TRIM(\"  a   b  \")",
-        "=CONCATENATE(\"a\",1,TRUE)", "=TEXT(1234.567,\"#,##0.00\")", "=TEXT(0.256,\"0.0%\")", "=TEXT(45351,\"yyyy-mm-dd\")",
-        "=TEXT(0.75,\"hh:mm:ss\")", "=TEXT(12345,\"0.00E+00\")", "=VALUE(\"1,234.5\")", "=VALUE(\"abc\")",
-        "=FIND(\"b\",\"abcb\",3)", "=FIND(\"B\",\"abc\")", "=SEARCH(\"B?D\",\"abcd\")", "=SUBSTITUTE(\"a-b-c\",\"-\",\"+\")",
-        "=SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", "=REPLACE(\"abcdef\",2,3,\"X\")", "=REPT(\"ab\",3)", "=EXACT(\"a\",\"A\")",
-        "=CHAR(65)", "=CODE(\"A\")", "=\"a\"\"b\"",
+        "=LEN(\"日本\")",
+        "=LEN(B1)",
+        "=LEFT(\"日本語\",2)",
+        "=LEFT(\"abc\")",
+        "=RIGHT(\"abc\",5)",
+        "=MID(\"abcdef\",2,3)",
+        "=MID(\"abc\",0,1)",
+        "=UPPER(\"straße é\")",
+        "=LOWER(\"ÀB\")",
+        "=PROPER(\"hello wORLD-x\")",
+        "=TRIM(\"  a   b  \")",
+        "=CONCATENATE(\"a\",1,TRUE)",
+        "=TEXT(1234.567,\"#,##0.00\")",
+        "=TEXT(0.256,\"0.0%\")",
+        "=TEXT(45351,\"yyyy-mm-dd\")",
+        "=TEXT(0.75,\"hh:mm:ss\")",
+        "=TEXT(12345,\"0.00E+00\")",
+        "=VALUE(\"1,234.5\")",
+        "=VALUE(\"abc\")",
+        "=FIND(\"b\",\"abcb\",3)",
+        "=FIND(\"B\",\"abc\")",
+        "=SEARCH(\"B?D\",\"abcd\")",
+        "=SUBSTITUTE(\"a-b-c\",\"-\",\"+\")",
+        "=SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)",
+        "=REPLACE(\"abcdef\",2,3,\"X\")",
+        "=REPT(\"ab\",3)",
+        "=EXACT(\"a\",\"A\")",
+        "=CHAR(65)",
+        "=CODE(\"A\")",
+        "=\"a\"\"b\"",
         // Lookup.
-        "=VLOOKUP(20,A1:B5,2,FALSE)", "=VLOOKUP(25,A1:B5,2)", "=VLOOKUP(5,A1:B5,2)", "=VLOOKUP(20,A1:B5,3,FALSE)",
-        "=HLOOKUP(10,A1:C1,3,FALSE)", "=MATCH(\"three\",B1:B5,0)", "=MATCH(25,A1:A5)", "=MATCH(99,A1:A5,0)",
-        "=INDEX(A1:C5,3,2)", "=SUM(INDEX(A1:C5,0,3))", "=INDEX(A1:A5,9)", "=CHOOSE(2,\"a\",\"b\")", "=CHOOSE(3,\"a\",\"b\")",
-        "=ROW()", "=ROW(C3)", "=COLUMN(D1)", "=ROWS(A1:B7)", "=COLUMNS(A1:C1)", "=SUM(OFFSET(A1,1,0,2,1))",
-        "=INDIRECT(\"A\"&2)", "=SUM(INDIRECT(\"A1:A3\"))",
+        "=VLOOKUP(20,A1:B5,2,FALSE)",
+        "=VLOOKUP(25,A1:B5,2)",
+        "=VLOOKUP(5,A1:B5,2)",
+        "=VLOOKUP(20,A1:B5,3,FALSE)",
+        "=HLOOKUP(10,A1:C1,3,FALSE)",
+        "=MATCH(\"three\",B1:B5,0)",
+        "=MATCH(25,A1:A5)",
+        "=MATCH(99,A1:A5,0)",
+        "=INDEX(A1:C5,3,2)",
+        "=SUM(INDEX(A1:C5,0,3))",
+        "=INDEX(A1:A5,9)",
+        "=CHOOSE(2,\"a\",\"b\")",
+        "=CHOOSE(3,\"a\",\"b\")",
+        "=ROW()",
+        "=ROW(C3)",
+        "=COLUMN(D1)",
+        "=ROWS(A1:B7)",
+        "=COLUMNS(A1:C1)",
+        "=SUM(OFFSET(A1,1,0,2,1))",
+        "=INDIRECT(\"A\"&2)",
+        "=SUM(INDIRECT(\"A1:A3\"))",
         // Dates.
-        "=DATE(2024,2,29)", "=DATE(2023,14,1)", "=DATE(1900,3,1)", "=DATE(1900,2,28)", "=DATE(1900,1,1)", "=YEAR(45351)",
-        "=MONTH(45351)", "=DAY(45351)", "=DAY(60)", "=MONTH(60)", "=TIME(12,30,0)", "=HOUR(0.75)", "=MINUTE(0.5104167)",
-        "=SECOND(TIME(0,0,59))", "=TODAY()=INT(NOW())", "=WEEKDAY(45351)", "=WEEKDAY(45351,2)", "=WEEKDAY(1)",
-        "=EDATE(45322,1)", "=EOMONTH(44941,1)", "=DATEDIF(36585,45351,\"Y\")", "=DATEDIF(45292,45351,\"D\")",
+        "=DATE(2024,2,29)",
+        "=DATE(2023,14,1)",
+        "=DATE(1900,3,1)",
+        "=DATE(1900,2,28)",
+        "=DATE(1900,1,1)",
+        "=YEAR(45351)",
+        "=MONTH(45351)",
+        "=DAY(45351)",
+        "=DAY(60)",
+        "=MONTH(60)",
+        "=TIME(12,30,0)",
+        "=HOUR(0.75)",
+        "=MINUTE(0.5104167)",
+        "=SECOND(TIME(0,0,59))",
+        "=TODAY()=INT(NOW())",
+        "=WEEKDAY(45351)",
+        "=WEEKDAY(45351,2)",
+        "=WEEKDAY(1)",
+        "=EDATE(45322,1)",
+        "=EOMONTH(44941,1)",
+        "=DATEDIF(36585,45351,\"Y\")",
+        "=DATEDIF(45292,45351,\"D\")",
         "=DATEDIF(45292,45351,\"M\")",
         // Other sheets, 3-D references.
-        "=Other!A1*2", "=SUM(Other!A1:A3)", "=SUM(Corpus:Other!A1)", "=F1", "=SUM(Corpus:Other!A1:A3)",
-        "=COUNT(Corpus:Other!A1:B3)", "=MAX(Corpus:Other!A2)", "=AVERAGE(Other:Corpus!A3)",
+        "=Other!A1*2",
+        "=SUM(Other!A1:A3)",
+        "=SUM(Corpus:Other!A1)",
+        "=F1",
+        "=SUM(Corpus:Other!A1:A3)",
+        "=COUNT(Corpus:Other!A1:B3)",
+        "=MAX(Corpus:Other!A2)",
+        "=AVERAGE(Other:Corpus!A3)",
         "=SUMPRODUCT(Other!A1:A3,C1:C3)",
         // The reference operators: range, union, intersection.
-        "=SUM(A1:A3:C2)", "=SUM((A1:A2,C1:C2))", "=COUNT((A1:A5,B1:B5,C3))", "=SUM((A1,C5),A2)",
-        "=SUM(A1:C5 A2:B3)", "=SUM(A1:C5 B1:B3)", "=A1:A5 A3:C3", "=A1:A2 C1:C2", "=ROWS(A1:C3 B2:D4)",
+        "=SUM(A1:A3:C2)",
+        "=SUM((A1:A2,C1:C2))",
+        "=COUNT((A1:A5,B1:B5,C3))",
+        "=SUM((A1,C5),A2)",
+        "=SUM(A1:C5 A2:B3)",
+        "=SUM(A1:C5 B1:B3)",
+        "=A1:A5 A3:C3",
+        "=A1:A2 C1:C2",
+        "=ROWS(A1:C3 B2:D4)",
         "=SUM(Other!A1:A3 Other!A2:B2)",
     };
     formulas.insert(formulas.end(), std::begin(functions), std::end(functions));
@@ -247,7 +398,8 @@ TEST(FormulaDifferential, LibreOfficeComputesWhatWeComputed)
     std::size_t known = 0;
     std::size_t differed = 0;
     for (std::uint32_t index = 0; index < formulas.size(); ++index) {
-        const std::string theirs = index < rows.size() && rows[index].size() > 5 ? rows[index][5] : std::string("<none>");
+        const std::string theirs =
+            index < rows.size() && rows[index].size() > 5 ? rows[index][5] : std::string("<none>");
         const CellValue ours = document.Value(0, {index, 5});
         if (Agrees(ours, theirs)) {
             ++agreed;
@@ -278,9 +430,12 @@ TEST(FormulaDifferential, SharedFormulasLibreOfficeWritesReadBackAsEachCellsOwn)
     constexpr std::uint32_t kRows = 12;
     const auto columnOf = [](std::uint32_t aRow) {
         const std::string r = std::to_string(aRow + 1);
-        return std::vector<std::string>{"=A" + r + "*2+C" + r,          "=Other!A" + r + "*10+A" + r,
-                                        "=SUM(A$1:A" + r + ")",         "=SUM(Corpus:Other!A" + r + ":B" + r + ")",
-                                        "=IF(C" + r + ">2,B" + r + ",\"-\")", "=$A$1+A" + r + "/C$2"};
+        return std::vector<std::string>{"=A" + r + "*2+C" + r,
+                                        "=Other!A" + r + "*10+A" + r,
+                                        "=SUM(A$1:A" + r + ")",
+                                        "=SUM(Corpus:Other!A" + r + ":B" + r + ")",
+                                        "=IF(C" + r + ">2,B" + r + ",\"-\")",
+                                        "=$A$1+A" + r + "/C$2"};
     };
     constexpr std::uint32_t kFirstColumn = 7; // H
     // Below the corpus's inputs, more rows of them, so that every formula reads an input: entered
@@ -329,12 +484,14 @@ TEST(FormulaDifferential, SharedFormulasLibreOfficeWritesReadBackAsEachCellsOwn)
         const auto texts = columnOf(row);
         for (std::uint32_t column = 0; column < texts.size(); ++column) {
             const CellAddress cell{row, kFirstColumn + column};
-            const std::string theirs = row < rows.size() && rows[row].size() > cell.column ? rows[row][cell.column] : "<none>";
+            const std::string theirs =
+                row < rows.size() && rows[row].size() > cell.column ? rows[row][cell.column] : "<none>";
             EXPECT_TRUE(Agrees(document.Value(0, cell), theirs))
                 << texts[column] << ": ours " << DisplayText(document.Value(0, cell)) << ", LibreOffice " << theirs;
             EXPECT_EQ(reread.Formula(0, cell), texts[column]);
             EXPECT_TRUE(Agrees(reread.Value(0, cell), theirs))
-                << texts[column] << " read back: ours " << DisplayText(reread.Value(0, cell)) << ", LibreOffice " << theirs;
+                << texts[column] << " read back: ours " << DisplayText(reread.Value(0, cell)) << ", LibreOffice "
+                << theirs;
         }
     }
     std::printf("shared formulas: %u cells read back; LibreOffice's file shares %zu of its columns (%s)\n",

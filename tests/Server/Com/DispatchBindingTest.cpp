@@ -50,7 +50,8 @@ std::string Shown(const InvokeArguments& anArguments, UINT aCount)
 
 class Box final : public com::DispatchObject {
 public:
-    Box(std::string& aLog, std::string aName) : DispatchObject(kBoxMembers, "Box"), mLog(aLog), mName(std::move(aName)) {}
+    Box(std::string& aLog, std::string aName) : DispatchObject(kBoxMembers, "Box"), mLog(aLog), mName(std::move(aName))
+    {}
 
 private:
     bool IsDisconnected() const noexcept override { return false; }
@@ -178,7 +179,9 @@ TEST_F(DispatchBindingTest, ArgumentsBindByPositionAndByNameAndMayBeLeftOut)
         {"positional", {Arg::Str("a"), Arg::I4(51)}, {}, "Save(a,51,-,-)"},
         {"named only", {}, {{3, Arg::Bool(true)}, {0, Arg::Str("b")}}, "Save(b,-,-,-1)"},
         {"positional then named", {Arg::Str("c")}, {{2, Arg::Str("pw")}}, "Save(c,-,pw,-)"},
-        {"left out in the middle", {Arg::Str("d"), Arg::Missing(), Arg::Missing(), Arg::Bool(false)}, {},
+        {"left out in the middle",
+         {Arg::Str("d"), Arg::Missing(), Arg::Missing(), Arg::Bool(false)},
+         {},
          "Save(d,-,-,0)"},
         {"a reference", {reference}, {{3, Arg::Missing()}}, "Save(e,-,-,-)"},
     };
@@ -199,7 +202,10 @@ TEST_F(DispatchBindingTest, CallsThatDoNotFitTheParametersAreRefused)
         HRESULT expected;
         UINT argErr;
     } calls[] = {
-        {"too many", {Arg::Str("a"), Arg::I4(1), Arg::I4(2), Arg::I4(3), Arg::I4(4)}, {}, DISP_E_BADPARAMCOUNT,
+        {"too many",
+         {Arg::Str("a"), Arg::I4(1), Arg::I4(2), Arg::I4(3), Arg::I4(4)},
+         {},
+         DISP_E_BADPARAMCOUNT,
          0xFFFFFFFFu},
         {"required left out", {Arg::Missing()}, {}, DISP_E_PARAMNOTOPTIONAL, 0xFFFFFFFFu},
         {"required not given", {}, {{1, Arg::I4(51)}}, DISP_E_PARAMNOTOPTIONAL, 0xFFFFFFFFu},

@@ -110,20 +110,33 @@ TEST(FieldConversion, ConvertsFieldsAsTheApplicationOpensThem)
 
 TEST(TextEncoding, DecodesByMarkThenByValidity)
 {
-    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" "caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF"
+                         "caf\xC3\xA9"),
+              "caf\xC3\xA9");
     EXPECT_EQ(DecodeText("caf\xC3\xA9"), "caf\xC3\xA9") << "valid UTF-8 without a mark";
     EXPECT_EQ(DecodeText("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC") << "code page 1252, the euro at 0x80";
-    EXPECT_EQ(DecodeText(std::string("\xFF\xFE" "a\0\xE9\0", 6)), "a\xC3\xA9");
-    EXPECT_EQ(DecodeText(std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8)), "a\xF0\x9F\x98\x80") << "big-endian with a surrogate pair";
+    EXPECT_EQ(DecodeText(std::string("\xFF\xFE"
+                                     "a\0\xE9\0",
+                                     6)),
+              "a\xC3\xA9");
+    EXPECT_EQ(DecodeText(std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8)), "a\xF0\x9F\x98\x80")
+        << "big-endian with a surrogate pair";
     EXPECT_EQ(DecodeText(std::string("\xFF\xFE\x00\xD8", 4)), "\xEF\xBF\xBD") << "a lone surrogate";
-    EXPECT_EQ(DecodeText(std::string("\xFF\xFE" "a\0b", 5)), "a\xEF\xBF\xBD") << "an odd length";
+    EXPECT_EQ(DecodeText(std::string("\xFF\xFE"
+                                     "a\0b",
+                                     5)),
+              "a\xEF\xBF\xBD")
+        << "an odd length";
 }
 
 TEST(TextEncoding, EncodesAsTheApplicationWrites)
 {
     EXPECT_EQ(EncodeText("caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5", TextEncoding::Ansi), "caf\xE9 \x80 ?");
-    EXPECT_EQ(EncodeText("a", TextEncoding::Utf8), "\xEF\xBB\xBF" "a");
-    EXPECT_EQ(EncodeText("a\xF0\x9F\x98\x80", TextEncoding::Utf16Le), std::string("\xFF\xFE" "a\0\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(EncodeText("a", TextEncoding::Utf8), "\xEF\xBB\xBF"
+                                                   "a");
+    EXPECT_EQ(EncodeText("a\xF0\x9F\x98\x80", TextEncoding::Utf16Le), std::string("\xFF\xFE"
+                                                                                  "a\0\x3D\xD8\x00\xDE",
+                                                                                  8));
 }
 
 WorkbookData SheetOf(const std::map<CellAddress, CellValue>& aCells)
@@ -144,13 +157,13 @@ TEST(CsvWriter, WritesTheShownTextFromA1WithEveryLineAsWideAsTheWidest)
                                      {{4, 0}, true},
                                      {{4, 1}, CellError::Div0},
                                      {{4, 2}, 123456789012345.0}});
-    EXPECT_EQ(WriteDelimitedText(workbook, 0, kCsv),
-              ",,,\r\n"
-              ",1.5,,\"a,b\"\r\n"
-              "\"say \"\"hi\"\"\",,,\r\n"
-              ",,\"two\nlines\",\r\n"
-              "TRUE,#DIV/0!,1.23457E+14,\r\n");
-    EXPECT_EQ(WriteDelimitedText(workbook, 0, kText).substr(0, 14), "\t\t\t\r\n\t1.5\t\ta,b") << "a comma needs no quotes in tab text";
+    EXPECT_EQ(WriteDelimitedText(workbook, 0, kCsv), ",,,\r\n"
+                                                     ",1.5,,\"a,b\"\r\n"
+                                                     "\"say \"\"hi\"\"\",,,\r\n"
+                                                     ",,\"two\nlines\",\r\n"
+                                                     "TRUE,#DIV/0!,1.23457E+14,\r\n");
+    EXPECT_EQ(WriteDelimitedText(workbook, 0, kText).substr(0, 14), "\t\t\t\r\n\t1.5\t\ta,b")
+        << "a comma needs no quotes in tab text";
     EXPECT_EQ(WriteDelimitedText(SheetOf({}), 0, kCsv), "") << "an empty sheet";
 }
 
@@ -167,7 +180,8 @@ TEST(CsvWriter, ShowsCellsThroughTheGivenFormat)
 
 TEST(CsvReader, OpensOneSheetNamedAfterTheFileWithConvertedCellsAndFormats)
 {
-    const WorkbookData workbook = ReadDelimitedText("name,amount,when\r\nJos\xC3\xA9,\"1,234\",2024-01-15\r\n,=B2*2,=SUM(\r\n", ',', "sales");
+    const WorkbookData workbook =
+        ReadDelimitedText("name,amount,when\r\nJos\xC3\xA9,\"1,234\",2024-01-15\r\n,=B2*2,=SUM(\r\n", ',', "sales");
     ASSERT_EQ(workbook.sheets.size(), 1u);
     EXPECT_EQ(workbook.sheets[0].name, "sales");
     EXPECT_EQ(workbook.CellAt(0, {1, 0}).value, CellValue(std::string("Jos\xC3\xA9")));
@@ -178,7 +192,8 @@ TEST(CsvReader, OpensOneSheetNamedAfterTheFileWithConvertedCellsAndFormats)
     EXPECT_EQ(when.value, CellValue(45306.0));
     EXPECT_EQ(workbook.formats[when.format].numberFormat, "m/d/yyyy");
     EXPECT_EQ(workbook.CellAt(0, {2, 1}).formula, "=B2*2");
-    EXPECT_EQ(workbook.CellAt(0, {2, 2}).value, CellValue(std::string("=SUM("))) << "a formula that does not parse stays text";
+    EXPECT_EQ(workbook.CellAt(0, {2, 2}).value, CellValue(std::string("=SUM(")))
+        << "a formula that does not parse stays text";
     EXPECT_TRUE(workbook.dropped.Empty());
 }
 
@@ -202,7 +217,8 @@ TEST(CsvReader, ReadsBackWhatTheWriterWroteInEveryEncoding)
         const WorkbookData read = ReadDelimitedText(WriteDelimitedText(original, 0, kind), kind.separator, "back");
         for (const CellAddress cell : {CellAddress{0, 0}, CellAddress{0, 1}, CellAddress{1, 0}, CellAddress{1, 1}})
             EXPECT_EQ(read.CellAt(0, cell).value, original.CellAt(0, cell).value)
-                << "separator " << int(kind.separator) << " encoding " << int(kind.encoding) << " cell " << cell.row << "," << cell.column;
+                << "separator " << int(kind.separator) << " encoding " << int(kind.encoding) << " cell " << cell.row
+                << "," << cell.column;
     }
 }
 

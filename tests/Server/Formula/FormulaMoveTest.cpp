@@ -20,10 +20,7 @@ namespace {
 
 const std::vector<std::string> kSheets = {"Sheet1", "Sheet2", "Sheet3", "Sheet4", "My Sheet"};
 
-SyntaxTree Parsed(const std::string& aText)
-{
-    return ParseFormula(aText, ParseContext{&kSheets});
-}
+SyntaxTree Parsed(const std::string& aText) { return ParseFormula(aText, ParseContext{&kSheets}); }
 
 TEST(FormulaMove, RelativePartsKeepTheirDistanceAndAbsoluteOnesStay)
 {
@@ -123,8 +120,9 @@ TEST(SheetChanges, ARenamedSheetIsRenamedInEveryReferenceToIt)
     ExpectChanges({{"a quote is doubled", "=Sheet3!A1", "='It''s'!A1"}},
                   [](SyntaxTree& aTree) { return RenameSheet(aTree, "Sheet3", "It's"); });
     // A sheet's copy names itself where the original did, but 3-D ranges keep their ends.
-    ExpectChanges({{"a cell", "=Sheet2!A1", "='Sheet2 (2)'!A1"}, {"a 3-D range", "=SUM(Sheet1:Sheet2!A1)", nullptr}},
-                  [](SyntaxTree& aTree) { return RenameSheet(aTree, "Sheet2", "Sheet2 (2)", SheetNaming::SingleSheetOnly); });
+    ExpectChanges(
+        {{"a cell", "=Sheet2!A1", "='Sheet2 (2)'!A1"}, {"a 3-D range", "=SUM(Sheet1:Sheet2!A1)", nullptr}},
+        [](SyntaxTree& aTree) { return RenameSheet(aTree, "Sheet2", "Sheet2 (2)", SheetNaming::SingleSheetOnly); });
 }
 
 TEST(SheetChanges, ADeletedSheetLeavesRefErrAndShrinksThreeDimensionalRanges)

@@ -20,13 +20,13 @@ TEST(FunctionTable, FunctionsAreKnownByNameNumberAndArgumentCount)
         int maxArgs;
         char returnClass;
     } cases[] = {
-        {"COUNT", 0, 1, 255, 'V'},        {"IF", 1, 2, 3, 'R'},            {"SUM", 4, 1, 255, 'V'},
-        {"INDEX", 29, 2, 4, 'R'},         {"DSUM", 41, 3, 3, 'V'},         {"OFFSET", 78, 3, 5, 'R'},
-        {"TRANSPOSE", 83, 1, 1, 'A'},     {"VLOOKUP", 102, 3, 4, 'V'},     {"MMULT", 165, 2, 2, 'A'},
-        {"IPMT", 167, 4, 6, 'V'},         {"PPMT", 168, 4, 6, 'V'},        {"ACOSH", 233, 1, 1, 'V'},
-        {"ASINH", 232, 1, 1, 'V'},        {"NORMDIST", 293, 4, 4, 'V'},    {"CORREL", 307, 2, 2, 'V'},
-        {"FORECAST", 309, 3, 3, 'V'},     {"DATEDIF", 351, 3, 3, 'V'},     {"HYPERLINK", 359, 1, 2, 'V'},
-        {"STDEVA", 366, 1, 255, 'V'},     {"THAIYEAR", 378, 1, 1, 'V'},    {"RTD", 379, 3, 255, 'A'},
+        {"COUNT", 0, 1, 255, 'V'},    {"IF", 1, 2, 3, 'R'},         {"SUM", 4, 1, 255, 'V'},
+        {"INDEX", 29, 2, 4, 'R'},     {"DSUM", 41, 3, 3, 'V'},      {"OFFSET", 78, 3, 5, 'R'},
+        {"TRANSPOSE", 83, 1, 1, 'A'}, {"VLOOKUP", 102, 3, 4, 'V'},  {"MMULT", 165, 2, 2, 'A'},
+        {"IPMT", 167, 4, 6, 'V'},     {"PPMT", 168, 4, 6, 'V'},     {"ACOSH", 233, 1, 1, 'V'},
+        {"ASINH", 232, 1, 1, 'V'},    {"NORMDIST", 293, 4, 4, 'V'}, {"CORREL", 307, 2, 2, 'V'},
+        {"FORECAST", 309, 3, 3, 'V'}, {"DATEDIF", 351, 3, 3, 'V'},  {"HYPERLINK", 359, 1, 2, 'V'},
+        {"STDEVA", 366, 1, 255, 'V'}, {"THAIYEAR", 378, 1, 1, 'V'}, {"RTD", 379, 3, 255, 'A'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));

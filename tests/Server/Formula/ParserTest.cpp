@@ -17,12 +17,15 @@ namespace {
 
 using test::Shape;
 
-const std::vector<std::string> kSheets = {"Sheet1", "Sheet2", "Sheet3", "My Sheet", "It's", "Donn\xC3\xA9" "es"};
+const std::vector<std::string> kSheets = {"Sheet1",
+                                          "Sheet2",
+                                          "Sheet3",
+                                          "My Sheet",
+                                          "It's",
+                                          "Donn\xC3\xA9"
+                                          "es"};
 
-ParseContext Context()
-{
-    return ParseContext{&kSheets};
-}
+ParseContext Context() { return ParseContext{&kSheets}; }
 
 std::string RefusalOf(const std::string& aText)
 {
@@ -103,15 +106,23 @@ TEST(Parser, OperandsReadAsTheApplicationReadsThem)
         {"a quoted sheet name", "='My Sheet'!A1", "'My Sheet'!A1", "='My Sheet'!A1"},
         {"a quote in a sheet name", "='It''s'!A1", "'It''s'!A1", "='It''s'!A1"},
         {"a plain name that needs no quotes", "='Sheet2'!A1", "Sheet2!A1", "=Sheet2!A1"},
-        {"letters beyond ASCII need no quotes", "=Donn\xC3\xA9" "es!A1", "Donn\xC3\xA9" "es!A1", "=Donn\xC3\xA9" "es!A1"},
+        {"letters beyond ASCII need no quotes",
+         "=Donn\xC3\xA9"
+         "es!A1",
+         "Donn\xC3\xA9"
+         "es!A1",
+         "=Donn\xC3\xA9"
+         "es!A1"},
         {"a 3-D range", "=SUM(Sheet1:Sheet3!A1)", "(SUM Sheet1:Sheet3!A1)", "=SUM(Sheet1:Sheet3!A1)"},
         {"a 3-D range in sheet order", "=SUM(Sheet3:Sheet1!A1)", "(SUM Sheet1:Sheet3!A1)", "=SUM(Sheet1:Sheet3!A1)"},
         {"a 3-D range with a quoted end", "=SUM(Sheet2:'My Sheet'!A1)", "(SUM 'Sheet2:My Sheet'!A1)",
          "=SUM('Sheet2:My Sheet'!A1)"},
-        {"a quoted 3-D range", "=SUM('Sheet1:My Sheet'!B:B)", "(SUM 'Sheet1:My Sheet'!B:B)", "=SUM('Sheet1:My Sheet'!B:B)"},
+        {"a quoted 3-D range", "=SUM('Sheet1:My Sheet'!B:B)", "(SUM 'Sheet1:My Sheet'!B:B)",
+         "=SUM('Sheet1:My Sheet'!B:B)"},
         {"a 3-D range of one sheet", "=Sheet2:sheet2!A1", "Sheet2!A1", "=Sheet2!A1"},
         {"a deleted reference on a sheet", "=Sheet2!#REF!+1", "(+ Sheet2!#REF! 1)", "=Sheet2!#REF!+1"},
-        {"cells of a deleted sheet", "=SUM(#ref!a1:b2)+#REF!C3", "(+ (SUM #REF!A1:B2) #REF!C3)", "=SUM(#REF!A1:B2)+#REF!C3"},
+        {"cells of a deleted sheet", "=SUM(#ref!a1:b2)+#REF!C3", "(+ (SUM #REF!A1:B2) #REF!C3)",
+         "=SUM(#REF!A1:B2)+#REF!C3"},
         {"the error beside a cell is no reference", "=#REF!+A1", "(+ #23 A1)", "=#REF!+A1"},
         {"a reference moved off the sheet meets another", "=SUM(#REF! C1)", "(SUM (isect #23 C1))", "=SUM(#REF! C1)"},
         {"a column beyond IV is a name", "=IW1", "name:IW1", "=IW1"},
@@ -224,10 +235,7 @@ std::string Repeated(const std::string& aPiece, std::size_t aCount)
     return text;
 }
 
-std::string Nested(std::size_t aLevels)
-{
-    return "=" + Repeated("(", aLevels) + "1" + Repeated(")", aLevels);
-}
+std::string Nested(std::size_t aLevels) { return "=" + Repeated("(", aLevels) + "1" + Repeated(")", aLevels); }
 
 std::string SumOf(std::size_t anArguments)
 {
@@ -294,10 +302,30 @@ TEST(Parser, DeepInputIsReadWithoutExhaustingTheStack)
 TEST(Parser, CanonicalTextParsesBackToTheSameTree)
 {
     const std::vector<std::string> texts = {
-        "=A1+10", "=-2^2", "=(1+2)*3", "=2^(3^2)", "=1-(2-3)", "=-(2^2)", "=-(5%)", "=SUM(A1:B2,Sheet2!C3)",
-        "=IF(A1>0,\"yes\",\"no\")", "=\"a\"\"b\"&\"\"", "={1,2;3,4}", "=SUM((A1,B1))", "=A1:B2 B2:C3",
-        "=Sheet1:Sheet3!$A$1", "='My Sheet'!A:A", "='It''s'!1:1", "=IF(,,)", "=myFunc(A1)", "=rate",
-        "=#REF!", "=Sheet2!#REF!", "=1E+300*1E-300", "=INDEX(A1:B9,1):C3", "=((A1))",
+        "=A1+10",
+        "=-2^2",
+        "=(1+2)*3",
+        "=2^(3^2)",
+        "=1-(2-3)",
+        "=-(2^2)",
+        "=-(5%)",
+        "=SUM(A1:B2,Sheet2!C3)",
+        "=IF(A1>0,\"yes\",\"no\")",
+        "=\"a\"\"b\"&\"\"",
+        "={1,2;3,4}",
+        "=SUM((A1,B1))",
+        "=A1:B2 B2:C3",
+        "=Sheet1:Sheet3!$A$1",
+        "='My Sheet'!A:A",
+        "='It''s'!1:1",
+        "=IF(,,)",
+        "=myFunc(A1)",
+        "=rate",
+        "=#REF!",
+        "=Sheet2!#REF!",
+        "=1E+300*1E-300",
+        "=INDEX(A1:B9,1):C3",
+        "=((A1))",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -315,19 +343,26 @@ TEST(Parser, ReferenceTextsPrintAsTheApplicationPrintsThemAndReadBack)
         {"a 3-D area of one cell keeps both corners", "=sum(sheet1:sheet3!a1:a1)", "(SUM Sheet1:Sheet3!A1:A1)",
          "=SUM(Sheet1:Sheet3!A1:A1)"},
         {"a 3-D area with absolute parts", "=Sheet1:Sheet2!$A1:B$2", "Sheet1:Sheet2!$A1:B$2", "=Sheet1:Sheet2!$A1:B$2"},
-        {"a 3-D range named backwards is put in order", "=SUM(Sheet3:Sheet1!A1)", "(SUM Sheet1:Sheet3!A1)", "=SUM(Sheet1:Sheet3!A1)"},
+        {"a 3-D range named backwards is put in order", "=SUM(Sheet3:Sheet1!A1)", "(SUM Sheet1:Sheet3!A1)",
+         "=SUM(Sheet1:Sheet3!A1)"},
         {"a 3-D range ending on a quoted sheet", "=SUM(Sheet2:'my sheet'!C:C)", "(SUM 'Sheet2:My Sheet'!C:C)",
          "=SUM('Sheet2:My Sheet'!C:C)"},
         {"a quote inside a sheet name is doubled", "='it''s'!$B$2", "'It''s'!$B$2", "='It''s'!$B$2"},
-        {"letters beyond ASCII need no quotes", "='Donn\xC3\xA9" "es'!A1", "Donn\xC3\xA9" "es!A1", "=Donn\xC3\xA9" "es!A1"},
+        {"letters beyond ASCII need no quotes",
+         "='Donn\xC3\xA9"
+         "es'!A1",
+         "Donn\xC3\xA9"
+         "es!A1",
+         "=Donn\xC3\xA9"
+         "es!A1"},
         {"whole rows of another sheet", "=Sheet2!3:$5", "Sheet2!3:$5", "=Sheet2!3:$5"},
         {"a parenthesised area", "=A1:(B2)", "(: A1 (() B2))", "=A1:(B2)"},
         {"a parenthesised area after another sheet's cell", "='My Sheet'!A1:(B2:C3)", "(: 'My Sheet'!A1 (() B2:C3))",
          "='My Sheet'!A1:(B2:C3)"},
         {"a range of two sheets' cells", "=Sheet2!A1:Sheet3!B2", "(: Sheet2!A1 Sheet3!B2)", "=Sheet2!A1:Sheet3!B2"},
         {"a deleted sheet's area", "=SUM(#REF!A1:B2)", "(SUM #REF!A1:B2)", "=SUM(#REF!A1:B2)"},
-        {"a union of 3-D areas", "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))", "(SUM (() (union Sheet1:Sheet2!A1 Sheet3!B1:B2)))",
-         "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))"},
+        {"a union of 3-D areas", "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))",
+         "(SUM (() (union Sheet1:Sheet2!A1 Sheet3!B1:B2)))", "=SUM((Sheet1:Sheet2!A1,Sheet3!B1:B2))"},
     };
     for (const Parsed& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +397,8 @@ TEST(Parser, TreesWithoutTheirParenthesesWriteTheParenthesesTheirOrderNeeds)
     SyntaxTree rightNested{{leaf(1), leaf(2), leaf(3), op(NodeKind::Binary, Operator::Subtract, 2, 3),
                             op(NodeKind::Binary, Operator::Subtract, 2, 5)}};
     EXPECT_EQ(WriteFormulaText(rightNested), "=1-(2-3)");
-    SyntaxTree negatedPower{{leaf(2), leaf(2), op(NodeKind::Binary, Operator::Power, 2, 3), op(NodeKind::Unary, Operator::Negate, 1, 4)}};
+    SyntaxTree negatedPower{
+        {leaf(2), leaf(2), op(NodeKind::Binary, Operator::Power, 2, 3), op(NodeKind::Unary, Operator::Negate, 1, 4)}};
     EXPECT_EQ(WriteFormulaText(negatedPower), "=-(2^2)");
 
     // Sheet2!A1 ranged with a cell of the formula's own sheet keeps the two sheets apart.

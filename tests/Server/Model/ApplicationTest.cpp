@@ -57,9 +57,9 @@ TEST_F(ApplicationTest, AfterQuitEveryObjectOfTheApplicationIsDisconnected)
     const struct {
         IDispatch* object;
         DISPID member;
-    } calls[] = {{app.Get(), id::Visible},     {workbooks.Get(), id::Count}, {workbook.Get(), id::Name},
-                 {sheets.Get(), id::Count},    {sheet.Get(), id::Name},      {cell.Get(), id::Value},
-                 {font.Get(), id::Bold},       {interior.Get(), id::Color}};
+    } calls[] = {{app.Get(), id::Visible},  {workbooks.Get(), id::Count}, {workbook.Get(), id::Name},
+                 {sheets.Get(), id::Count}, {sheet.Get(), id::Name},      {cell.Get(), id::Value},
+                 {font.Get(), id::Bold},    {interior.Get(), id::Color}};
     for (const auto& call : calls) {
         EXPECT_EQ(Get(call.object, call.member).hr, RPC_E_DISCONNECTED) << "member " << call.member;
         LPOLESTR name = const_cast<LPOLESTR>(OLESTR("Name"));

@@ -46,7 +46,10 @@ protected:
     }
 
     Var At(const char* aReference) const { return sheet.Call("Range", {aReference}); }
-    double ValueOf(const Var& aSheet, const char* aCell) const { return aSheet.Call("Range", {aCell}).Call("Value").Number(); }
+    double ValueOf(const Var& aSheet, const char* aCell) const
+    {
+        return aSheet.Call("Range", {aCell}).Call("Value").Number();
+    }
     double ValueAt(const char* aCell) const { return ValueOf(sheet, aCell); }
     const quillmark::test::ServerPrefix& Prefix() const { return *mPrefix; }
 

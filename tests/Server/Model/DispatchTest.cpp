@@ -28,18 +28,42 @@ TEST_F(DispatchTest, NamesGiveTheApplicationsDispidsWithoutRegardToCase)
         const OLECHAR* name;
         DISPID expected;
     } names[] = {
-        {app.Get(), OLESTR("Visible"), 558},        {app.Get(), OLESTR("quit"), 302},           {app.Get(), OLESTR("WORKBOOKS"), 572},
-        {app.Get(), OLESTR("Name"), 110},           {app.Get(), OLESTR("DefaultFilePath"), 1038},
-        {workbooks.Get(), OLESTR("Add"), 181},      {workbooks.Get(), OLESTR("Count"), 118},    {workbooks.Get(), OLESTR("Item"), 170},
-        {workbook.Get(), OLESTR("Save"), 283},      {workbook.Get(), OLESTR("SaveAs"), 1925},   {workbook.Get(), OLESTR("Sheets"), 485},
-        {workbook.Get(), OLESTR("Name"), 110},      {workbook.Get(), OLESTR("FullName"), 289},  {workbook.Get(), OLESTR("Path"), 291},
-        {workbook.Get(), OLESTR("Saved"), 298},     {workbook.Get(), OLESTR("Close"), 277},     {sheets.Get(), OLESTR("item"), 170},
-        {sheets.Get(), OLESTR("Count"), 118},       {sheet.Get(), OLESTR("Cells"), 238},        {sheet.Get(), OLESTR("Rows"), 258},
-        {sheet.Get(), OLESTR("Name"), 110},         {sheet.Get(), OLESTR("range"), 197},         {cell.Get(), OLESTR("Value"), 6},           {cell.Get(), OLESTR("Formula"), 261},
-        {cell.Get(), OLESTR("Text"), 138},          {cell.Get(), OLESTR("Column"), 240},        {cell.Get(), OLESTR("Row"), 257},
-        {cell.Get(), OLESTR("Count"), 118},         {cell.Get(), OLESTR("Height"), 123},        {cell.Get(), OLESTR("Width"), 122},
-        {cell.Get(), OLESTR("columnwidth"), 242},   {cell.Get(), OLESTR("RowHeight"), 272},     {cell.Get(), OLESTR("Font"), 146},
-        {cell.Get(), OLESTR("Interior"), 129},      {font.Get(), OLESTR("Bold"), 96},           {font.Get(), OLESTR("Color"), 99},
+        {app.Get(), OLESTR("Visible"), 558},
+        {app.Get(), OLESTR("quit"), 302},
+        {app.Get(), OLESTR("WORKBOOKS"), 572},
+        {app.Get(), OLESTR("Name"), 110},
+        {app.Get(), OLESTR("DefaultFilePath"), 1038},
+        {workbooks.Get(), OLESTR("Add"), 181},
+        {workbooks.Get(), OLESTR("Count"), 118},
+        {workbooks.Get(), OLESTR("Item"), 170},
+        {workbook.Get(), OLESTR("Save"), 283},
+        {workbook.Get(), OLESTR("SaveAs"), 1925},
+        {workbook.Get(), OLESTR("Sheets"), 485},
+        {workbook.Get(), OLESTR("Name"), 110},
+        {workbook.Get(), OLESTR("FullName"), 289},
+        {workbook.Get(), OLESTR("Path"), 291},
+        {workbook.Get(), OLESTR("Saved"), 298},
+        {workbook.Get(), OLESTR("Close"), 277},
+        {sheets.Get(), OLESTR("item"), 170},
+        {sheets.Get(), OLESTR("Count"), 118},
+        {sheet.Get(), OLESTR("Cells"), 238},
+        {sheet.Get(), OLESTR("Rows"), 258},
+        {sheet.Get(), OLESTR("Name"), 110},
+        {sheet.Get(), OLESTR("range"), 197},
+        {cell.Get(), OLESTR("Value"), 6},
+        {cell.Get(), OLESTR("Formula"), 261},
+        {cell.Get(), OLESTR("Text"), 138},
+        {cell.Get(), OLESTR("Column"), 240},
+        {cell.Get(), OLESTR("Row"), 257},
+        {cell.Get(), OLESTR("Count"), 118},
+        {cell.Get(), OLESTR("Height"), 123},
+        {cell.Get(), OLESTR("Width"), 122},
+        {cell.Get(), OLESTR("columnwidth"), 242},
+        {cell.Get(), OLESTR("RowHeight"), 272},
+        {cell.Get(), OLESTR("Font"), 146},
+        {cell.Get(), OLESTR("Interior"), 129},
+        {font.Get(), OLESTR("Bold"), 96},
+        {font.Get(), OLESTR("Color"), 99},
         {font.Get(), OLESTR("Size"), 104},
     };
     for (const auto& entry : names) {
@@ -118,8 +142,8 @@ TEST_F(DispatchTest, MisfitCallsGetTheHresultARealServerGives)
         {"text for the column", Get(sheet.Get(), id::Cells, {Arg::I4(1), Arg::Str("?")}), DISP_E_TYPEMISMATCH, 0},
         {"text for the row", Get(sheet.Get(), id::Cells, {Arg::Str("x"), Arg::I4(1)}), DISP_E_TYPEMISMATCH, 1},
         {"text for a width", Put(cell.Get(), id::ColumnWidth, Arg::Str("wide")), DISP_E_TYPEMISMATCH, 0},
-        {"object without a value for a value", Put(cell.Get(), id::Value, Arg::Object(font.Get())),
-         DISP_E_TYPEMISMATCH, 0},
+        {"object without a value for a value", Put(cell.Get(), id::Value, Arg::Object(font.Get())), DISP_E_TYPEMISMATCH,
+         0},
         {"unknown sheet name", Get(sheets.Get(), id::Item, {Arg::Str("Sheet9")}), DISP_E_BADINDEX, 0xFFFFFFFFu},
         {"sheet position past the end", Get(sheets.Get(), id::Item, {Arg::I4(2)}), DISP_E_BADINDEX, 0xFFFFFFFFu},
         {"workbook position zero", Get(workbooks.Get(), id::Item, {Arg::I4(0)}), DISP_E_BADINDEX, 0xFFFFFFFFu},
@@ -135,16 +159,18 @@ TEST_F(DispatchTest, APropertyWriteNeedsTheNamedPutArgumentAndTheNullInterface)
     const ComPtr<IDispatch> cell = Cell(1, 1);
     Arg value = Arg::I4(1);
     DISPPARAMS unnamed{&value.Get(), nullptr, 1, 0};
-    EXPECT_EQ(cell->Invoke(6, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
-              DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(
+        cell->Invoke(6, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
+        DISP_E_PARAMNOTFOUND);
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&value.Get(), &named, 1, 1};
-    EXPECT_EQ(cell->Invoke(6, IID_IDispatch, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                           nullptr),
-              DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(
+        cell->Invoke(6, IID_IDispatch, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+        DISP_E_UNKNOWNINTERFACE);
     // No result, exception or argument-error pointer: the call still works.
-    EXPECT_EQ(cell->Invoke(6, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
-              S_OK);
+    EXPECT_EQ(
+        cell->Invoke(6, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(Get(cell.Get(), id::Value).value->dblVal, 1.0);
     Arg missingFolder = Arg::Str("c:\\Missing\\book.xls");
     DISPPARAMS fileName{&missingFolder.Get(), nullptr, 1, 0};

@@ -166,7 +166,8 @@ TEST_F(FilledWorkbook, OpenTellsTheFormatFromTheContentAndReadsItBack)
 
 TEST_F(FileFormatsTest, ACsvOpensIntoOneSheetNamedAfterTheFileWithTheApplicationsConversions)
 {
-    std::ofstream(Prefix().DonneesFolder() / "sales.csv", std::ios::binary) << "amount,when\r\n\"1,234\",2024-01-15\r\n=A2*2,TRUE\r\n";
+    std::ofstream(Prefix().DonneesFolder() / "sales.csv", std::ios::binary)
+        << "amount,when\r\n\"1,234\",2024-01-15\r\n=A2*2,TRUE\r\n";
     const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\sales.csv")});
     ASSERT_TRUE(opened);
     EXPECT_EQ(LongOf(Get(opened.Get(), kFileFormat)), 6);
@@ -178,7 +179,8 @@ TEST_F(FileFormatsTest, ACsvOpensIntoOneSheetNamedAfterTheFileWithTheApplication
     EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(2), Arg::I4(2)}).Get(), kValue2).value->dblVal, 45306.0);
     EXPECT_EQ(TextOf(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(1)}).Get(), id::Formula), "=A2*2");
     EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(1)}).Get(), id::Value).value->dblVal, 2468.0);
-    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(2)}).Get(), id::Value).value->boolVal, VARIANT_TRUE);
+    EXPECT_EQ(Get(GetObject(first.Get(), id::Cells, {Arg::I4(3), Arg::I4(2)}).Get(), id::Value).value->boolVal,
+              VARIANT_TRUE);
 }
 
 TEST_F(FileFormatsTest, AFileThatIsNotItsFormatIsRefusedWithTheReason)
@@ -201,7 +203,8 @@ TEST_F(FileFormatsTest, AFileThatIsNotItsFormatIsRefusedWithTheReason)
     const long before = LongOf(Get(workbooks.Get(), id::Count));
     const Answer refused = Call(workbooks.Get(), 1923, {Arg::Str("c:\\Donnees\\hostile.xlsx")});
     EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
-    EXPECT_EQ(refused.description, "Cannot open \"c:\\Donnees\\hostile.xlsx\": the zip archive's entry \"[Content_Types].xml\" lies outside the file");
+    EXPECT_EQ(refused.description, "Cannot open \"c:\\Donnees\\hostile.xlsx\": the zip archive's entry "
+                                   "\"[Content_Types].xml\" lies outside the file");
     EXPECT_EQ(LongOf(Get(workbooks.Get(), id::Count)), before) << "nothing is added";
 }
 
@@ -288,7 +291,8 @@ TEST_F(FileFormatsTest, FormulasComputeTheDefinedNamesAFileDefines)
         SCOPED_TRACE(file);
         std::ofstream(Prefix().DonneesFolder() / file, std::ios::binary)
             << (std::string_view(file).ends_with(".xls") ? WriteXls(data) : xlsx::WriteXlsx(data));
-        const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), 1923, {Arg::Str(std::string("c:\\Donnees\\") + file)});
+        const ComPtr<IDispatch> opened =
+            CallObject(workbooks.Get(), 1923, {Arg::Str(std::string("c:\\Donnees\\") + file)});
         ASSERT_TRUE(opened);
         const ComPtr<IDispatch> sheets = GetObject(opened.Get(), id::Sheets);
         const auto value = [&](LONG aSheet, LONG aRow, LONG aColumn) {
@@ -303,12 +307,15 @@ TEST_F(FileFormatsTest, FormulasComputeTheDefinedNamesAFileDefines)
         EXPECT_EQ(value(1, 5, 2).value->dblVal, 20.0) << "a calculation inside a formula";
         EXPECT_EQ(value(1, 6, 2).value->dblVal, 2.5) << "a name defined by names";
         const auto loop = value(1, 7, 2);
-        EXPECT_TRUE(loop.value->vt == VT_ERROR && loop.value->scode == static_cast<SCODE>(0x800A07ED)) << "a name defined by itself is #NAME?";
-        EXPECT_EQ(value(1, 8, 2).value->dblVal, 12.0) << "a calculation taken element by element where its function asks for arrays";
+        EXPECT_TRUE(loop.value->vt == VT_ERROR && loop.value->scode == static_cast<SCODE>(0x800A07ED))
+            << "a name defined by itself is #NAME?";
+        EXPECT_EQ(value(1, 8, 2).value->dblVal, 12.0)
+            << "a calculation taken element by element where its function asks for arrays";
 
         // A change to what a name stands for reaches the formulas using it.
         const ComPtr<IDispatch> first = GetObject(sheets.Get(), id::Item, {Arg::I4(1)});
-        ASSERT_EQ(Put(GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(11)).hr, S_OK);
+        ASSERT_EQ(Put(GetObject(first.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(11)).hr,
+                  S_OK);
         EXPECT_EQ(value(1, 1, 2).value->dblVal, 8.0);
         EXPECT_EQ(value(1, 3, 2).value->dblVal, 16.0);
         EXPECT_EQ(value(1, 6, 2).value->dblVal, 22.5);

@@ -21,9 +21,14 @@ TEST_F(FormattingTest, ColumnWidthIsRoundedToWholePixels)
         double expected;
         double points;
     } cases[] = {
-        {Arg::I4(200), 200, 1053.75}, {Arg::R8(8.43), 8.43, 48},    {Arg::R8(10.5), 10.57, 59.25},
-        {Arg::R8(12.34), 12.29, 68.25}, {Arg::I4(0), 0, 0},          {Arg::R8(0.5), 0.5, 4.5},
-        {Arg::I4(1), 1, 9},             {Arg::I4(255), 255, 1342.5},
+        {Arg::I4(200), 200, 1053.75},
+        {Arg::R8(8.43), 8.43, 48},
+        {Arg::R8(10.5), 10.57, 59.25},
+        {Arg::R8(12.34), 12.29, 68.25},
+        {Arg::I4(0), 0, 0},
+        {Arg::R8(0.5), 0.5, 4.5},
+        {Arg::I4(1), 1, 9},
+        {Arg::I4(255), 255, 1342.5},
     };
     const ComPtr<IDispatch> b1 = Cell(1, 2);
     for (const auto& entry : cases) {

@@ -30,7 +30,9 @@ protected:
     }
     Var AddSheet(const char* aName)
     {
-        const Var added = workbook.Call("Worksheets").Call("Add", {}, {{"After", workbook.Call("Sheets", {workbook.Call("Sheets").Call("Count")})}});
+        const Var added =
+            workbook.Call("Worksheets")
+                .Call("Add", {}, {{"After", workbook.Call("Sheets", {workbook.Call("Sheets").Call("Count")})}});
         Put(added, "Name", aName);
         return added;
     }
@@ -48,15 +50,27 @@ TEST_F(FormulaReferencesTest, OneFormulaForSeveralCellsIsFilledFromTheFirst)
         {"down a column", "A1:A3", "Formula", "=B1", {{"A1", "=B1"}, {"A2", "=B2"}, {"A3", "=B3"}}},
         {"absolute parts stay", "B2:C3", "Formula", "=$A$1+A1*A$1", {{"C2", "=$A$1+B1*B$1"}, {"C3", "=$A$1+B2*B$1"}}},
         {"typed as a value", "D1:D2", "Value", "=sum(a1:a2)", {{"D1", "=SUM(A1:A2)"}, {"D2", "=SUM(A2:A3)"}}},
-        {"off the sheet is #REF!", "E65535:E65536", "Formula", "=A65536", {{"E65535", "=A65536"}, {"E65536", "=#REF!"}}},
-        {"several areas from the first one's first cell", "F1:F2,H1", "Formula", "=A1",
-         {{"F2", "=A2"}, {"H1", "=C1"}}},
-        {"a row repeated down", "A10:B12", "Formula", Row({"=C10", "=$D10"}),
+        {"off the sheet is #REF!",
+         "E65535:E65536",
+         "Formula",
+         "=A65536",
+         {{"E65535", "=A65536"}, {"E65536", "=#REF!"}}},
+        {"several areas from the first one's first cell", "F1:F2,H1", "Formula", "=A1", {{"F2", "=A2"}, {"H1", "=C1"}}},
+        {"a row repeated down",
+         "A10:B12",
+         "Formula",
+         Row({"=C10", "=$D10"}),
          {{"A10", "=C10"}, {"B10", "=$D10"}, {"A12", "=C12"}, {"B12", "=$D12"}}},
-        {"a grid is each cell's own", "A20:B21", "Formula", Grid({{"=C1", "=C1"}, {"=C1", "=C1"}}),
+        {"a grid is each cell's own",
+         "A20:B21",
+         "Formula",
+         Grid({{"=C1", "=C1"}, {"=C1", "=C1"}}),
          {{"A20", "=C1"}, {"B21", "=C1"}}},
         {"R1C1 is each cell's own", "A30:A31", "FormulaR1C1", "=R[-1]C[1]", {{"A30", "=B29"}, {"A31", "=B30"}}},
-        {"an R1C1 row repeated down", "A40:A41", "FormulaR1C1", Row({"=R1C1+RC[1]"}),
+        {"an R1C1 row repeated down",
+         "A40:A41",
+         "FormulaR1C1",
+         Row({"=R1C1+RC[1]"}),
          {{"A40", "=$A$1+B40"}, {"A41", "=$A$1+B41"}}},
     };
     for (const auto& c : cases) {

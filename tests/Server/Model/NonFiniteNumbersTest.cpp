@@ -45,10 +45,7 @@ std::string RkRecord(std::uint16_t aRow, std::uint16_t aColumn, std::uint32_t an
     return BiffRecord(xls::rec::kRk, body);
 }
 
-std::string XlsOf(const std::string& aRecords)
-{
-    return BiffWorkbook({{"Sheet1", aRecords}});
-}
+std::string XlsOf(const std::string& aRecords) { return BiffWorkbook({{"Sheet1", aRecords}}); }
 
 #if defined(QUILLMARK_PACKAGE_FORMATS)
 // A package whose first sheet is replaced by one holding aCells (the <c> elements of row 1).
@@ -59,7 +56,8 @@ std::string XlsxOf(const std::string& aCells)
     data.SetValue(0, {0, 0}, 1.0);
     const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                              "<sheetData><row r=\"1\">" + aCells + "</row></sheetData></worksheet>";
+                              "<sheetData><row r=\"1\">" +
+                              aCells + "</row></sheetData></worksheet>";
     return xlsx::RewriteZip(xlsx::WriteXlsx(data), {{"xl/worksheets/sheet1.xml", sheet}});
 }
 #endif
@@ -70,10 +68,10 @@ const std::string kTokensOfOne = BiffBytes({0x1E, 1, 0});
 
 struct NonFiniteCase {
     const char* name;
-    const char* file;     // in c:\Donnees
+    const char* file; // in c:\Donnees
     std::string bytes;
-    const char* text;     // A1's text, after opening and after reopening what was saved
-    const char* formula;  // A1's formula, "" for a constant
+    const char* text;    // A1's text, after opening and after reopening what was saved
+    const char* formula; // A1's formula, "" for a constant
 };
 
 ComPtr<IDispatch> FirstCell(IDispatch* aWorkbook)
@@ -105,7 +103,8 @@ TEST_F(NonFiniteNumbersTest, ANumberThatIsNotFiniteReadsAsNumErrorAndTheWorkbook
         {".xls NUMBER -infinity", "number-minus-inf.xls", XlsOf(NumberRecord(0, 0, -kInfinity)), "#NUM!", ""},
         {".xls RK +infinity", "rk-inf.xls", XlsOf(RkRecord(0, 0, 0x7FF00000u)), "#NUM!", ""},
         {".xls RK NaN", "rk-nan.xls", XlsOf(RkRecord(0, 0, 0x7FF80000u)), "#NUM!", ""},
-        {".xls formula with a NaN cached", "formula-nan.xls", XlsOf(FormulaRecord(0, 0, kTokensOfOne, kNaN)), "#NUM!", "=1"},
+        {".xls formula with a NaN cached", "formula-nan.xls", XlsOf(FormulaRecord(0, 0, kTokensOfOne, kNaN)), "#NUM!",
+         "=1"},
         {".xls formula with +infinity cached", "formula-inf.xls", XlsOf(FormulaRecord(0, 0, kTokensOfOne, kInfinity)),
          "#NUM!", "=1"},
 #if defined(QUILLMARK_PACKAGE_FORMATS)

@@ -84,7 +84,8 @@ TEST_F(RangeMembersTest, FormulaR1C1IsTheFormulaSeenFromItsOwnCell)
     EXPECT_EQ(At("B2").Call("FormulaR1C1").Text(), "=RC[-1]*10");
     Put(At("C1"), "Formula", "=SUM($A$1:A3)");
     EXPECT_EQ(At("C1").Call("FormulaR1C1").Text(), "=SUM(R1C1:R[2]C[-2])");
-    EXPECT_EQ(PutRefusal(At("D1"), "FormulaR1C1", "=SUM(RC[-3]").hr, DISP_E_EXCEPTION) << "a formula that does not parse";
+    EXPECT_EQ(PutRefusal(At("D1"), "FormulaR1C1", "=SUM(RC[-3]").hr, DISP_E_EXCEPTION)
+        << "a formula that does not parse";
     EXPECT_EQ(At("D1").Call("Value").Type(), VT_EMPTY);
 }
 

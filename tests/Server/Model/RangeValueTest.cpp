@@ -56,16 +56,11 @@ TEST_F(RangeValueTest, EachKindOfValueReadsBackAsTheApplicationKeepsIt)
         Arg written;
         std::string expected;
     } cases[] = {
-        {"integer", Arg::I4(10), "R8 10"},
-        {"short", small, "R8 -7"},
-        {"double", Arg::R8(2.5), "R8 2.5"},
-        {"currency", currency, "R8 1.2344999999999999"},
-        {"true", Arg::Bool(true), "BOOL -1"},
-        {"false", Arg::Bool(false), "BOOL 0"},
-        {"text", Arg::Str("abc"), "BSTR abc"},
-        {"empty", Arg::Empty(), "empty"},
-        {"null", Arg::Null(), "empty"},
-        {"error value", Arg::Error(kNA), ErrorShown(kNA)},
+        {"integer", Arg::I4(10), "R8 10"},     {"short", small, "R8 -7"},
+        {"double", Arg::R8(2.5), "R8 2.5"},    {"currency", currency, "R8 1.2344999999999999"},
+        {"true", Arg::Bool(true), "BOOL -1"},  {"false", Arg::Bool(false), "BOOL 0"},
+        {"text", Arg::Str("abc"), "BSTR abc"}, {"empty", Arg::Empty(), "empty"},
+        {"null", Arg::Null(), "empty"},        {"error value", Arg::Error(kNA), ErrorShown(kNA)},
     };
     const ComPtr<IDispatch> cell = Cell(2, 3);
     for (const auto& entry : cases) {
@@ -80,10 +75,21 @@ TEST_F(RangeValueTest, WritingATextBehavesAsTypingIt)
         const char* typed;
         std::string expected;
     } cases[] = {
-        {"10", "R8 10"},         {" -1.5e3 ", "R8 -1500"},   {"1,234", "R8 1234"},     {"50%", "R8 0.5"},
-        {"1,23", "BSTR 1,23"},   {"12abc", "BSTR 12abc"},    {"inf", "BSTR inf"},      {"TRUE", "BOOL -1"},
-        {"false", "BOOL 0"},     {"#N/A", ErrorShown(kNA)},  {"#div/0!", ErrorShown(kDiv0)},
-        {"'10", "BSTR 10"},      {"", "empty"},              {"=1+1", "R8 2"},         {"= 3*4", "R8 12"},
+        {"10", "R8 10"},
+        {" -1.5e3 ", "R8 -1500"},
+        {"1,234", "R8 1234"},
+        {"50%", "R8 0.5"},
+        {"1,23", "BSTR 1,23"},
+        {"12abc", "BSTR 12abc"},
+        {"inf", "BSTR inf"},
+        {"TRUE", "BOOL -1"},
+        {"false", "BOOL 0"},
+        {"#N/A", ErrorShown(kNA)},
+        {"#div/0!", ErrorShown(kDiv0)},
+        {"'10", "BSTR 10"},
+        {"", "empty"},
+        {"=1+1", "R8 2"},
+        {"= 3*4", "R8 12"},
     };
     const ComPtr<IDispatch> cell = Cell(1, 1);
     for (const auto& entry : cases) {
@@ -101,14 +107,10 @@ TEST_F(RangeValueTest, FormulasThatFailGiveTheApplicationsErrorValues)
         SCODE expected;
         const char* text;
     } cases[] = {
-        {"=1/0", kDiv0, "#DIV/0!"},
-        {"=NOSUCHNAME", kName, "#NAME?"},
-        {"=\"a\"+1", kValue, "#VALUE!"},
-        {"=C1", kNA, "#N/A"},
-        {"=C2+1", kNum, "#NUM!"},
-        {"=C5:C6 D5:D6", kNull, "#NULL!"},
-        {"=#REF!+1", kRef, "#REF!"},
-        {"=NORMDIST(1,0,1,TRUE)", kName, "#NAME?"}, // known, not computed here
+        {"=1/0", kDiv0, "#DIV/0!"},      {"=NOSUCHNAME", kName, "#NAME?"},
+        {"=\"a\"+1", kValue, "#VALUE!"}, {"=C1", kNA, "#N/A"},
+        {"=C2+1", kNum, "#NUM!"},        {"=C5:C6 D5:D6", kNull, "#NULL!"},
+        {"=#REF!+1", kRef, "#REF!"},     {"=NORMDIST(1,0,1,TRUE)", kName, "#NAME?"}, // known, not computed here
     };
     const ComPtr<IDispatch> cell = Cell(1, 1);
     for (const auto& entry : cases) {
@@ -134,8 +136,8 @@ TEST_F(RangeValueTest, FormulasThatDoNotParseAreRefusedAndTheCellKeepsItsContent
         manyArguments += ",1";
     manyArguments += ")";
     const std::string tooLong = "=" + std::string(8192, '1');
-    const std::string cases[] = {"=SUM(", "=1+", "=)", "=(", "=1 2", "=\"abc", "=SUM(1,", "=", "=$", "=1+$",
-                                 "=SUM($,1)", "=$A", deep, manyArguments, tooLong};
+    const std::string cases[] = {"=SUM(", "=1+",  "=)",        "=(",  "=1 2", "=\"abc",      "=SUM(1,", "=",
+                                 "=$",    "=1+$", "=SUM($,1)", "=$A", deep,   manyArguments, tooLong};
     const ComPtr<IDispatch> cell = Cell(1, 1);
     ASSERT_EQ(Put(cell.Get(), id::Formula, Arg::Str("=2+3")).hr, S_OK);
     for (const std::string& formula : cases) {
@@ -159,10 +161,10 @@ TEST_F(RangeValueTest, FormulasComputeAsTheApplicationComputesThem)
         std::string formula;
         std::string expected;
     } cases[] = {
-        {"=2^3*2", "R8 16"},                     // ^ binds tighter than *
+        {"=2^3*2", "R8 16"}, // ^ binds tighter than *
         {"=A1^2*2", "R8 18"},
-        {"=\"a\"=\"A\"", "BOOL -1"},           // text comparison ignores case
-        {"=\"a\"\"b\"", "BSTR a\"b"},           // a quote inside a text
+        {"=\"a\"=\"A\"", "BOOL -1"},  // text comparison ignores case
+        {"=\"a\"\"b\"", "BSTR a\"b"}, // a quote inside a text
         {"=TEXT(ROUND(2.675,2),\"0.000\")", "BSTR 2.680"},
         {"=VLOOKUP(3,A1:A1,1,FALSE)", "R8 3"},
         {"=DATE(2024,2,29)", "R8 45351"},
@@ -171,7 +173,7 @@ TEST_F(RangeValueTest, FormulasComputeAsTheApplicationComputesThem)
         {"=UPPER(\"abc\")", "BSTR ABC"},
         {"=AND(A1>2,TRUE)", "BOOL -1"},
         {"=IFERROR(1/0,7)", "R8 7"},
-        {longSum, "R8 0"},                        // 256 terms are far from the nesting limit
+        {longSum, "R8 0"}, // 256 terms are far from the nesting limit
         {"=IF(A1>1,\"big\",\"small\")", "BSTR big"},
     };
     const ComPtr<IDispatch> cell = Cell(3, 3);
@@ -263,9 +265,14 @@ TEST_F(RangeValueTest, FormulaReadsTheFormulaOrTheConstantAsText)
         Arg written;
         const char* expected;
     } cases[] = {
-        {Arg::Empty(), ""},          {Arg::I4(10), "10"},          {Arg::R8(0.1), "0.1"},
-        {Arg::Str("abc"), "abc"},    {Arg::Bool(true), "TRUE"},    {Arg::Str("=a1 + 1"), "=A1+1"},
-        {Arg::Str("=sum(a1:b2)*10%"), "=SUM(A1:B2)*10%"}, {Arg::R8(-0.0), "0"},
+        {Arg::Empty(), ""},
+        {Arg::I4(10), "10"},
+        {Arg::R8(0.1), "0.1"},
+        {Arg::Str("abc"), "abc"},
+        {Arg::Bool(true), "TRUE"},
+        {Arg::Str("=a1 + 1"), "=A1+1"},
+        {Arg::Str("=sum(a1:b2)*10%"), "=SUM(A1:B2)*10%"},
+        {Arg::R8(-0.0), "0"},
         {Arg::Error(kDiv0), "#DIV/0!"},
     };
     const ComPtr<IDispatch> cell = Cell(5, 5);

@@ -22,8 +22,7 @@ using quillmark::test::late::Row;
 using quillmark::test::late::ValueOf;
 using quillmark::test::late::Var;
 
-class ScriptPatternsTest : public ScriptWorkbookTest {
-};
+class ScriptPatternsTest : public ScriptWorkbookTest {};
 
 TEST_F(ScriptPatternsTest, IndexedAssignmentWritesTheCell)
 {

@@ -44,10 +44,10 @@ private:
 
 struct SaveAsCase {
     const char* name;
-    const char* fileName;                             // given to SaveAs
-    std::function<void(const fs::path&)> arrange;     // in the Donnees folder
-    const char* refusal;                              // nullptr: saved
-    std::function<void(const fs::path&)> check;       // the Donnees folder afterwards
+    const char* fileName;                         // given to SaveAs
+    std::function<void(const fs::path&)> arrange; // in the Donnees folder
+    const char* refusal;                          // nullptr: saved
+    std::function<void(const fs::path&)> check;   // the Donnees folder afterwards
 };
 
 TEST_F(WorkbookFileKindsTest, SaveAsWritesThroughLinksAndRefusesWhatWindowsRefuses)
@@ -72,7 +72,8 @@ TEST_F(WorkbookFileKindsTest, SaveAsWritesThroughLinksAndRefusesWhatWindowsRefus
          },
          "Cannot access read-only document \"c:\\Donnees\\locked.xls\".",
          [](const fs::path& d) { EXPECT_EQ(Contents(d / "locked.xls"), "locked"); }},
-        {"a FIFO", "c:\\Donnees\\fifo.xls", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "fifo.xls").c_str(), 0644), 0); },
+        {"a FIFO", "c:\\Donnees\\fifo.xls",
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "fifo.xls").c_str(), 0644), 0); },
          "Cannot save \"c:\\Donnees\\fifo.xls\": it is a named pipe (FIFO), not a file.",
          [](const fs::path& d) { EXPECT_EQ(fs::symlink_status(d / "fifo.xls").type(), fs::file_type::fifo); }},
         {"a link to a device", "c:\\Donnees\\null.xls",
@@ -89,14 +90,18 @@ TEST_F(WorkbookFileKindsTest, SaveAsWritesThroughLinksAndRefusesWhatWindowsRefus
          [](const fs::path& d) { EXPECT_EQ(Contents(d / "plain.txt"), "plain"); }},
         {"a file standing for a folder higher up", "c:\\Donnees\\plain.txt\\deeper\\book.xls",
          [](const fs::path& d) { std::ofstream(d / "plain.txt") << "plain"; },
-         "Cannot save \"c:\\Donnees\\plain.txt\\deeper\\book.xls\": \"c:\\Donnees\\plain.txt\" is a file, not a folder.",
+         "Cannot save \"c:\\Donnees\\plain.txt\\deeper\\book.xls\": \"c:\\Donnees\\plain.txt\" is a file, not a "
+         "folder.",
          nullptr},
-        {"a folder of that name", "c:\\Donnees\\folder.xls", [](const fs::path& d) { fs::create_directory(d / "folder.xls"); },
+        {"a folder of that name", "c:\\Donnees\\folder.xls",
+         [](const fs::path& d) { fs::create_directory(d / "folder.xls"); },
          "Cannot save \"c:\\Donnees\\folder.xls\": a folder of that name exists.", nullptr},
         {"a network name", "\\\\server\\share\\x.xls", nullptr,
          "Cannot save \"\\\\server\\share\\x.xls\": network names are not available.", nullptr},
-        {"a device name", "\\\\.\\C:\\x.xls", nullptr, "Cannot save \"\\\\.\\C:\\x.xls\": the file name is not valid.", nullptr},
-        {"a reserved name", "c:\\Donnees\\CON", nullptr, "Cannot save \"c:\\Donnees\\CON\": the file name is not valid.",
+        {"a device name", "\\\\.\\C:\\x.xls", nullptr, "Cannot save \"\\\\.\\C:\\x.xls\": the file name is not valid.",
+         nullptr},
+        {"a reserved name", "c:\\Donnees\\CON", nullptr,
+         "Cannot save \"c:\\Donnees\\CON\": the file name is not valid.",
          [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "CON.xls")); }},
         {"a reserved name with an extension", "c:\\Donnees\\nul.xls", nullptr,
          "Cannot save \"c:\\Donnees\\nul.xls\": the file name is not valid.", nullptr},
@@ -133,7 +138,7 @@ TEST_F(WorkbookFileKindsTest, SaveAsKeepsTheFullNameAndAddsTheExtensionAsExcelDo
         const char* given;
         const char* fullName;
         const char* name;
-        const char* file;  // below drive_c
+        const char* file; // below drive_c
     } cases[] = {
         {"c:\\Donnees\\noext", "c:\\Donnees\\noext.xls", "noext.xls", "Donnees/noext.xls"},
         {"c:\\Donnees\\dotted.xls.", "c:\\Donnees\\dotted.xls", "dotted.xls", "Donnees/dotted.xls"},
@@ -187,7 +192,8 @@ TEST_F(WorkbookFileKindsTest, AddAndOpenReadOnlyRegularFilesAndNeverWaitOnAFifo)
         {"c:\\Donnees\\folder.xls", "Cannot open \"c:\\Donnees\\folder.xls\": it is a folder, not a file."},
         {"c:\\Donnees\\missing.xls", "Cannot open \"c:\\Donnees\\missing.xls\": the file does not exist."},
         {"\\\\server\\share\\x.xls", "Cannot open \"\\\\server\\share\\x.xls\": network names are not available."},
-        {"c:\\Donnees\\hostname.xls", "Cannot open \"c:\\Donnees\\hostname.xls\": a symbolic link leads outside the prefix."},
+        {"c:\\Donnees\\hostname.xls",
+         "Cannot open \"c:\\Donnees\\hostname.xls\": a symbolic link leads outside the prefix."},
     };
     for (const auto& c : cases) {
         for (DISPID member : {id::Add, id::Open}) {

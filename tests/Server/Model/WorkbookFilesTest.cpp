@@ -56,7 +56,8 @@ TEST_F(WorkbookFilesTest, AFailedSaveAnswersAnExceptionNamingTheFileAndKeepsTheE
     const Answer missingFolder = Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Missing\\test.xls")});
     EXPECT_EQ(missingFolder.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(missingFolder.scode, static_cast<SCODE>(0x800A03ECu));
-    EXPECT_EQ(missingFolder.description, "Cannot save \"c:\\Missing\\test.xls\": the folder \"c:\\Missing\" does not exist.");
+    EXPECT_EQ(missingFolder.description,
+              "Cannot save \"c:\\Missing\\test.xls\": the folder \"c:\\Missing\" does not exist.");
 
     ASSERT_EQ(Call(workbook.Get(), id::SaveAs, {Arg::Str("c:\\Donnees\\test.xls")}).hr, S_OK);
     const std::filesystem::path file = Prefix().DonneesFolder() / "test.xls";
@@ -123,7 +124,8 @@ TEST_F(WorkbookFilesTest, AChosenDefaultFolderMustExist)
     ASSERT_EQ(Put(app.Get(), id::DefaultFilePath, Arg::Str("c:\\Elsewhere")).hr, S_OK);
     const Answer refused = Call(workbook.Get(), id::Save);
     EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
-    EXPECT_EQ(refused.description, "Cannot save \"c:\\Elsewhere\\Book1.xls\": the folder \"c:\\Elsewhere\" does not exist.");
+    EXPECT_EQ(refused.description,
+              "Cannot save \"c:\\Elsewhere\\Book1.xls\": the folder \"c:\\Elsewhere\" does not exist.");
     EXPECT_FALSE(std::filesystem::exists(Prefix().DriveC() / "Elsewhere"));
     ASSERT_EQ(Put(app.Get(), id::DefaultFilePath, Arg::Str("c:\\Donnees")).hr, S_OK);
     ASSERT_EQ(Call(workbook.Get(), id::Save).hr, S_OK);
@@ -138,9 +140,10 @@ TEST_F(WorkbookFilesTest, AWorkbookBasedOnAFileIsSavedApartAndLeavesTheFileAsItW
     const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("C:\\DONNEES\\Test.xls")});
     ASSERT_TRUE(based);
     EXPECT_EQ(TextOf(based.Get(), id::Name), "Test1");
-    ASSERT_EQ(Put(GetObject(SheetOf(based.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value,
-                  Arg::I4(10)).hr,
-              S_OK);
+    ASSERT_EQ(
+        Put(GetObject(SheetOf(based.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(10))
+            .hr,
+        S_OK);
     ASSERT_EQ(Call(based.Get(), id::Save).hr, S_OK);
     EXPECT_EQ(Contents(file), before);
     EXPECT_TRUE(std::filesystem::is_regular_file(
@@ -167,7 +170,8 @@ TEST_F(WorkbookFilesTest, FormulasFromAFileKeepTheirCachedResultsUntilTheirInput
     EXPECT_EQ(Get(b1.Get(), id::Value).value->dblVal, 4.0) << "the cached result stands";
     EXPECT_EQ(Get(c1.Get(), id::Value).value->dblVal, 5.0);
 
-    const ComPtr<IDispatch> dataSheet = GetObject(GetObject(based.Get(), id::Sheets).Get(), id::Item, {Arg::Str("data")});
+    const ComPtr<IDispatch> dataSheet =
+        GetObject(GetObject(based.Get(), id::Sheets).Get(), id::Item, {Arg::Str("data")});
     ASSERT_EQ(Put(GetObject(dataSheet.Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(10)).hr,
               S_OK);
     EXPECT_EQ(Get(c1.Get(), id::Value).value->dblVal, 11.0) << "a reference across sheets is recalculated";
@@ -188,7 +192,9 @@ TEST_F(WorkbookFilesTest, AFileOfConstantsTakesFormulasThatReadThem)
 
     const ComPtr<IDispatch> based = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\constants.xls")});
     const ComPtr<IDispatch> first = SheetOf(based.Get());
-    const auto cell = [&](LONG aRow, LONG aColumn) { return GetObject(first.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)}); };
+    const auto cell = [&](LONG aRow, LONG aColumn) {
+        return GetObject(first.Get(), id::Cells, {Arg::I4(aRow), Arg::I4(aColumn)});
+    };
     ASSERT_EQ(Put(cell(1, 2).Get(), id::Formula, Arg::Str("=A1*2")).hr, S_OK);
     ASSERT_EQ(Put(cell(2, 2).Get(), id::Formula, Arg::Str("=A2")).hr, S_OK);
     ASSERT_EQ(Put(cell(3, 2).Get(), id::Formula, Arg::Str("=A3")).hr, S_OK);
@@ -235,9 +241,10 @@ TEST_F(WorkbookFilesTest, OpenEditsTheFileItselfAndCloseForgetsTheWorkbook)
     const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), id::Open, {Arg::Str("c:\\Donnees\\test.xls")});
     EXPECT_EQ(TextOf(opened.Get(), id::Name), "test.xls");
     EXPECT_EQ(TextOf(opened.Get(), id::Path), "c:\\Donnees");
-    ASSERT_EQ(Put(GetObject(SheetOf(opened.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value,
-                  Arg::I4(3)).hr,
-              S_OK);
+    ASSERT_EQ(
+        Put(GetObject(SheetOf(opened.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)}).Get(), id::Value, Arg::I4(3))
+            .hr,
+        S_OK);
     ASSERT_EQ(Call(opened.Get(), id::Close, {Arg::Bool(true)}).hr, S_OK) << "close, saving the changes";
     const ComPtr<IDispatch> again = CallObject(workbooks.Get(), id::Add, {Arg::Str("c:\\Donnees\\test.xls")});
     const ComPtr<IDispatch> a1 = GetObject(SheetOf(again.Get()).Get(), id::Cells, {Arg::I4(1), Arg::I4(1)});
@@ -261,9 +268,12 @@ TEST_F(WorkbookFilesTest, FormulasAFileStoredNoResultForAreCalculatedOnOpen)
     if (!std::filesystem::exists(python) || std::system("/usr/bin/python3 -c 'import xlwt' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-xlwt is not installed";
     const std::filesystem::path file = Prefix().DonneesFolder() / "xlwt.xls";
-    const std::string script = std::string(python) + " -c \"import xlwt; b = xlwt.Workbook(); s = b.add_sheet('Sheet1'); "
-                               "s.write(0, 0, 4); s.write(1, 0, xlwt.Formula('A1*2+1')); s.write(2, 0, xlwt.Formula('UPPER(\\\"ab\\\")')); "
-                               "b.save('" + file.string() + "')\"";
+    const std::string script =
+        std::string(python) +
+        " -c \"import xlwt; b = xlwt.Workbook(); s = b.add_sheet('Sheet1'); "
+        "s.write(0, 0, 4); s.write(1, 0, xlwt.Formula('A1*2+1')); s.write(2, 0, xlwt.Formula('UPPER(\\\"ab\\\")')); "
+        "b.save('" +
+        file.string() + "')\"";
     ASSERT_EQ(std::system(script.c_str()), 0) << script;
     const ComPtr<IDispatch> opened = CallObject(workbooks.Get(), id::Open, {Arg::Str("c:\\Donnees\\xlwt.xls")});
     ASSERT_TRUE(opened);

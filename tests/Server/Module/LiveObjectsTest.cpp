@@ -33,8 +33,8 @@ void STDAPICALLTYPE Collect(void* aContext, const WorkbookServerLiveObject* anOb
 // The export of the module the fixture's application came from (already loaded).
 LPFNWORKBOOKSERVERLIVEOBJECTS Export()
 {
-    return quillmark::test::LoadedModuleEntry<LPFNWORKBOOKSERVERLIVEOBJECTS>(quillmark::test::ServerPrefix::ModulePath(),
-                                                                            WBS_LIVE_OBJECTS_EXPORT_NAME);
+    return quillmark::test::LoadedModuleEntry<LPFNWORKBOOKSERVERLIVEOBJECTS>(
+        quillmark::test::ServerPrefix::ModulePath(), WBS_LIVE_OBJECTS_EXPORT_NAME);
 }
 
 class LiveObjectsTest : public ServerTest {
@@ -124,9 +124,8 @@ TEST_F(LiveObjectsTest, RecordsTheCallThatCreatedEachObjectOnlyWhileAsked)
     ASSERT_EQ(after.size(), 1U);
     EXPECT_EQ(after[0].kind, "Range");
     EXPECT_EQ(after[0].createdBy, "");
-    EXPECT_EQ(std::count_if(recorded.begin(), recorded.end(), [](const Listed& anObject) {
-                  return anObject.createdBy == "Cells(1, 1)";
-              }),
+    EXPECT_EQ(std::count_if(recorded.begin(), recorded.end(),
+                            [](const Listed& anObject) { return anObject.createdBy == "Cells(1, 1)"; }),
               1)
         << "an object keeps the call it recorded";
 }
@@ -191,8 +190,8 @@ TEST_F(LiveObjectsTest, RefusesUnknownOrContradictoryFlagsAndChangesNothing)
 // back all read one list: after any mix of creations and releases, they tell the same story.
 TEST_F(LiveObjectsTest, DllCanUnloadNowAndTheListingAgreeThroughCreationsAndReleases)
 {
-    const auto canUnloadNow =
-        quillmark::test::LoadedModuleEntry<LPFNCANUNLOADNOW>(quillmark::test::ServerPrefix::ModulePath(), "DllCanUnloadNow");
+    const auto canUnloadNow = quillmark::test::LoadedModuleEntry<LPFNCANUNLOADNOW>(
+        quillmark::test::ServerPrefix::ModulePath(), "DllCanUnloadNow");
     ASSERT_NE(canUnloadNow, nullptr);
 
     const std::size_t baseline = List().size();
@@ -203,7 +202,8 @@ TEST_F(LiveObjectsTest, DllCanUnloadNowAndTheListingAgreeThroughCreationsAndRele
         const unsigned choice = random() % 5;
         if (choice < 3 || held.empty()) {
             // Each of these makes exactly one object: a Range, or its Font or Interior.
-            const ComPtr<IDispatch> cell = Cell(static_cast<LONG>(1 + random() % 50), static_cast<LONG>(1 + random() % 20));
+            const ComPtr<IDispatch> cell =
+                Cell(static_cast<LONG>(1 + random() % 50), static_cast<LONG>(1 + random() % 20));
             ASSERT_TRUE(cell);
             if (choice == 1 || choice == 2) {
                 held.push_back(GetObject(cell.Get(), choice == 1 ? id::Font : id::Interior));

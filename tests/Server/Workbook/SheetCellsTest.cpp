@@ -27,21 +27,25 @@ struct Placed {
 std::vector<Placed> ByRows(const SheetCells& aCells, const CellArea& anArea)
 {
     std::vector<Placed> seen;
-    aCells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) { seen.push_back({anAddress, aCell.payload}); });
+    aCells.VisitByRows(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        seen.push_back({anAddress, aCell.payload});
+    });
     return seen;
 }
 
 std::vector<Placed> ByColumns(const SheetCells& aCells, const CellArea& anArea)
 {
     std::vector<Placed> seen;
-    aCells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) { seen.push_back({anAddress, aCell.payload}); });
+    aCells.VisitByColumns(anArea, [&](CellAddress anAddress, const StoredCell& aCell) {
+        seen.push_back({anAddress, aCell.payload});
+    });
     return seen;
 }
 
 bool Inside(CellAddress anAddress, const CellArea& anArea)
 {
-    return anAddress.row >= anArea.firstRow && anAddress.row <= anArea.lastRow && anAddress.column >= anArea.firstColumn &&
-           anAddress.column <= anArea.lastColumn;
+    return anAddress.row >= anArea.firstRow && anAddress.row <= anArea.lastRow &&
+           anAddress.column >= anArea.firstColumn && anAddress.column <= anArea.lastColumn;
 }
 
 std::vector<Placed> Expected(const Model& aModel, const CellArea& anArea, bool aByColumns)
@@ -52,7 +56,8 @@ std::vector<Placed> Expected(const Model& aModel, const CellArea& anArea, bool a
             expected.push_back({address, cell.payload});
     if (aByColumns)
         std::stable_sort(expected.begin(), expected.end(), [](const Placed& a, const Placed& b) {
-            return a.address.column != b.address.column ? a.address.column < b.address.column : a.address.row < b.address.row;
+            return a.address.column != b.address.column ? a.address.column < b.address.column
+                                                        : a.address.row < b.address.row;
         });
     return expected;
 }
@@ -81,8 +86,11 @@ void ExpectSame(const SheetCells& aCells, const Model& aModel, std::mt19937& aRa
         EXPECT_EQ(stored->lastRow, used->lastRow) << aPattern;
         EXPECT_EQ(stored->lastColumn, used->lastColumn) << aPattern;
     }
-    std::vector<CellArea> areas = {CellArea::WholeSheet(), {0, 0, kMaxRows - 1, 0}, {63, 0, 64, kMaxColumns - 1},
-                                   {0, 255, 65535, 255}, {65535, 0, 65535, 255}};
+    std::vector<CellArea> areas = {CellArea::WholeSheet(),
+                                   {0, 0, kMaxRows - 1, 0},
+                                   {63, 0, 64, kMaxColumns - 1},
+                                   {0, 255, 65535, 255},
+                                   {65535, 0, 65535, 255}};
     std::uniform_int_distribution<std::uint32_t> row(0, kMaxRows - 1), column(0, kMaxColumns - 1);
     for (int i = 0; i < 20; ++i) {
         const std::uint32_t r1 = row(aRandom), r2 = std::min(kMaxRows - 1, r1 + row(aRandom) % 300);
@@ -90,8 +98,10 @@ void ExpectSame(const SheetCells& aCells, const Model& aModel, std::mt19937& aRa
         areas.push_back({r1, c1, r2, c2});
     }
     for (const CellArea& area : areas) {
-        EXPECT_EQ(ByRows(aCells, area), Expected(aModel, area, false)) << aPattern << " rows " << area.firstRow << "-" << area.lastRow;
-        EXPECT_EQ(ByColumns(aCells, area), Expected(aModel, area, true)) << aPattern << " rows " << area.firstRow << "-" << area.lastRow;
+        EXPECT_EQ(ByRows(aCells, area), Expected(aModel, area, false))
+            << aPattern << " rows " << area.firstRow << "-" << area.lastRow;
+        EXPECT_EQ(ByColumns(aCells, area), Expected(aModel, area, true))
+            << aPattern << " rows " << area.firstRow << "-" << area.lastRow;
     }
 }
 
@@ -102,27 +112,31 @@ TEST(SheetCells, AgreesWithAnOrderedMapForEveryPatternOfFilling)
         std::function<std::vector<CellAddress>(std::mt19937&)> addresses;
     };
     const std::vector<Pattern> patterns = {
-        {"rows in file order", [](std::mt19937&) {
+        {"rows in file order",
+         [](std::mt19937&) {
              std::vector<CellAddress> cells;
              for (std::uint32_t row = 0; row < 3000; ++row)
                  for (std::uint32_t column = 0; column < 10; ++column)
                      cells.push_back({row, column});
              return cells;
          }},
-        {"a column bottom up", [](std::mt19937&) {
+        {"a column bottom up",
+         [](std::mt19937&) {
              std::vector<CellAddress> cells;
              for (std::uint32_t row = kMaxRows; row-- > 0;)
                  cells.push_back({row, 3});
              return cells;
          }},
-        {"edges and chunk boundaries", [](std::mt19937&) {
+        {"edges and chunk boundaries",
+         [](std::mt19937&) {
              std::vector<CellAddress> cells;
              for (const std::uint32_t row : {0u, 1u, 62u, 63u, 64u, 65u, 127u, 128u, 65472u, 65535u})
                  for (const std::uint32_t column : {0u, 1u, 254u, 255u})
                      cells.push_back({row, column});
              return cells;
          }},
-        {"random scatter with repeats", [](std::mt19937& aRandom) {
+        {"random scatter with repeats",
+         [](std::mt19937& aRandom) {
              std::uniform_int_distribution<std::uint32_t> row(0, kMaxRows - 1), column(0, kMaxColumns - 1);
              std::vector<CellAddress> cells;
              for (int i = 0; i < 20000; ++i)

@@ -79,13 +79,46 @@ TEST(WorkbookData, ACellWithNothingButTheDefaultFormatIsNotKept)
         void (*change)(WorkbookData&);
         std::size_t cellsLeft;
     } cases[] = {
-        {"an empty value", [](WorkbookData& w) { w.SetValue(0, {1, 1}, CellValue{}); }, 0},
-        {"the default format", [](WorkbookData& w) { w.SetFormat(0, {1, 1}, 0); }, 0},
-        {"another format", [](WorkbookData& w) { w.SetFormat(0, {1, 1}, 2); }, 1},
-        {"a value, then emptied", [](WorkbookData& w) { w.SetValue(0, {1, 1}, 5.0); w.SetValue(0, {1, 1}, CellValue{}); }, 0},
-        {"formatted, then emptied", [](WorkbookData& w) { w.SetFormat(0, {1, 1}, 2); w.SetValue(0, {1, 1}, 5.0); w.SetValue(0, {1, 1}, CellValue{}); }, 1},
-        {"formatted blank, then unformatted", [](WorkbookData& w) { w.SetFormat(0, {1, 1}, 2); w.SetFormat(0, {1, 1}, 0); }, 0},
-        {"a value, then unformatted", [](WorkbookData& w) { w.SetValue(0, {1, 1}, 5.0); w.SetFormat(0, {1, 1}, 0); }, 1},
+        {"an empty value",
+         [](WorkbookData& w) {
+             w.SetValue(0, {1, 1}, CellValue{});
+         },
+         0},
+        {"the default format",
+         [](WorkbookData& w) {
+             w.SetFormat(0, {1, 1}, 0);
+         },
+         0},
+        {"another format",
+         [](WorkbookData& w) {
+             w.SetFormat(0, {1, 1}, 2);
+         },
+         1},
+        {"a value, then emptied",
+         [](WorkbookData& w) {
+             w.SetValue(0, {1, 1}, 5.0);
+             w.SetValue(0, {1, 1}, CellValue{});
+         },
+         0},
+        {"formatted, then emptied",
+         [](WorkbookData& w) {
+             w.SetFormat(0, {1, 1}, 2);
+             w.SetValue(0, {1, 1}, 5.0);
+             w.SetValue(0, {1, 1}, CellValue{});
+         },
+         1},
+        {"formatted blank, then unformatted",
+         [](WorkbookData& w) {
+             w.SetFormat(0, {1, 1}, 2);
+             w.SetFormat(0, {1, 1}, 0);
+         },
+         0},
+        {"a value, then unformatted",
+         [](WorkbookData& w) {
+             w.SetValue(0, {1, 1}, 5.0);
+             w.SetFormat(0, {1, 1}, 0);
+         },
+         1},
     };
     for (const auto& entry : cases) {
         workbook.EraseCell(sheet, {1, 1});

@@ -127,7 +127,8 @@ public:
         Record(0x0205, body);
     }
     // A formula with its cached result: a number, or a text given in a STRING record after it.
-    void Formula(std::uint16_t aRow, std::uint16_t aColumn, std::optional<double> aNumber, const std::string& aText = {},
+    void Formula(std::uint16_t aRow, std::uint16_t aColumn, std::optional<double> aNumber,
+                 const std::string& aText = {},
                  const std::string& aTokens = std::string("\x1E\x02\x00", 3)) // tInt 2, whatever the result says
     {
         std::string body;
@@ -178,9 +179,9 @@ std::string Biff5File(std::uint16_t aCodePage, bool aDate1904, const std::vector
     stream.Format(164, "#,##0.000 \"kg\"");
     for (int i = 0; i < 15; ++i)
         stream.Xf(true, 0, 0, 0);
-    stream.Xf(false, 0, 0, 0);        // 15: the default cell format
-    stream.Xf(false, 164, 1, 10);     // 16: the own number format on a solid red fill
-    stream.Xf(false, 14, 0, 0);       // 17: the built-in date format
+    stream.Xf(false, 0, 0, 0);    // 15: the default cell format
+    stream.Xf(false, 164, 1, 10); // 16: the own number format on a solid red fill
+    stream.Xf(false, 14, 0, 0);   // 17: the built-in date format
     std::vector<std::size_t> offsetFields;
     for (const Biff5Sheet& sheet : aSheets)
         offsetFields.push_back(stream.BoundSheet(sheet.name, sheet.hidden));
@@ -209,7 +210,10 @@ std::vector<Biff5Sheet> SampleSheets()
 {
     return {
         {"Hidden", true, [](Biff5Stream& aStream) { aStream.Number(0, 0, 1.0); }},
-        {"Donn\xE9" "es", false, [](Biff5Stream& aStream) {
+        {"Donn\xE9"
+         "es",
+         false,
+         [](Biff5Stream& aStream) {
              aStream.Label(0, 0, "caf\xE9 \x80");
              aStream.Number(0, 1, 1234.5, 16);
              aStream.Number(0, 2, 45306.0, 17);
@@ -227,7 +231,8 @@ TEST(Biff5, ReadsTextsInTheirCodePageWithFormatsSheetsAndTheFormulasResults)
     const WorkbookData read = ReadXls(Biff5File(1252, true, SampleSheets()));
     ASSERT_EQ(read.sheets.size(), 2u);
     EXPECT_TRUE(read.sheets[0].hidden);
-    EXPECT_EQ(read.sheets[1].name, "Donn\xC3\xA9" "es");
+    EXPECT_EQ(read.sheets[1].name, "Donn\xC3\xA9"
+                                   "es");
     EXPECT_TRUE(read.date1904);
     EXPECT_EQ(read.CellAt(1, {0, 0}).value, CellValue(std::string("caf\xC3\xA9 \xE2\x82\xAC")));
     const Cell weight = read.CellAt(1, {0, 1});
@@ -252,7 +257,7 @@ TEST(Biff5, ReadsTextsInTheirCodePageWithFormatsSheetsAndTheFormulasResults)
 TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
 {
     using namespace std::string_literals;
-    const std::string a1 = "\x44\x00\xC0\x00"s, a2 = "\x44\x01\xC0\x00"s; // tRef, relative row and column
+    const std::string a1 = "\x44\x00\xC0\x00"s, a2 = "\x44\x01\xC0\x00"s;               // tRef, relative row and column
     const std::string other = "\xFE\xFF"s + std::string(8, '\0') + "\x01\x00\x01\x00"s; // -2: the second sheet
     struct Case {
         std::uint16_t row, column;
@@ -264,8 +269,9 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
         {1, 1, "\x25\x00\xC0\x02\xC0\x00\x00\x42\x01\x04\x00"s, "=SUM(A1:A3)"},
         {2, 1, a1 + "\x1E\x05\x00\x0D\x17\x04gro\xDF\x17\x05small\x42\x03\x01\x00\x17\x01!\x08"s,
          "=IF(A1>5,\"gro\xC3\x9F\",\"small\")&\"!\""},
-        {3, 1, "\x3B"s + other + "\x00\xC0\x01\xC0\x00\x00\x19\x10\x00\x00\x1F"s + "\x00\x00\x00\x00\x00\x00\x0C\xC0"s +
-                   "\x41\x18\x00\x03"s,
+        {3, 1,
+         "\x3B"s + other + "\x00\xC0\x01\xC0\x00\x00\x19\x10\x00\x00\x1F"s + "\x00\x00\x00\x00\x00\x00\x0C\xC0"s +
+             "\x41\x18\x00\x03"s,
          "=SUM(Other!A1:A2)+ABS(-3.5)"},
         {0, 2, "\x25\x00\x00\x02\x00\x00\x00\x42\x01\x05\x00"s + a1 + a2 + "\x1E\x07\x00\x42\x03\x07\x00\x04"s,
          "=AVERAGE($A$1:$A$3)-MAX(A1,A2,7)"},
@@ -273,14 +279,16 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
         {2, 2, a2 + "\x1E\x00\x00\x06"s, "=A2/0"},
     };
     const std::vector<Biff5Sheet> sheets = {
-        {"Data", false, [&](Biff5Stream& aStream) {
+        {"Data", false,
+         [&](Biff5Stream& aStream) {
              for (std::uint16_t row = 0; row < 3; ++row)
                  aStream.Number(row, 0, 10.0 * (row + 1));
              for (const Case& formula : cases)
                  aStream.Formula(formula.row, formula.column, -1.0, {}, formula.tokens);
              aStream.Formula(3, 2, 99.0, {}, "\x23\x01\x00"s + std::string(12, '\0')); // tName
          }},
-        {"Other", false, [](Biff5Stream& aStream) {
+        {"Other", false,
+         [](Biff5Stream& aStream) {
              aStream.Number(0, 0, 7.0);
              aStream.Number(1, 0, 8.0);
          }},
@@ -291,7 +299,8 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
         EXPECT_EQ(read.CellAt(0, {formula.row, formula.column}).formula, formula.text) << formula.text;
     EXPECT_EQ(read.CellAt(0, {3, 2}).value, CellValue(99.0)) << "a name's formula keeps its cached result";
     EXPECT_EQ(read.dropped.Lines(),
-              std::vector<std::string>{"dropped formulas of the Excel 5.0/95 file calling names or other workbooks, or shared (their cells keep their results)"});
+              std::vector<std::string>{"dropped formulas of the Excel 5.0/95 file calling names or other workbooks, or "
+                                       "shared (their cells keep their results)"});
 
     // Ours: the inputs entered again, which recalculates what depends on them.
     WorkbookDocument document(std::move(read), "book");
@@ -308,10 +317,10 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
     const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     test::WriteAll(folder / "formulas.xls", file);
-    const test::Outcome outcome = test::RunCommand(std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
-                                                   (folder / "profile").string() +
-                                                   " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + test::Quoted(folder) +
-                                                   " " + test::Quoted(folder / "formulas.xls"));
+    const test::Outcome outcome = test::RunCommand(
+        std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+        (folder / "profile").string() + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+        test::Quoted(folder) + " " + test::Quoted(folder / "formulas.xls"));
     const std::string csv = test::ReadAll(folder / "formulas.csv");
     fs::remove_all(folder);
     ASSERT_FALSE(csv.empty()) << outcome.output;
@@ -325,7 +334,9 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
     }
     std::vector<std::string> theirs;
     for (const Case& formula : cases)
-        theirs.push_back(formula.row < shown.size() && formula.column < shown[formula.row].size() ? shown[formula.row][formula.column] : "?");
+        theirs.push_back(formula.row < shown.size() && formula.column < shown[formula.row].size()
+                             ? shown[formula.row][formula.column]
+                             : "?");
     // LibreOffice shows a Boolean in the General format as 1 or 0.
     std::ranges::replace(ours, std::string("TRUE"), std::string("1"));
     std::ranges::replace(ours, std::string("FALSE"), std::string("0"));
@@ -384,14 +395,21 @@ sheet = book.sheet_by_index(1)
 print("name", sheet.name)
 print("cells", sheet.cell_value(0, 0), sheet.cell_value(0, 1), sheet.cell_value(2, 0), sheet.cell_value(2, 1))
 )py");
-    const test::Outcome outcome = test::RunCommand(std::string(test::kPython) + " " + test::Quoted(script) + " " + test::Quoted(file));
+    const test::Outcome outcome =
+        test::RunCommand(std::string(test::kPython) + " " + test::Quoted(script) + " " + test::Quoted(file));
     fs::remove(file);
     fs::remove(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(outcome.output.find("biff 50") != std::string::npos || outcome.output.find("biff 70") != std::string::npos)
-        << "BIFF5 (Excel 5.0) or BIFF7 (Excel 95), which share the format:\n" << outcome.output;
-    EXPECT_NE(outcome.output.find("name Donn\xC3\xA9" "es"), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find("cells caf\xC3\xA9 \xE2\x82\xAC 1234.5 42.0 r\xC3\xA9sultat"), std::string::npos) << outcome.output;
+    EXPECT_TRUE(outcome.output.find("biff 50") != std::string::npos ||
+                outcome.output.find("biff 70") != std::string::npos)
+        << "BIFF5 (Excel 5.0) or BIFF7 (Excel 95), which share the format:\n"
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("name Donn\xC3\xA9"
+                                  "es"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("cells caf\xC3\xA9 \xE2\x82\xAC 1234.5 42.0 r\xC3\xA9sultat"), std::string::npos)
+        << outcome.output;
 }
 
 } // namespace

@@ -32,8 +32,8 @@ inline std::string BiffRecord(std::uint16_t anId, std::string_view aBody)
 }
 
 // A FORMULA record with a numeric cached result, or with none (as python3-xlwt writes formulas).
-inline std::string FormulaRecord(std::uint16_t aRow, std::uint16_t aColumn, std::string_view aTokens, std::optional<double> aResult,
-                                 std::string_view anExtra = {})
+inline std::string FormulaRecord(std::uint16_t aRow, std::uint16_t aColumn, std::string_view aTokens,
+                                 std::optional<double> aResult, std::string_view anExtra = {})
 {
     std::string body;
     xls::PutU16(body, aRow);
@@ -104,7 +104,9 @@ struct BiffSheet {
 inline std::string BiffWorkbook(const std::vector<BiffSheet>& aSheets, std::string_view aGlobalRecords = {})
 {
     std::string globals = BiffRecord(xls::rec::kBof, xls::BofBody(xls::rec::kBofGlobals));
-    globals += BiffRecord(xls::rec::kFont, BiffBytes({200, 0, 0, 0, 0xFF, 0x7F, 0x90, 1, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'}));
+    globals +=
+        BiffRecord(xls::rec::kFont,
+                   BiffBytes({200, 0, 0, 0, 0xFF, 0x7F, 0x90, 1, 0, 0, 0, 0, 0, 0, 5, 0, 'A', 'r', 'i', 'a', 'l'}));
     std::vector<std::size_t> offsetFields;
     for (const BiffSheet& sheet : aSheets) {
         std::string body(4, '\0');

@@ -43,7 +43,8 @@ Written Write(const std::string& aText)
 {
     Written written;
     const formula::ParseContext parse{&kSheets};
-    written.formula = WriteFormulaTokens(formula::ParseFormula(aText, parse), WriteContext{&kSheets, &written.links, std::nullopt});
+    written.formula =
+        WriteFormulaTokens(formula::ParseFormula(aText, parse), WriteContext{&kSheets, &written.links, std::nullopt});
     return written;
 }
 
@@ -55,23 +56,26 @@ TEST(FormulaTokens, ClassesAndAttributesAreThoseTheApplicationWrites)
         std::string tokens;
     } cases[] = {
         {"=A1+10", Bytes({0x44, 0, 0, 0, 0xC0, 0x1E, 10, 0, 0x03})},
-        {"=IF(B1>0,1,22)", Bytes({0x44, 0, 0, 1, 0xC0, 0x1E, 0, 0, 0x0D, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0,
-                                  0x1E, 22, 0, 0x19, 0x08, 3, 0, 0x42, 3, 1, 0})},
-        {"=IF(B1>0,1)", Bytes({0x44, 0, 0, 1, 0xC0, 0x1E, 0, 0, 0x0D, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 3, 0, 0x42, 2, 1, 0})},
+        {"=IF(B1>0,1,22)", Bytes({0x44, 0,    0,  1, 0xC0, 0x1E, 0, 0,    0x0D, 0x19, 0x02, 7,    0, 0x1E, 1, 0,
+                                  0x19, 0x08, 10, 0, 0x1E, 22,   0, 0x19, 0x08, 3,    0,    0x42, 3, 1,    0})},
+        {"=IF(B1>0,1)",
+         Bytes({0x44, 0, 0, 1, 0xC0, 0x1E, 0, 0, 0x0D, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 3, 0, 0x42, 2, 1, 0})},
         {"=CHOOSE(2,\"a\",\"bb\",\"c\")",
-         Bytes({0x1E, 2, 0, 0x19, 0x04, 3, 0, 8, 0, 16, 0, 25, 0, 33, 0, 0x17, 1, 0, 'a', 0x19, 0x08, 20, 0, 0x17, 2, 0, 'b', 'b',
-                0x19, 0x08, 11, 0, 0x17, 1, 0, 'c', 0x19, 0x08, 3, 0, 0x42, 4, 100, 0})},
+         Bytes({0x1E, 2, 0,    0x19, 0x04, 3,    0,    8,    0,    16, 0,    25,  0,   33,   0,
+                0x17, 1, 0,    'a',  0x19, 0x08, 20,   0,    0x17, 2,  0,    'b', 'b', 0x19, 0x08,
+                11,   0, 0x17, 1,    0,    'c',  0x19, 0x08, 3,    0,  0x42, 4,   100, 0})},
         // A value argument inside an array argument is an array too.
         {"=SUMPRODUCT(ABS(A2:A3))", Bytes({0x65, 1, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x61, 24, 0, 0x42, 1, 0xE4, 0})},
         // INDEX gives a value at the top, a reference inside SUM; SUM of one argument is short.
         {"=INDEX(A2:B3,1,1)+SUM(INDEX(A2:B3,1,1))",
-         Bytes({0x25, 1, 0, 2, 0, 0, 0xC0, 1, 0xC0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 29, 0, 0x25, 1, 0, 2, 0, 0, 0xC0, 1, 0xC0,
-                0x1E, 1, 0, 0x1E, 1, 0, 0x22, 3, 29, 0, 0x19, 0x10, 0, 0, 0x03})},
+         Bytes({0x25, 1, 0, 2,    0, 0,    0xC0, 1, 0xC0, 0x1E, 1, 0, 0x1E, 1, 0,  0x42, 3,    29,   0, 0x25, 1,   0,
+                2,    0, 0, 0xC0, 1, 0xC0, 0x1E, 1, 0,    0x1E, 1, 0, 0x22, 3, 29, 0,    0x19, 0x10, 0, 0,    0x03})},
         // IF passes its branches on as references.
         {"=IF(B1,A2:A3,A3)+SUM(IF(TRUE,A2:A3))",
-         Bytes({0x44, 0, 0, 1, 0xC0, 0x19, 0x02, 13, 0, 0x25, 1, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x19, 0x08, 12, 0, 0x24, 2, 0, 0, 0xC0,
-                0x19, 0x08, 3, 0, 0x42, 3, 1, 0, 0x1D, 1, 0x19, 0x02, 13, 0, 0x25, 1, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x19, 0x08, 3, 0,
-                0x22, 2, 1, 0, 0x19, 0x10, 0, 0, 0x03})},
+         Bytes({0x44, 0,    0,    1,    0xC0, 0x19, 0x02, 13, 0, 0x25, 1,    0,    2,    0, 0,   0xC0,
+                0,    0xC0, 0x19, 0x08, 12,   0,    0x24, 2,  0, 0,    0xC0, 0x19, 0x08, 3, 0,   0x42,
+                3,    1,    0,    0x1D, 1,    0x19, 0x02, 13, 0, 0x25, 1,    0,    2,    0, 0,   0xC0,
+                0,    0xC0, 0x19, 0x08, 3,    0,    0x22, 2,  1, 0,    0x19, 0x10, 0,    0, 0x03})},
         {"=RAND()", Bytes({0x19, 0x01, 0, 0, 0x41, 63, 0})},
         {"=SUM(B:B)", Bytes({0x25, 0, 0, 0xFF, 0xFF, 1, 0x40, 1, 0x40, 0x19, 0x10, 0, 0})},
         {"=SUM($3:3)", Bytes({0x25, 2, 0, 2, 0, 0, 0x00, 0xFF, 0x80, 0x19, 0x10, 0, 0})},
@@ -127,7 +131,8 @@ FileLinks Links()
     links.addInNames = {{}, {}, {}, {"EDATE", "_xlfn.IFNA", "MYADDIN"}, {}};
     links.sheetRanges.emplace_back(); // a deleted sheet
     links.deletedSheets = {false, false, false, false, true};
-    links.names = {{"_xlfn.IFERROR", true, false}, {"rate", false, true}, {"Defined", false, false}, {"myFunc", true, false}};
+    links.names = {
+        {"_xlfn.IFERROR", true, false}, {"rate", false, true}, {"Defined", false, false}, {"myFunc", true, false}};
     return links;
 }
 
@@ -157,7 +162,8 @@ TEST(FormulaTokens, TokensFromOtherWritersReadAsTheFormulasTheyStandFor)
         {"a parenthesis token", Bytes({0x1E, 1, 0, 0x1E, 2, 0, 0x03, 0x15, 0x1E, 3, 0, 0x05}), "=(1+2)*3"},
         {"a sign over a power", Bytes({0x1E, 2, 0, 0x1E, 2, 0, 0x07, 0x13}), "=-(2^2)"},
         {"a power of a sign", Bytes({0x1E, 2, 0, 0x13, 0x1E, 2, 0, 0x07}), "=-2^2"},
-        {"SUM's short form after a space", Bytes({0x19, 0x40, 0, 1, 0x25, 0, 0, 4, 0, 0, 0xC0, 1, 0xC0, 0x19, 0x10, 0, 0}), "=SUM(A1:B5)"},
+        {"SUM's short form after a space",
+         Bytes({0x19, 0x40, 0, 1, 0x25, 0, 0, 4, 0, 0, 0xC0, 1, 0xC0, 0x19, 0x10, 0, 0}), "=SUM(A1:B5)"},
         {"relative offsets of tRefN", Bytes({0x4C, 0xFF, 0xFF, 0xFC, 0xC0, 0x1E, 2, 0, 0x05}), "=A4*2"},
         {"absolute parts of tAreaN", Bytes({0x2D, 0, 0, 2, 0, 0x00, 0x80, 0x01, 0x80}), "=$A5:$B7"},
         {"whole columns", Bytes({0x25, 0, 0, 0xFF, 0xFF, 0, 0x40, 2, 0x40}), "=A:C"},
@@ -171,23 +177,30 @@ TEST(FormulaTokens, TokensFromOtherWritersReadAsTheFormulasTheyStandFor)
         {"an area of a deleted sheet", Bytes({0x3B, 4, 0, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0}), "=#REF!A1:A2"},
         {"a deleted reference on a deleted sheet", Bytes({0x3C, 4, 0, 0, 0, 0, 0}), "=#REF!"},
         {"a volatile mark", Bytes({0x19, 0x01, 0, 0, 0x41, 74, 0}), "=NOW()"},
-        {"IF's jumps", Bytes({0x1D, 1, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0, 0x42, 3, 1, 0}),
+        {"IF's jumps",
+         Bytes({0x1D, 1, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 10, 0, 0x1E, 2, 0, 0x19, 0x08, 3, 0, 0x42, 3, 1, 0}),
          "=IF(TRUE,1,2)"},
-        {"CHOOSE's jump table", Bytes({0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 8, 0, 0x1E, 7, 0, 0x1E, 8, 0, 0x42, 3, 100, 0}), "=CHOOSE(1,7,8)"},
+        {"CHOOSE's jump table",
+         Bytes({0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 8, 0, 0x1E, 7, 0, 0x1E, 8, 0, 0x42, 3, 100, 0}), "=CHOOSE(1,7,8)"},
         {"a wide text with a quote", Bytes({0x17, 3, 1, 'a', 0, 0xE9, 0, '"', 0}), "=\"a\xC3\xA9\"\"\""},
-        {"functions the old table did not know", Bytes({0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x41, 0x33, 0x01}), "=CORREL(A1,A2)"},
-        {"a newer function through NAME", Bytes({0x23, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 2, 0, 0x42, 3, 0xFF, 0}), "=IFERROR(1,2)"},
-        {"an add-in function through EXTERNNAME", Bytes({0x39, 3, 0, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}), "=EDATE(1,1)"},
-        {"a newer function through EXTERNNAME", Bytes({0x39, 3, 0, 2, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}), "=IFNA(1,1)"},
+        {"functions the old table did not know", Bytes({0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x41, 0x33, 0x01}),
+         "=CORREL(A1,A2)"},
+        {"a newer function through NAME", Bytes({0x23, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 2, 0, 0x42, 3, 0xFF, 0}),
+         "=IFERROR(1,2)"},
+        {"an add-in function through EXTERNNAME",
+         Bytes({0x39, 3, 0, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}), "=EDATE(1,1)"},
+        {"a newer function through EXTERNNAME",
+         Bytes({0x39, 3, 0, 2, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}), "=IFNA(1,1)"},
         {"another program's function", Bytes({0x23, 4, 0, 0, 0, 0x1E, 1, 0, 0x42, 2, 0xFF, 0}), "=myFunc(1)"},
         {"another program's add-in", Bytes({0x39, 3, 0, 3, 0, 0, 0, 0x42, 1, 0xFF, 0}), "=MYADDIN()"},
-        {"nested named calls", Bytes({0x23, 1, 0, 0, 0, 0x39, 3, 0, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0, 0x1E, 0, 0,
-                                      0x42, 3, 0xFF, 0}),
+        {"nested named calls", Bytes({0x23, 1, 0, 0,    0, 0x39, 3, 0,    1, 0, 0,    0, 0x1E, 1, 0,
+                                      0x1E, 1, 0, 0x42, 3, 0xFF, 0, 0x1E, 0, 0, 0x42, 3, 0xFF, 0}),
          "=IFERROR(EDATE(1,1),0)"},
         {"an undefined name", Bytes({0x43, 2, 0, 0, 0, 0x1E, 1, 0, 0x03}), "=rate+1"},
-        {"a memory function's subexpression", Bytes({0x29, 9, 0, 0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x11, 0x19, 0x10, 0, 0}),
-         "=SUM(A1:(A2))"},
-        {"an intersection", Bytes({0x25, 0, 0, 2, 0, 0, 0xC0, 2, 0xC0, 0x25, 1, 0, 1, 0, 0, 0xC0, 3, 0xC0, 0x0F}), "=A1:C3 A2:D2"},
+        {"a memory function's subexpression",
+         Bytes({0x29, 9, 0, 0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x11, 0x19, 0x10, 0, 0}), "=SUM(A1:(A2))"},
+        {"an intersection", Bytes({0x25, 0, 0, 2, 0, 0, 0xC0, 2, 0xC0, 0x25, 1, 0, 1, 0, 0, 0xC0, 3, 0xC0, 0x0F}),
+         "=A1:C3 A2:D2"},
         // What this layer does not decode: the cell keeps its value, without a formula.
         {"a defined name", Bytes({0x23, 3, 0, 0, 0}), "=Defined"},
         {"a name number beyond the table", Bytes({0x23, 9, 0, 0, 0}), std::nullopt},
@@ -219,10 +232,10 @@ TEST(FormulaTokens, ArrayConstantsReadTheirValuesFromTheExtraData)
 {
     const std::string tokens = Bytes({0x60, 0, 0, 0, 0, 0, 0, 0, 0x19, 0x10, 0, 0});
     std::string extra = Bytes({1, 1, 0});
-    extra += Bytes({0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0xBF});            // -1
-    extra += Bytes({0x02, 2, 0, 0, 'a', '"'});                         // a"
-    extra += Bytes({0x04, 1, 0, 0, 0, 0, 0, 0, 0});                    // TRUE
-    extra += Bytes({0x10, 0x2A, 0, 0, 0, 0, 0, 0, 0});                 // #N/A
+    extra += Bytes({0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0xBF}); // -1
+    extra += Bytes({0x02, 2, 0, 0, 'a', '"'});            // a"
+    extra += Bytes({0x04, 1, 0, 0, 0, 0, 0, 0, 0});       // TRUE
+    extra += Bytes({0x10, 0x2A, 0, 0, 0, 0, 0, 0, 0});    // #N/A
     EXPECT_EQ(Read(tokens, extra), "=SUM({-1,\"a\"\"\";TRUE,#N/A})");
     EXPECT_EQ(Read(tokens, extra.substr(0, 20)), std::nullopt); // the values cut short
 }
@@ -243,7 +256,8 @@ TEST(FormulaTokens, SharedFormulasCountEveryRelativePartFromTheirCell)
         EXPECT_EQ(formula::WriteFormulaText(moved), "=Other!A" + std::to_string(row + 1) + "*10");
     }
     // Distances wrap around the grid's edges, and absolute parts stay where they are.
-    const std::optional<formula::SyntaxTree> above = ReadFormulaTokens(Bytes({0x4C, 0xFF, 0xFF, 0x00, 0x80}), {}, context);
+    const std::optional<formula::SyntaxTree> above =
+        ReadFormulaTokens(Bytes({0x4C, 0xFF, 0xFF, 0x00, 0x80}), {}, context);
     ASSERT_TRUE(above);
     formula::SyntaxTree fromTop = *above;
     MoveRelativeReferences(fromTop, 0, 3);
@@ -253,11 +267,28 @@ TEST(FormulaTokens, SharedFormulasCountEveryRelativePartFromTheirCell)
 TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
 {
     const std::vector<std::string> texts = {
-        "=a1+10", "=SUM(A1:B2)*-2^2%", "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)", "=IFERROR(1/0,\"x\")",
-        "=SUMIFS(A1:A9,B1:B9,\">0\",C1:C9,\"<5\")", "=COUNTIFS(A:A,1)+AVERAGEIF(A1:A3,\">1\")", "=EDATE(A1,1)+EOMONTH(A1,0)",
-        "=SUM(Sheet1:'My Sheet'!A1:B2)", "=CHOOSE(2,A1,B1,C1)", "=IF(A1,,2)", "={1,-2.5;\"a\",TRUE}*2", "=(A1:B2,C3) D4",
-        "=A1:B2:C3", "=Other!A1:(B2)", "=rate*2", "=myFunc(1,2)", "=NOW()-TODAY()", "=\"a\"\"b\"&\"\xE6\x97\xA5\"",
-        "=1E+300*1.5E-07", "=Other!#REF!", "=SUM(#REF!A1:B2)*#REF!$C$3", "=CORREL(A1:A3,B1:B3)+FORECAST(1,A1:A3,B1:B3)+NORMDIST(1,0,1,TRUE)",
+        "=a1+10",
+        "=SUM(A1:B2)*-2^2%",
+        "=IF(Other!A1>1,ROUND(1.5,0),Other!$B$2:C3)",
+        "=IFERROR(1/0,\"x\")",
+        "=SUMIFS(A1:A9,B1:B9,\">0\",C1:C9,\"<5\")",
+        "=COUNTIFS(A:A,1)+AVERAGEIF(A1:A3,\">1\")",
+        "=EDATE(A1,1)+EOMONTH(A1,0)",
+        "=SUM(Sheet1:'My Sheet'!A1:B2)",
+        "=CHOOSE(2,A1,B1,C1)",
+        "=IF(A1,,2)",
+        "={1,-2.5;\"a\",TRUE}*2",
+        "=(A1:B2,C3) D4",
+        "=A1:B2:C3",
+        "=Other!A1:(B2)",
+        "=rate*2",
+        "=myFunc(1,2)",
+        "=NOW()-TODAY()",
+        "=\"a\"\"b\"&\"\xE6\x97\xA5\"",
+        "=1E+300*1.5E-07",
+        "=Other!#REF!",
+        "=SUM(#REF!A1:B2)*#REF!$C$3",
+        "=CORREL(A1:A3,B1:B3)+FORECAST(1,A1:A3,B1:B3)+NORMDIST(1,0,1,TRUE)",
         "=MMULT(A1:B2,C1:D2)+TRANSPOSE(A1:A2)+DSUM(A1:C9,1,E1:E2)+HYPERLINK(\"x\")+DATEDIF(1,2,\"d\")",
     };
     for (const std::string& text : texts) {
@@ -278,7 +309,8 @@ TEST(FormulaTokens, TextsCarriedThroughTokensComeBackInTheirCanonicalForm)
                     sheets.push_back(kSheets[last]);
             }
             fileLinks.sheetRanges.push_back(sheets);
-            fileLinks.addInNames.push_back(first == FormulaLinks::kAddInSheets ? links.AddInNames() : std::vector<std::string>());
+            fileLinks.addInNames.push_back(first == FormulaLinks::kAddInSheets ? links.AddInNames()
+                                                                               : std::vector<std::string>());
         }
         for (const FormulaLinks::DefinedName& name : links.Names())
             fileLinks.names.push_back(FileName{name.name, name.isFunction, !name.isFunction});

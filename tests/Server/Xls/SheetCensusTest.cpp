@@ -11,41 +11,49 @@
 namespace wbs::xls::test {
 namespace {
 
-std::string Record(std::uint16_t anId, const std::string& aBody) {
+std::string Record(std::uint16_t anId, const std::string& aBody)
+{
     std::string record;
     PutU16(record, anId);
     PutU16(record, static_cast<std::uint16_t>(aBody.size()));
     return record + aBody;
 }
 
-std::string Bof() {
+std::string Bof()
+{
     std::string body;
-    for (const std::uint16_t value : {0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0}) PutU16(body, value);
+    for (const std::uint16_t value : {0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0})
+        PutU16(body, value);
     return Record(0x0809, body);
 }
 
 const std::string kEof = Record(0x000A, "");
 
 // A row of 256 cells in one record: formatted blanks (2 bytes a cell) or numbers (6).
-std::string FullRow(std::uint16_t aRow, bool aNumbers) {
+std::string FullRow(std::uint16_t aRow, bool aNumbers)
+{
     std::string body;
     PutU16(body, aRow);
     PutU16(body, 0);
     for (int column = 0; column < 256; ++column) {
         PutU16(body, 15);
-        if (aNumbers) PutU32(body, 0x00000002); // RK integer 0
+        if (aNumbers)
+            PutU32(body, 0x00000002); // RK integer 0
     }
     PutU16(body, 255);
     return Record(aNumbers ? 0x00BD : 0x00BE, body);
 }
 
-std::string FullSheet(bool aNumbers) {
+std::string FullSheet(bool aNumbers)
+{
     std::string sheet = Bof();
-    for (std::uint32_t row = 0; row < 65536; ++row) sheet += FullRow(static_cast<std::uint16_t>(row), aNumbers);
+    for (std::uint32_t row = 0; row < 65536; ++row)
+        sheet += FullRow(static_cast<std::uint16_t>(row), aNumbers);
     return sheet + kEof;
 }
 
-std::string Number(std::uint16_t aRow) {
+std::string Number(std::uint16_t aRow)
+{
     std::string body;
     PutU16(body, aRow);
     PutU16(body, 0);
@@ -55,13 +63,16 @@ std::string Number(std::uint16_t aRow) {
 }
 
 // aStream with worksheet entries at the given offsets.
-Globals WithSheets(std::initializer_list<std::uint32_t> anOffsets) {
+Globals WithSheets(std::initializer_list<std::uint32_t> anOffsets)
+{
     Globals globals;
-    for (const std::uint32_t offset : anOffsets) globals.sheets.push_back(SheetEntry{"Sheet" + std::to_string(globals.sheets.size() + 1), offset, true});
+    for (const std::uint32_t offset : anOffsets)
+        globals.sheets.push_back(SheetEntry{"Sheet" + std::to_string(globals.sheets.size() + 1), offset, true});
     return globals;
 }
 
-std::string Refusal(const std::string& aStream, const Globals& aGlobals) {
+std::string Refusal(const std::string& aStream, const Globals& aGlobals)
+{
     try {
         CheckSheetsFitTheBudget(aStream, aGlobals, aStream.size());
         return "";
@@ -70,7 +81,8 @@ std::string Refusal(const std::string& aStream, const Globals& aGlobals) {
     }
 }
 
-TEST(SheetCensus, AFullSheetOfNumbersOrOfFormattedBlanksFitsTheBudgetOfItsFile) {
+TEST(SheetCensus, AFullSheetOfNumbersOrOfFormattedBlanksFitsTheBudgetOfItsFile)
+{
     for (const bool numbers : {false, true}) {
         SCOPED_TRACE(numbers ? "numbers" : "blanks");
         const std::string stream = FullSheet(numbers);
@@ -80,9 +92,11 @@ TEST(SheetCensus, AFullSheetOfNumbersOrOfFormattedBlanksFitsTheBudgetOfItsFile) 
     EXPECT_EQ(MemoryBudget(std::uint64_t{1} << 20), std::uint64_t{128} << 20);
 }
 
-TEST(SheetCensus, SheetsThatShareOrOverlapTheirRecordsAreRefused) {
+TEST(SheetCensus, SheetsThatShareOrOverlapTheirRecordsAreRefused)
+{
     std::string sheet = Bof();
-    for (std::uint16_t row = 0; row < 100; ++row) sheet += Number(row);
+    for (std::uint16_t row = 0; row < 100; ++row)
+        sheet += Number(row);
     sheet += kEof;
     const std::string stream = sheet + Bof() + kEof;
     const auto second = static_cast<std::uint32_t>(sheet.size());
@@ -95,8 +109,10 @@ TEST(SheetCensus, SheetsThatShareOrOverlapTheirRecordsAreRefused) {
         {"two sheets one after the other", WithSheets({0, second}), ""},
         {"two entries at one offset", WithSheets({0, 0}),
          "the file is damaged: the sheets \"Sheet1\" and \"Sheet2\" begin at the same place in the workbook stream"},
-        {"an entry inside another sheet", WithSheets({0, inside}), "the file is damaged: the sheet \"Sheet1\" runs into the sheet \"Sheet2\""},
-        {"listed out of order, still inside", WithSheets({inside, 0}), "the file is damaged: the sheet \"Sheet2\" runs into the sheet \"Sheet1\""},
+        {"an entry inside another sheet", WithSheets({0, inside}),
+         "the file is damaged: the sheet \"Sheet1\" runs into the sheet \"Sheet2\""},
+        {"listed out of order, still inside", WithSheets({inside, 0}),
+         "the file is damaged: the sheet \"Sheet2\" runs into the sheet \"Sheet1\""},
         {"an entry past the stream is the reader's to refuse", WithSheets({0, 1u << 30}), ""},
     };
     for (const auto& c : cases) {
@@ -105,9 +121,11 @@ TEST(SheetCensus, SheetsThatShareOrOverlapTheirRecordsAreRefused) {
     }
 }
 
-TEST(SheetCensus, ALongSharedFormulaUsedByManyCellsIsPastTheBudget) {
+TEST(SheetCensus, ALongSharedFormulaUsedByManyCellsIsPastTheBudget)
+{
     std::string tokens;
-    for (int i = 0; i < 800; ++i) tokens += std::string("\x25\0\0\xFF\xFF\0\xC0\xFF\xC0\x03", 10);
+    for (int i = 0; i < 800; ++i)
+        tokens += std::string("\x25\0\0\xFF\xFF\0\xC0\xFF\xC0\x03", 10);
     std::string shared;
     PutU16(shared, 0);
     PutU16(shared, 65535);

@@ -10,7 +10,8 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-TEST(SheetNames, TheReaderRepairsNamesAsExcelDoesSoTheWriterTakesThem) {
+TEST(SheetNames, TheReaderRepairsNamesAsExcelDoesSoTheWriterTakesThem)
+{
     const struct {
         const char* name;
         Names file;
@@ -32,16 +33,19 @@ TEST(SheetNames, TheReaderRepairsNamesAsExcelDoesSoTheWriterTakesThem) {
         EXPECT_EQ(repaired, c.repaired);
         for (std::size_t i = 0; i < repaired.size(); ++i) {
             EXPECT_EQ(SheetNameRefusal(repaired[i]), "") << repaired[i];
-            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(SameSheetName(repaired[i], repaired[j])) << repaired[i];
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(SameSheetName(repaired[i], repaired[j])) << repaired[i];
         }
     }
 }
 
-TEST(SheetNames, ANameNoSheetMayHoldIsRefusedWithTheWritersMessage) {
+TEST(SheetNames, ANameNoSheetMayHoldIsRefusedWithTheWritersMessage)
+{
     for (const char* name : {"Q1/Q2", "a:b", "what?", "[x]", "star*", "back\\slash", "'quoted", "quoted'"}) {
         SCOPED_TRACE(name);
         const std::string refusal = SheetNameRefusal(name);
-        EXPECT_EQ(refusal, "the sheet name \"" + std::string(name) + "\" contains a character a sheet name may not hold");
+        EXPECT_EQ(refusal,
+                  "the sheet name \"" + std::string(name) + "\" contains a character a sheet name may not hold");
         try {
             RepairedSheetNames({"Sheet1", name});
             ADD_FAILURE() << "repaired";
@@ -50,7 +54,8 @@ TEST(SheetNames, ANameNoSheetMayHoldIsRefusedWithTheWritersMessage) {
         }
     }
     EXPECT_EQ(SheetNameRefusal(""), "the sheet name \"\" must have 1 to 31 characters");
-    EXPECT_EQ(SheetNameRefusal(std::string(32, 'x')), "the sheet name \"" + std::string(32, 'x') + "\" must have 1 to 31 characters");
+    EXPECT_EQ(SheetNameRefusal(std::string(32, 'x')),
+              "the sheet name \"" + std::string(32, 'x') + "\" must have 1 to 31 characters");
 }
 
 } // namespace

@@ -29,7 +29,8 @@ using quillmark::test::RunCommand;
 
 std::string Quoted(const fs::path& aPath) { return "'" + aPath.string() + "'"; }
 
-std::string Hex(std::string_view aText) {
+std::string Hex(std::string_view aText)
+{
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (const char c : aText) {
@@ -39,13 +40,15 @@ std::string Hex(std::string_view aText) {
     return out;
 }
 
-std::string HexFloat(double aValue) {
+std::string HexFloat(double aValue)
+{
     char text[64];
     std::snprintf(text, sizeof text, "%a", aValue);
     return text;
 }
 
-std::string ReadAll(const fs::path& aPath) {
+std::string ReadAll(const fs::path& aPath)
+{
     std::ifstream in(aPath, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -56,7 +59,8 @@ class XlsExternalCheck : public ::testing::Test {
 protected:
     fs::path FFolder;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         FFolder = fs::temp_directory_path() / ("xls-external-" + std::to_string(::getpid()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FFolder);
@@ -65,13 +69,17 @@ protected:
     void TearDown() override { fs::remove_all(FFolder); }
 
     // LibreOffice with a profile of its own, so parallel runs do not share one.
-    Outcome Office(const std::string& aArguments) const {
-        return RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" + (FFolder / "profile").string() + " " + aArguments);
+    Outcome Office(const std::string& aArguments) const
+    {
+        return RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+                          (FFolder / "profile").string() + " " + aArguments);
     }
 };
 
-TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
-    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlrd'").status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote)
+{
+    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlrd'").status != 0)
+        GTEST_SKIP() << "python3-xlrd is not installed";
 
     WorkbookData workbook;
     workbook.fonts.push_back(Font{"Courier New", 14.0, true, false, 0x0000FF});
@@ -79,7 +87,8 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     workbook.formats.push_back(CellFormat{1, true, 0xFF0000});
     workbook.formats.push_back(CellFormat{2, false, 0xFFFFFF});
     test::SheetSpec first;
-    first.name = "Donn\xC3\xA9" "es";
+    first.name = "Donn\xC3\xA9"
+                 "es";
     first.cells[{0, 0}] = Constant(10.0);
     first.cells[{0, 1}] = Constant(0.1, 1);
     first.cells[{0, 2}] = Constant(-123456.789e10, 2);
@@ -99,7 +108,11 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     first.columnWidths[3] = 59.0 / 7.0; // Excel's standard 8.43
     first.rowHeights[1] = 60.0;
     test::Add(workbook, first);
-    test::Fill(workbook, workbook.AddSheet("Second"), {{{5, 5}, Formula("='Donn\xC3\xA9" "es'!A1*2", 20.0)}});
+    test::Fill(workbook, workbook.AddSheet("Second"),
+               {{{5, 5},
+                 Formula("='Donn\xC3\xA9"
+                         "es'!A1*2",
+                         20.0)}});
 
     const fs::path file = FFolder / "checked.xls";
     SaveXlsFile(file, workbook);
@@ -107,9 +120,11 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     expect << "sheet\t0\t" << Hex(first.name) << "\nsheet\t1\t" << Hex("Second") << "\n";
     expect << "number\t0\t0\t0\t" << HexFloat(10.0) << "\nnumber\t0\t0\t1\t" << HexFloat(0.1) << "\n";
     expect << "number\t0\t0\t2\t" << HexFloat(-123456.789e10) << "\n";
-    expect << "text\t0\t1\t0\t" << Hex("h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC") << "\ntext\t0\t1\t1\t" << Hex(std::string(10000, 'L')) << "\n";
+    expect << "text\t0\t1\t0\t" << Hex("h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC") << "\ntext\t0\t1\t1\t"
+           << Hex(std::string(10000, 'L')) << "\n";
     expect << "bool\t0\t2\t0\t1\nerror\t0\t2\t1\t7\nempty\t0\t2\t2\n";
-    expect << "number\t0\t3\t0\t" << HexFloat(20.0) << "\ntext\t0\t3\t1\t" << Hex("ab") << "\nbool\t0\t3\t2\t1\nerror\t0\t3\t3\t7\n";
+    expect << "number\t0\t3\t0\t" << HexFloat(20.0) << "\ntext\t0\t3\t1\t" << Hex("ab")
+           << "\nbool\t0\t3\t2\t1\nerror\t0\t3\t3\t7\n";
     expect << "number\t0\t3\t4\t" << HexFloat(5.0) << "\nnumber\t0\t3\t5\t" << HexFloat(41.0) << "\n";
     expect << "number\t1\t5\t5\t" << HexFloat(20.0) << "\n";
     expect << "font\t0\t0\t0\t" << Hex("Arial") << "\t200\t0\t0\t000000\nnofill\t0\t0\t0\n";
@@ -120,14 +135,16 @@ TEST_F(XlsExternalCheck, XlrdReadsValuesResultsFormattingAndSizesWeWrote) {
     expect << "width\t0\t0\t51382\nwidth\t0\t3\t2340\nheight\t0\t1\t1200\n";
     expect.close();
 
-    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " + Quoted(file) + " " +
-                                Quoted(FFolder / "expected.tsv"));
+    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") +
+                                       " " + Quoted(file) + " " + Quoted(FFolder / "expected.tsv"));
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
 }
 
-TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLines) {
-    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlrd'").status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLines)
+{
+    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlrd'").status != 0)
+        GTEST_SKIP() << "python3-xlrd is not installed";
 
     WorkbookData workbook;
     Font underlined;
@@ -164,8 +181,8 @@ TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLi
     expect << "border\t0\t0\t0\t6\t0\t0\t2\nunderline\t0\t0\t1\t2\n";
     expect << "merged\t0\t2\t4\t0\t3\nhiddenrow\t0\t5\nhiddencol\t0\t4\n";
     expect.close();
-    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " + Quoted(file) + " " +
-                                Quoted(FFolder / "expected.tsv"));
+    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") +
+                                       " " + Quoted(file) + " " + Quoted(FFolder / "expected.tsv"));
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
 
@@ -189,17 +206,19 @@ TEST_F(XlsExternalCheck, XlrdReadsNumberFormatsAlignmentBordersMergesAndHiddenLi
 // Comments: short and long (its characters continue over two records), narrow and wide, on a
 // cell with a value and on an empty one, on two sheets (two drawings, numbered apart), and one
 // sheet with more comments than one block of shape numbers holds.
-TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs) {
+TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
+{
     const bool xlrd = fs::exists(kPython) && RunCommand(std::string(kPython) + " -c 'import xlrd'").status == 0;
     const bool office = fs::exists(kOffice) && RunCommand(std::string(kPython) + " -c 'import openpyxl'").status == 0;
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{4, 2}, Constant(std::string("x"))}});
     const std::uint32_t second = workbook.AddSheet("Many");
-    for (std::uint32_t row = 0; row < 1100; ++row) workbook.sheets[second].comments[{row, 1}] = "row " + std::to_string(row);
+    for (std::uint32_t row = 0; row < 1100; ++row)
+        workbook.sheets[second].comments[{row, 1}] = "row " + std::to_string(row);
     SheetData& first = workbook.sheets[0];
     first.comments[{0, 0}] = "a note";
     first.comments[{4, 2}] = "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC\nsecond line";
-    first.comments[{9, 7}] = std::string(9000, 'n') + "end"; // over 8,223 characters: two CONTINUE records
-    first.comments[{12, 0}] = std::string(5000, 'w') + "\xE2\x82\xAC";     // wide: over 4,111 characters
+    first.comments[{9, 7}] = std::string(9000, 'n') + "end";           // over 8,223 characters: two CONTINUE records
+    first.comments[{12, 0}] = std::string(5000, 'w') + "\xE2\x82\xAC"; // wide: over 4,111 characters
 
     const fs::path file = FFolder / "comments.xls";
     SaveXlsFile(file, workbook);
@@ -214,14 +233,16 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs) {
             for (const auto& [cell, text] : workbook.sheets[sheet].comments)
                 expect << "comment\t" << sheet << "\t" << cell.row << "\t" << cell.column << "\t" << Hex(text) << "\n";
         expect.close();
-        const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " + Quoted(file) + " " +
-                                    Quoted(FFolder / "expected.tsv"));
+        const Outcome outcome =
+            RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " +
+                       Quoted(file) + " " + Quoted(FFolder / "expected.tsv"));
         EXPECT_EQ(outcome.status, 0) << outcome.output;
         EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
     }
     if (office) {
         // LibreOffice makes an .xlsx of it; openpyxl lists that file's comments.
-        const Outcome converted = Office("--convert-to xlsx --outdir " + Quoted(FFolder / "office") + " " + Quoted(file));
+        const Outcome converted =
+            Office("--convert-to xlsx --outdir " + Quoted(FFolder / "office") + " " + Quoted(file));
         ASSERT_TRUE(fs::exists(FFolder / "office" / "comments.xlsx")) << converted.output;
         std::ofstream script(FFolder / "comments.py");
         script << "import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -230,18 +251,22 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs) {
                   "        for c in row:\n"
                   "            if c.comment: print(index, c.row - 1, c.column - 1, c.comment.text.encode().hex())\n";
         script.close();
-        const Outcome listed = RunCommand(std::string(kPython) + " " + Quoted(FFolder / "comments.py") + " " + Quoted(FFolder / "office" / "comments.xlsx"));
+        const Outcome listed = RunCommand(std::string(kPython) + " " + Quoted(FFolder / "comments.py") + " " +
+                                          Quoted(FFolder / "office" / "comments.xlsx"));
         ASSERT_EQ(listed.status, 0) << listed.output;
         std::string expected;
         for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
             for (const auto& [cell, text] : workbook.sheets[sheet].comments)
-                expected += std::to_string(sheet) + " " + std::to_string(cell.row) + " " + std::to_string(cell.column) + " " + Hex(text) + "\n";
+                expected += std::to_string(sheet) + " " + std::to_string(cell.row) + " " + std::to_string(cell.column) +
+                            " " + Hex(text) + "\n";
         EXPECT_EQ(listed.output, expected);
     }
 }
 
-TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
-    if (!fs::exists(kOffice)) GTEST_SKIP() << "LibreOffice is not installed";
+TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote)
+{
+    if (!fs::exists(kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
     // Every cached result is wrong on purpose: the CSV shows what LibreOffice computed.
     const std::vector<std::pair<std::string, std::string>> formulas = {
         {"=A1+10", "20"},
@@ -288,30 +313,41 @@ TEST_F(XlsExternalCheck, LibreOfficeRecalculatesTheFormulasWeWrote) {
         {"=ISERROR(#REF!A1)", "1"},
         {"=IFERROR(SUM(#REF!A1:B2),4)", "4"},
     };
-    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{0, 1}, Constant(std::string("h\xC3\xA9llo"))}, {{19, 1}, Constant(5.0)},
-                                            {{0, 2}, Constant(1.0)}, {{1, 2}, Constant(2.0)}, {{2, 2}, Constant(3.0)}});
-    for (std::uint32_t i = 0; i < formulas.size(); ++i) workbook.SetCell(0, {i + 1, 0}, Formula(formulas[i].first, -1.0));
+    WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)},
+                                            {{0, 1}, Constant(std::string("h\xC3\xA9llo"))},
+                                            {{19, 1}, Constant(5.0)},
+                                            {{0, 2}, Constant(1.0)},
+                                            {{1, 2}, Constant(2.0)},
+                                            {{2, 2}, Constant(3.0)}});
+    for (std::uint32_t i = 0; i < formulas.size(); ++i)
+        workbook.SetCell(0, {i + 1, 0}, Formula(formulas[i].first, -1.0));
     test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
     const fs::path file = FFolder / "recalc.xls";
     SaveXlsFile(file, workbook);
 
     // Comma-separated, UTF-8, the first sheet.
-    const Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + Quoted(FFolder) + " " + Quoted(file));
+    const Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                                   Quoted(FFolder) + " " + Quoted(file));
     ASSERT_TRUE(fs::exists(FFolder / "recalc.csv")) << outcome.output;
     std::istringstream csv(ReadAll(FFolder / "recalc.csv"));
     std::vector<std::string> firstColumn;
-    for (std::string line; std::getline(csv, line);) firstColumn.push_back(line.substr(0, line.find(',')));
+    for (std::string line; std::getline(csv, line);)
+        firstColumn.push_back(line.substr(0, line.find(',')));
     ASSERT_GE(firstColumn.size(), formulas.size() + 1);
     EXPECT_EQ(firstColumn[0], "10");
-    for (std::size_t i = 0; i < formulas.size(); ++i) EXPECT_EQ(firstColumn[i + 1], formulas[i].second) << formulas[i].first;
+    for (std::size_t i = 0; i < formulas.size(); ++i)
+        EXPECT_EQ(firstColumn[i + 1], formulas[i].second) << formulas[i].first;
 }
 
-TEST_F(XlsExternalCheck, ReadsEveryFunctionPython3XlwtWrites) {
-    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlwt'").status != 0) GTEST_SKIP() << "python3-xlwt is not installed";
+TEST_F(XlsExternalCheck, ReadsEveryFunctionPython3XlwtWrites)
+{
+    if (!fs::exists(kPython) || RunCommand(std::string(kPython) + " -c 'import xlwt'").status != 0)
+        GTEST_SKIP() << "python3-xlwt is not installed";
     const fs::path file = FFolder / "functions.xls";
     const fs::path written = FFolder / "functions.tsv";
-    const Outcome outcome = RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlwt_functions.py") + " " + Quoted(file) + " " +
-                                       Quoted(written));
+    const Outcome outcome =
+        RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlwt_functions.py") + " " +
+                   Quoted(file) + " " + Quoted(written));
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const WorkbookData workbook = LoadXlsFile(file);
     std::istringstream list(ReadAll(written));
@@ -332,8 +368,10 @@ TEST_F(XlsExternalCheck, ReadsEveryFunctionPython3XlwtWrites) {
     EXPECT_GE(functions, 240u) << "xlwt wrote fewer functions than it knows: " << outcome.output;
 }
 
-TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
-    if (!fs::exists(kOffice)) GTEST_SKIP() << "LibreOffice is not installed";
+TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote)
+{
+    if (!fs::exists(kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
     // A flat OpenDocument spreadsheet: numbers in runs (written as MULRK), text, a Boolean,
     // formulas copied down a column (a shared formula), a 3-D reference, formatted blanks
     // (MULBLANK), a bold coloured font on a filled cell, a column width and a row height; a newer
@@ -359,7 +397,8 @@ TEST_F(XlsExternalCheck, ReadsAWorkbookLibreOfficeWrote) {
 </office:spreadsheet></office:body></office:document>
 )fods";
     std::ofstream(FFolder / "written.fods") << fods;
-    const Outcome outcome = Office("--convert-to xls --outdir " + Quoted(FFolder) + " " + Quoted(FFolder / "written.fods"));
+    const Outcome outcome =
+        Office("--convert-to xls --outdir " + Quoted(FFolder) + " " + Quoted(FFolder / "written.fods"));
     ASSERT_TRUE(fs::exists(FFolder / "written.xls")) << outcome.output;
 
     const WorkbookData workbook = LoadXlsFile(FFolder / "written.xls");

@@ -21,7 +21,8 @@ class XlsFile : public ::testing::Test {
 protected:
     fs::path FFolder;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         FFolder = fs::temp_directory_path() / ("xls-file-test-" + std::to_string(::getpid()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(FFolder);
@@ -29,14 +30,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(FFolder); }
 
-    static std::string Content(const fs::path& aPath) {
+    static std::string Content(const fs::path& aPath)
+    {
         std::ifstream in(aPath, std::ios::binary);
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
     }
 
-    static std::string MessageOf(const std::function<void()>& aAction) {
+    static std::string MessageOf(const std::function<void()>& aAction)
+    {
         try {
             aAction();
         } catch (const FileError& e) {
@@ -46,7 +49,8 @@ protected:
     }
 };
 
-TEST_F(XlsFile, SavedWorkbookLoadsBack) {
+TEST_F(XlsFile, SavedWorkbookLoadsBack)
+{
     const WorkbookData workbook = OneSheet({{{0, 0}, Constant(10.0)}, {{1, 0}, Formula("=A1*2", 20.0)}});
     const fs::path path = FFolder / "book.xls";
     SaveXlsFile(path, workbook);
@@ -56,9 +60,11 @@ TEST_F(XlsFile, SavedWorkbookLoadsBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }
 
-TEST_F(XlsFile, SavingIntoAMissingFolderNamesTheFileAndCarriesTheCode) {
+TEST_F(XlsFile, SavingIntoAMissingFolderNamesTheFileAndCarriesTheCode)
+{
     const fs::path path = FFolder / "Donnees" / "test.xls";
-    EXPECT_EQ(MessageOf([&] { SaveXlsFile(path, OneSheet({})); }), "Cannot save \"" + path.string() + "\": no such file or directory");
+    EXPECT_EQ(MessageOf([&] { SaveXlsFile(path, OneSheet({})); }),
+              "Cannot save \"" + path.string() + "\": no such file or directory");
     try {
         SaveXlsFile(path, OneSheet({}), "c:\\Donnees\\test.xls");
         ADD_FAILURE() << "no error";
@@ -69,24 +75,31 @@ TEST_F(XlsFile, SavingIntoAMissingFolderNamesTheFileAndCarriesTheCode) {
     EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 
-TEST_F(XlsFile, AFailedSaveLeavesTheEarlierFileAsItWas) {
+TEST_F(XlsFile, AFailedSaveLeavesTheEarlierFileAsItWas)
+{
     const fs::path path = FFolder / "test.xls";
     SaveXlsFile(path, OneSheet({{{0, 0}, Constant(std::string("earlier"))}}));
     const std::string earlier = Content(path);
 
-    const std::string refused = MessageOf([&] { SaveXlsFile(path, OneSheet({{{4, 2}, Formula("=Nowhere!A1", 0.0)}}), "c:\\test.xls"); });
-    EXPECT_EQ(refused, "Cannot save \"c:\\test.xls\": the formula =Nowhere!A1 of cell Sheet1!C5 cannot be stored: the sheet Nowhere does not exist") << refused;
+    const std::string refused = MessageOf([&] {
+        SaveXlsFile(path, OneSheet({{{4, 2}, Formula("=Nowhere!A1", 0.0)}}), "c:\\test.xls");
+    });
+    EXPECT_EQ(refused, "Cannot save \"c:\\test.xls\": the formula =Nowhere!A1 of cell Sheet1!C5 cannot be stored: the "
+                       "sheet Nowhere does not exist")
+        << refused;
     EXPECT_EQ(Content(path), earlier);
 
     // A failure of the file system itself: the name is taken by a folder.
     const fs::path folder = FFolder / "taken.xls";
     fs::create_directory(folder);
-    EXPECT_NE(MessageOf([&] { SaveXlsFile(folder, OneSheet({})); }).find("Cannot save \"" + folder.string() + "\": "), std::string::npos);
+    EXPECT_NE(MessageOf([&] { SaveXlsFile(folder, OneSheet({})); }).find("Cannot save \"" + folder.string() + "\": "),
+              std::string::npos);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 2); // no temporary file left
 }
 
-TEST_F(XlsFile, LoadingRefusalsNameTheFileAndTheReason) {
+TEST_F(XlsFile, LoadingRefusalsNameTheFileAndTheReason)
+{
     const fs::path text = FFolder / "notes.xls";
     std::ofstream(text) << "just some text\n";
     const fs::path empty = FFolder / "empty.xls";

@@ -94,8 +94,8 @@ TEST(XlsFormulaFiles, NewerAndAddInFunctionsReadAsOtherProgramsStoreThem)
     globals += test::NameRecord("Nobody", false, BiffBytes({0x1C, 0x1D}));
     const std::string calls[] = {
         BiffBytes({0x23, 1, 0, 0, 0, 0x1E, 1, 0, 0x1E, 0, 0, 0x06, 0x1E, 5, 0, 0x42, 3, 0xFF, 0}),
-        BiffBytes({0x39, 1, 0, 1, 0, 0, 0, 0x25, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0, 0x25, 0, 0, 2, 0, 1, 0xC0, 1, 0xC0, 0x17, 2, 0,
-                   '>', '0', 0x42, 4, 0xFF, 0}),
+        BiffBytes({0x39, 1, 0, 1, 0, 0,    0, 0x25, 0,    0, 2, 0,   1,   0xC0, 1, 0xC0, 0x25,
+                   0,    0, 2, 0, 1, 0xC0, 1, 0xC0, 0x17, 2, 0, '>', '0', 0x42, 4, 0xFF, 0}),
         BiffBytes({0x39, 1, 0, 2, 0, 0, 0, 0x1E, 1, 0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0}),
         BiffBytes({0x43, 2, 0, 0, 0, 0x1E, 1, 0, 0x03}),
         BiffBytes({0x43, 3, 0, 0, 0, 0x1E, 1, 0, 0x03}),

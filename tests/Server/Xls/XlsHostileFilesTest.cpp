@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCapAddressSpace = false;  // the sanitizer's shadow memory needs terabytes of it
+constexpr bool kCapAddressSpace = false; // the sanitizer's shadow memory needs terabytes of it
 #else
 constexpr bool kCapAddressSpace = true;
 #endif
@@ -30,13 +30,15 @@ constexpr rlim_t kAddressSpaceCap = rlim_t{1} << 30;
 
 class XlsHostileFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         gFolder = new quillmark::test::TTemporaryDirectory("xls-hostile");
         const std::string command = std::string("'") + QUILLMARK_DEBIAN_PYTHON + "' '" + HOSTILE_XLS_SCRIPT + "' '" +
                                     gFolder->Path().string() + "' > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete gFolder;
         gFolder = nullptr;
     }
@@ -44,9 +46,11 @@ protected:
 
     // What opening the file gives, in a child with its address space capped: "opened: <sheet
     // names>" or "refused: <message>".
-    static std::string OpenInChild(const fs::path& aFile) {
+    static std::string OpenInChild(const fs::path& aFile)
+    {
         int channel[2];
-        if (pipe(channel) != 0) return "pipe failed";
+        if (pipe(channel) != 0)
+            return "pipe failed";
         const pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
@@ -58,7 +62,8 @@ protected:
             try {
                 const WorkbookData workbook = LoadXlsFile(aFile, "hostile.xls");
                 result = "opened:";
-                for (const SheetData& sheet : workbook.sheets) result += " [" + sheet.name + "]";
+                for (const SheetData& sheet : workbook.sheets)
+                    result += " [" + sheet.name + "]";
             } catch (const FileError& e) {
                 const std::string prefix = "Cannot open \"hostile.xls\": ";
                 const std::string message = e.what();
@@ -72,32 +77,38 @@ protected:
         close(channel[1]);
         std::string result;
         char buffer[4096];
-        for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(count));
+        for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+            result.append(buffer, static_cast<std::size_t>(count));
         close(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with status " + std::to_string(status);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "the child ended with status " + std::to_string(status);
         return result;
     }
 
     static inline quillmark::test::TTemporaryDirectory* gFolder = nullptr;
 };
 
-TEST_F(XlsHostileFiles, EachFileIsRefusedForItsReasonOrOpensWithinBoundedMemory) {
+TEST_F(XlsHostileFiles, EachFileIsRefusedForItsReasonOrOpensWithinBoundedMemory)
+{
     const struct {
         const char* file;
         const char* outcome; // the start of the result
     } cases[] = {
         {"shared-string-amplification.xls", "opened: [Sheet1]"}, // one text in the pool, however many cells show it
-        {"shared-sheet-offset.xls", "refused: the file is damaged: the sheets \"Sheet1\" and \"Sheet2\" begin at the same place"},
+        {"shared-sheet-offset.xls",
+         "refused: the file is damaged: the sheets \"Sheet1\" and \"Sheet2\" begin at the same place"},
         {"overlapping-sheets.xls", "refused: the file is damaged: the sheet \"Sheet1\" runs into the sheet \"Sheet2\""},
         {"shared-formula-amplification.xls", "refused: the workbook would need more than "},
         {"dense-blanks.xls", "opened: [Sheet1]"},
         {"column-record-flood.xls", "opened: [Sheet1]"},
-        {"lying-string-count.xls", "refused: the file is damaged: the shared string table claims more strings than it holds"},
+        {"lying-string-count.xls",
+         "refused: the file is damaged: the shared string table claims more strings than it holds"},
         {"deep-nesting.xls", "refused: the file is damaged: an embedded object of sheet Sheet1 has no end"},
         {"names-the-writer-refuses.xls", "opened: [Data] [DATA (2)] [Sheet1] [NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN]"},
-        {"forbidden-sheet-name.xls", "refused: the sheet name \"Q1/Q2\" contains a character a sheet name may not hold"},
+        {"forbidden-sheet-name.xls",
+         "refused: the sheet name \"Q1/Q2\" contains a character a sheet name may not hold"},
         {"too-many-formats.xls", "refused: a workbook may hold at most 4000 cell formats"},
     };
     for (const auto& c : cases) {
@@ -107,7 +118,8 @@ TEST_F(XlsHostileFiles, EachFileIsRefusedForItsReasonOrOpensWithinBoundedMemory)
     }
 }
 
-TEST_F(XlsHostileFiles, WhatTheWriterWouldRefuseIsRepairedSoTheWorkbookSavesAgain) {
+TEST_F(XlsHostileFiles, WhatTheWriterWouldRefuseIsRepairedSoTheWorkbookSavesAgain)
+{
     const WorkbookData workbook = LoadXlsFile(File("names-the-writer-refuses.xls"));
     ASSERT_EQ(workbook.sheets.size(), 4u);
     EXPECT_EQ(workbook.fonts.front().name, "Arial") << "an empty font name takes the default";

@@ -81,12 +81,14 @@ for sheet in book.sheets():
         cell = sheet.cell(0, column)
         print("format", column, book.format_map[book.xf_list[cell.xf_index].format_key].format_str)
 )py");
-    const test::Outcome outcome = test::RunCommand(std::string(test::kPython) + " " + Quoted(script) + " " + Quoted(file));
+    const test::Outcome outcome =
+        test::RunCommand(std::string(test::kPython) + " " + Quoted(script) + " " + Quoted(file));
     fs::remove(file);
     fs::remove(script);
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     for (const char* expected : {"datemode 1", "sheet Hidden first 1 []", "sheet Shown 0 [(2, 4, 0, 3), (5, 6, 5, 7)]",
-                                 "format 0 m/d/yy" /* xlrd names the built-in format 14 so */, "format 1 0.00%", "format 2 #,##0.000 \"kg\"", "format 3 h:mm:ss"})
+                                 "format 0 m/d/yy" /* xlrd names the built-in format 14 so */, "format 1 0.00%",
+                                 "format 2 #,##0.000 \"kg\"", "format 3 h:mm:ss"})
         EXPECT_NE(outcome.output.find(expected), std::string::npos) << expected << "\n" << outcome.output;
 }
 
@@ -124,9 +126,9 @@ TEST(XlsKeptContent, EveryErrorCodeReadsAndAnUnknownOneIsNotAvailable)
     // BOOLERR of A1, format 15: the value 0x07 and the error flag.
     const std::string boolErr("\x05\x02\x08\x00\x00\x00\x00\x00\x0F\x00\x07\x01", 12);
     const std::vector<std::pair<std::uint8_t, CellError>> codes = {
-        {0x00, CellError::Null}, {0x07, CellError::Div0}, {0x0F, CellError::Value}, {0x17, CellError::Ref},
-        {0x1D, CellError::Name}, {0x24, CellError::Num},  {0x2A, CellError::NA},    {0x2B, CellError::NA},
-        {0x99, CellError::NA}};
+        {0x00, CellError::Null}, {0x07, CellError::Div0}, {0x0F, CellError::Value},
+        {0x17, CellError::Ref},  {0x1D, CellError::Name}, {0x24, CellError::Num},
+        {0x2A, CellError::NA},   {0x2B, CellError::NA},   {0x99, CellError::NA}};
     for (const auto& [code, error] : codes) {
         std::string patched = boolErr;
         patched[10] = static_cast<char>(code);
@@ -142,7 +144,8 @@ protected:
     {
         const test::Outcome made = Python(aScript, Quoted(Folder() / "made.xlsx"));
         EXPECT_EQ(made.status, 0) << made.output;
-        const test::Outcome outcome = Office("--convert-to xls --outdir " + Quoted(Folder()) + " " + Quoted(Folder() / "made.xlsx"));
+        const test::Outcome outcome =
+            Office("--convert-to xls --outdir " + Quoted(Folder()) + " " + Quoted(Folder() / "made.xlsx"));
         EXPECT_TRUE(fs::exists(Folder() / "made.xls")) << outcome.output;
         return ReadXls(test::ReadAll(Folder() / "made.xls"));
     }
@@ -151,7 +154,8 @@ protected:
 TEST_F(XlsFromLibreOffice, CommentsAreReadAsTheirTextAndDroppedContentIsNamed)
 {
     if (!test::HasOffice() || !test::HasOpenpyxl())
-        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
+        GTEST_SKIP()
+            << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
     const WorkbookData read = Converted(R"py(
 import sys, openpyxl
 from openpyxl.comments import Comment
@@ -164,7 +168,8 @@ ws.conditional_formatting.add("A1:A4", CellIsRule(operator="greaterThan", formul
 dv = DataValidation(type="whole", operator="between", formula1="0", formula2="9"); ws.add_data_validation(dv); dv.add("B1")
 wb.save(sys.argv[1])
 )py");
-    EXPECT_EQ(read.sheets[0].comments, (std::map<CellAddress, std::string>{{{0, 0}, "first note"}, {{2, 2}, "second, longer note"}}));
+    EXPECT_EQ(read.sheets[0].comments,
+              (std::map<CellAddress, std::string>{{{0, 0}, "first note"}, {{2, 2}, "second, longer note"}}));
     std::vector<std::string> lines = read.dropped.Lines();
     std::ranges::sort(lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"dropped conditional formats", "dropped data validation"}));
@@ -173,7 +178,8 @@ wb.save(sys.argv[1])
 TEST_F(XlsFromLibreOffice, DefinedNamesAreReadWithTheirDefinitions)
 {
     if (!test::HasOffice() || !test::HasOpenpyxl())
-        GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
+        GTEST_SKIP()
+            << "LibreOffice or python3-openpyxl is not installed, or this is Windows, which cannot start the host's";
     const WorkbookData read = Converted(R"py(
 import sys, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
@@ -188,7 +194,8 @@ wb.save(sys.argv[1])
     std::map<std::string, std::pair<std::string, std::optional<std::uint32_t>>> names;
     for (const DefinedName& name : read.names)
         names[name.name] = {name.formula, name.sheet};
-    EXPECT_EQ(names["Amounts"], (std::pair<std::string, std::optional<std::uint32_t>>{"=Data!$A$1:$A$3", std::nullopt}));
+    EXPECT_EQ(names["Amounts"],
+              (std::pair<std::string, std::optional<std::uint32_t>>{"=Data!$A$1:$A$3", std::nullopt}));
     EXPECT_EQ(names["Seven"], (std::pair<std::string, std::optional<std::uint32_t>>{"=Other!$A$1", 1u}));
 }
 
@@ -203,8 +210,7 @@ TEST(XlsKeptContent, DefinedNamesAndTheFormulasUsingThemReadBack)
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(1.0)}, {{1, 0}, Constant(2.0)}}, "Data");
     test::Fill(workbook, workbook.AddSheet("Other"), {{{0, 0}, Constant(7.0)}});
     workbook.names = {DefinedName{"Amounts", "=Data!$A$1:$A$2", std::nullopt, false},
-                      DefinedName{"Rate", "=0.5", std::nullopt, true},
-                      DefinedName{"Seven", "=Other!$A$1", 1, false}};
+                      DefinedName{"Rate", "=0.5", std::nullopt, true}, DefinedName{"Seven", "=Other!$A$1", 1, false}};
     workbook.SetCell(0, {0, 1}, test::Formula("=SUM(Amounts)*Rate", 1.5));
     const WorkbookData read = ReadXls(WriteXls(workbook));
     EXPECT_EQ(read.names, workbook.names);
@@ -246,10 +252,12 @@ TEST_F(XlsFromLibreOffice, LibreOfficeComputesTheNamesWeWrote)
     workbook.SetCell(0, {2, 1}, test::Formula("=More", -1.0));
     workbook.SetCell(1, {0, 1}, test::Formula("=Local*10", -1.0));
     test::WriteAll(Folder() / "names.xls", WriteXls(workbook));
-    const test::Outcome outcome = Office("--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir " +
-                                         Quoted(Folder()) + " " + Quoted(Folder() / "names.xls"));
+    const test::Outcome outcome = Office(
+        "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir " +
+        Quoted(Folder()) + " " + Quoted(Folder() / "names.xls"));
     ASSERT_TRUE(fs::exists(Folder() / "names-Data.csv")) << outcome.output;
-    EXPECT_EQ(test::ReadAll(Folder() / "names-Data.csv"), "1,1.5\n2,2\n,7\n") << "the sheet's own Local, 2; More, 6 + 1";
+    EXPECT_EQ(test::ReadAll(Folder() / "names-Data.csv"), "1,1.5\n2,2\n,7\n")
+        << "the sheet's own Local, 2; More, 6 + 1";
     EXPECT_EQ(test::ReadAll(Folder() / "names-Other.csv"), "7,70\n") << "the workbook's Local, 7";
 }
 

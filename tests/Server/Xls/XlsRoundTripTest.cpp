@@ -18,18 +18,47 @@ using test::OneSheet;
 
 WorkbookData RoundTrip(const WorkbookData& aWorkbook) { return ReadXls(WriteXls(aWorkbook)); }
 
-TEST(XlsRoundTrip, ValuesOfEveryKindSurviveExactly) {
+TEST(XlsRoundTrip, ValuesOfEveryKindSurviveExactly)
+{
     const std::vector<CellValue> values = {
-        0.0, -0.0, 1.0, -1.0, 10.0, 0.1, 1.0 / 3.0, 123456789.0, 536870911.0, 536870912.0, -536870912.0,
-        1e300, -1e-300, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 1.25, 12.34,
-        std::string(), std::string("text"), std::string("h\xC3\xA9llo"), std::string("\xE6\x97\xA5\xE6\x9C\xAC"),
-        std::string("emoji \xF0\x9F\x98\x80"), true, false,
-        CellError::Null, CellError::Div0, CellError::Value, CellError::Ref, CellError::Name, CellError::Num, CellError::NA,
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        10.0,
+        0.1,
+        1.0 / 3.0,
+        123456789.0,
+        536870911.0,
+        536870912.0,
+        -536870912.0,
+        1e300,
+        -1e-300,
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::max(),
+        1.25,
+        12.34,
+        std::string(),
+        std::string("text"),
+        std::string("h\xC3\xA9llo"),
+        std::string("\xE6\x97\xA5\xE6\x9C\xAC"),
+        std::string("emoji \xF0\x9F\x98\x80"),
+        true,
+        false,
+        CellError::Null,
+        CellError::Div0,
+        CellError::Value,
+        CellError::Ref,
+        CellError::Name,
+        CellError::Num,
+        CellError::NA,
         std::monostate{},
     };
     std::map<CellAddress, Cell> cells;
-    for (std::uint32_t i = 0; i < values.size(); ++i) cells[{i, i % 3}] = Constant(values[i]);
-    cells.erase(CellAddress{static_cast<std::uint32_t>(values.size() - 1), (static_cast<std::uint32_t>(values.size()) - 1) % 3}); // empty: not stored
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+        cells[{i, i % 3}] = Constant(values[i]);
+    cells.erase(CellAddress{static_cast<std::uint32_t>(values.size() - 1),
+                            (static_cast<std::uint32_t>(values.size()) - 1) % 3}); // empty: not stored
     const WorkbookData back = RoundTrip(OneSheet(cells));
     ASSERT_EQ(back.sheets.size(), 1u);
     const test::CellMap backCells = test::CellsOf(back, 0);
@@ -43,7 +72,8 @@ TEST(XlsRoundTrip, ValuesOfEveryKindSurviveExactly) {
     }
 }
 
-TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
+TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults)
+{
     struct Case {
         std::string text;
         CellValue cached;
@@ -88,7 +118,8 @@ TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
     WorkbookData workbook;
     test::SheetSpec main;
     main.name = "Main";
-    for (std::uint32_t i = 0; i < cases.size(); ++i) main.cells[{i, 4}] = Formula(cases[i].text, cases[i].cached);
+    for (std::uint32_t i = 0; i < cases.size(); ++i)
+        main.cells[{i, 4}] = Formula(cases[i].text, cases[i].cached);
     test::Add(workbook, main);
     workbook.AddSheet("Data");
     workbook.AddSheet("My Sheet");
@@ -100,24 +131,25 @@ TEST(XlsRoundTrip, FormulasKeepTheirTextAndCachedResults) {
     }
 }
 
-TEST(XlsRoundTrip, FormulaTextIsNormalisedTheWayExcelShowsIt) {
+TEST(XlsRoundTrip, FormulaTextIsNormalisedTheWayExcelShowsIt)
+{
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"= a1 + 10", "=A1+10"},
-        {"=sum( a1:b2 )", "=SUM(A1:B2)"},
-        {"=true", "=TRUE"},
-        {"=data!a1", "=Data!A1"},
-        {"=1e3", "=1000"},
-        {"=0.50", "=0.5"},
+        {"= a1 + 10", "=A1+10"}, {"=sum( a1:b2 )", "=SUM(A1:B2)"},
+        {"=true", "=TRUE"},      {"=data!a1", "=Data!A1"},
+        {"=1e3", "=1000"},       {"=0.50", "=0.5"},
     };
     std::map<CellAddress, Cell> cells;
-    for (std::uint32_t i = 0; i < cases.size(); ++i) cells[{i, 0}] = Formula(cases[i].first, 1.0);
+    for (std::uint32_t i = 0; i < cases.size(); ++i)
+        cells[{i, 0}] = Formula(cases[i].first, 1.0);
     WorkbookData workbook = OneSheet(cells);
     workbook.AddSheet("Data");
     const WorkbookData back = RoundTrip(workbook);
-    for (std::uint32_t i = 0; i < cases.size(); ++i) EXPECT_EQ(back.CellAt(0, {i, 0}).formula, cases[i].second);
+    for (std::uint32_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(back.CellAt(0, {i, 0}).formula, cases[i].second);
 }
 
-TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
+TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell)
+{
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"=SUM(1,)+", "ends where a value is expected"},
         {"=SUM(1", "closing parenthesis"},
@@ -128,9 +160,23 @@ TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
         {"=1+@", "the character @"},
         {"=" + std::string(300, '(') + "1" + std::string(300, ')'), "64 levels"},
         // Accepted formulas beyond what the format stores.
-        {"=SUM(1" + [] { std::string more; for (int i = 0; i < 127; ++i) more += ",1"; return more; }() + ")",
+        {"=SUM(1" +
+             [] {
+                 std::string more;
+                 for (int i = 0; i < 127; ++i)
+                     more += ",1";
+                 return more;
+             }() +
+             ")",
          "more arguments than the format stores"},
-        {"=1" + [] { std::string more; for (int i = 0; i < 700; ++i) more += "+A1"; return more; }(), "too long for the Excel 97-2003 format"},
+        {"=1" +
+             [] {
+                 std::string more;
+                 for (int i = 0; i < 700; ++i)
+                     more += "+A1";
+                 return more;
+             }(),
+         "too long for the Excel 97-2003 format"},
     };
     for (const auto& [text, reason] : cases) {
         const WorkbookData workbook = OneSheet({{{2, 1}, Formula(text, 0.0)}});
@@ -145,7 +191,8 @@ TEST(XlsRoundTrip, FormulasThatCannotBeStoredAreRefusedNamingTheCell) {
     }
 }
 
-TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
+TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive)
+{
     WorkbookData workbook;
     workbook.fonts.push_back(Font{"Courier New", 14.0, true, false, 0x0000FF});
     workbook.fonts.push_back(Font{"Times New Roman", 8.5, false, true, 0x123456});
@@ -158,12 +205,15 @@ TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
     workbook.formats.push_back(CellFormat{0, true, 0x000000});
     test::SheetSpec sheet;
     sheet.name = "Sheet1";
-    for (std::uint32_t i = 0; i < workbook.formats.size(); ++i) sheet.cells[{i, 0}] = Constant(static_cast<double>(i), i);
+    for (std::uint32_t i = 0; i < workbook.formats.size(); ++i)
+        sheet.cells[{i, 0}] = Constant(static_cast<double>(i), i);
     sheet.cells[{9, 9}] = Constant(std::monostate{}, 2); // a formatted empty cell
     const std::vector<double> widths = {200.0, 59.0 / 7.0, 0.0, 255.0, 1.0 / 7.0, 10.0, 64.0 / 7.0};
-    for (std::uint32_t i = 0; i < widths.size(); ++i) sheet.columnWidths[i * 3] = widths[i];
+    for (std::uint32_t i = 0; i < widths.size(); ++i)
+        sheet.columnWidths[i * 3] = widths[i];
     const std::vector<double> heights = {60.0, 12.75, 0.0, 409.5, 0.75, 15.0};
-    for (std::uint32_t i = 0; i < heights.size(); ++i) sheet.rowHeights[i * 100] = heights[i];
+    for (std::uint32_t i = 0; i < heights.size(); ++i)
+        sheet.rowHeights[i * 100] = heights[i];
     sheet.rowHeights[65535] = 30.0;
     test::Add(workbook, sheet);
 
@@ -175,7 +225,8 @@ TEST(XlsRoundTrip, FontsFillsWidthsAndHeightsSurvive) {
     EXPECT_EQ(back.sheets[0].rowHeights, sheet.rowHeights);
 }
 
-TEST(XlsRoundTrip, ManySheetsWithUnicodeNamesKeepTheirOrderAndContent) {
+TEST(XlsRoundTrip, ManySheetsWithUnicodeNamesKeepTheirOrderAndContent)
+{
     WorkbookData workbook;
     for (int i = 0; i < 40; ++i) {
         test::SheetSpec sheet;
@@ -190,34 +241,42 @@ TEST(XlsRoundTrip, ManySheetsWithUnicodeNamesKeepTheirOrderAndContent) {
     ASSERT_EQ(back.sheets.size(), workbook.sheets.size());
     for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
         EXPECT_EQ(back.sheets[i].name, workbook.sheets[i].name);
-        EXPECT_EQ(test::CellsOf(back, static_cast<std::uint32_t>(i)), test::CellsOf(workbook, static_cast<std::uint32_t>(i)));
+        EXPECT_EQ(test::CellsOf(back, static_cast<std::uint32_t>(i)),
+                  test::CellsOf(workbook, static_cast<std::uint32_t>(i)));
     }
 }
 
-TEST(XlsRoundTrip, LongAndWideStringsCrossRecordBoundaries) {
+TEST(XlsRoundTrip, LongAndWideStringsCrossRecordBoundaries)
+{
     // Shared strings continue in CONTINUE records beyond 8224 bytes; a string that crosses the
     // boundary must come back whole, in 8-bit and in 16-bit form, and as a formula result.
     std::string wide;
-    for (int i = 0; i < 9000; ++i) wide += "\xE2\x82\xAC"; // euro signs: 16-bit characters
+    for (int i = 0; i < 9000; ++i)
+        wide += "\xE2\x82\xAC"; // euro signs: 16-bit characters
     const std::vector<std::string> texts = {
-        std::string(32767, 'a'), wide, std::string(8213, 'b'), std::string(8214, 'c'), std::string(5, 'd'),
-        "mixed " + std::string(8200, 'e') + wide.substr(0, 30),
+        std::string(32767, 'a'), wide,
+        std::string(8213, 'b'),  std::string(8214, 'c'),
+        std::string(5, 'd'),     "mixed " + std::string(8200, 'e') + wide.substr(0, 30),
     };
     std::map<CellAddress, Cell> cells;
-    for (std::uint32_t i = 0; i < texts.size(); ++i) cells[{i, 0}] = Constant(texts[i]);
-    for (std::uint32_t i = 0; i < 3000; ++i) cells[{i, 1}] = Constant("filler string number " + std::to_string(i));
+    for (std::uint32_t i = 0; i < texts.size(); ++i)
+        cells[{i, 0}] = Constant(texts[i]);
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        cells[{i, 1}] = Constant("filler string number " + std::to_string(i));
     cells[{0, 2}] = Formula("=A1", texts[0]);
     cells[{1, 2}] = Formula("=A2", texts[1]);
     const WorkbookData back = RoundTrip(OneSheet(cells));
     EXPECT_EQ(test::CellsOf(back, 0), cells);
 }
 
-TEST(XlsRoundTrip, FiftySixColoursSurviveExactlyAndMoreMapToTheNearest) {
+TEST(XlsRoundTrip, FiftySixColoursSurviveExactlyAndMoreMapToTheNearest)
+{
     WorkbookData workbook;
     test::SheetSpec sheet;
     sheet.name = "Colours";
     std::vector<std::uint32_t> colours;
-    for (std::uint32_t i = 0; i < 100; ++i) colours.push_back((i * 0x9E3779u) & 0xFFFFFF);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        colours.push_back((i * 0x9E3779u) & 0xFFFFFF);
     for (std::uint32_t i = 0; i < colours.size(); ++i) {
         workbook.formats.push_back(CellFormat{0, true, colours[i]});
         sheet.cells[{i, 0}] = Constant(static_cast<double>(i), i + 1);
@@ -225,22 +284,28 @@ TEST(XlsRoundTrip, FiftySixColoursSurviveExactlyAndMoreMapToTheNearest) {
     test::Add(workbook, sheet);
     const WorkbookData back = RoundTrip(workbook);
     std::vector<std::uint32_t> readColours;
-    for (std::uint32_t i = 0; i < colours.size(); ++i) readColours.push_back(back.formats[back.CellAt(0, {i, 0}).format].interiorColor);
-    for (std::uint32_t i = 0; i < 56; ++i) EXPECT_EQ(readColours[i], colours[i]) << i;
+    for (std::uint32_t i = 0; i < colours.size(); ++i)
+        readColours.push_back(back.formats[back.CellAt(0, {i, 0}).format].interiorColor);
+    for (std::uint32_t i = 0; i < 56; ++i)
+        EXPECT_EQ(readColours[i], colours[i]) << i;
     auto distance = [](std::uint32_t a, std::uint32_t b) {
         int total = 0;
-        for (int s = 0; s < 24; s += 8) total += (static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) * (static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
+        for (int s = 0; s < 24; s += 8)
+            total += (static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) *
+                     (static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
         return total;
     };
     for (std::uint32_t i = 56; i < colours.size(); ++i) {
         // The colour shown is one of the palette's and no palette colour is nearer.
         const std::uint32_t shown = readColours[i];
         EXPECT_NE(std::find(readColours.begin(), readColours.begin() + 56, shown), readColours.begin() + 56) << i;
-        for (std::uint32_t j = 0; j < 56; ++j) EXPECT_LE(distance(shown, colours[i]), distance(readColours[j], colours[i])) << i;
+        for (std::uint32_t j = 0; j < 56; ++j)
+            EXPECT_LE(distance(shown, colours[i]), distance(readColours[j], colours[i])) << i;
     }
 }
 
-TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
+TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused)
+{
     struct Case {
         const char* what;
         WorkbookData workbook;
@@ -254,17 +319,36 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
     const std::vector<Case> cases = {
         {"no sheets", with([](WorkbookData& w) { w.sheets.clear(); }), "at least one sheet"},
         {"empty sheet name", with([](WorkbookData& w) { w.sheets[0].name = ""; }), "1 to 31 characters"},
-        {"long sheet name", with([](WorkbookData& w) { w.sheets[0].name = std::string(32, 'x'); }), "1 to 31 characters"},
+        {"long sheet name", with([](WorkbookData& w) { w.sheets[0].name = std::string(32, 'x'); }),
+         "1 to 31 characters"},
         {"bad character", with([](WorkbookData& w) { w.sheets[0].name = "a/b"; }), "may not hold"},
         {"duplicate names", with([](WorkbookData& w) { w.AddSheet("SHEET1"); }), "two sheets"},
         // The store turns such a number into #NUM! (NonFiniteNumbersTest); a result assigned to a
         // formula afterwards, as a calculation stores one, still meets the writer's check.
-        {"infinite number", with([](WorkbookData& w) { w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::numeric_limits<double>::infinity(); }), "Sheet1!A2 is not finite"},
-        {"NaN", with([](WorkbookData& w) { w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::nan(""); }), "not finite"},
-        {"string too long", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string(32768, 'x'))); }), "Sheet1!B1 is longer than 32767"},
-        {"invalid UTF-8", with([](WorkbookData& w) { w.SetCell(0, {0, 1}, Constant(std::string("\xC3("))); }), "not valid UTF-8"},
-        {"unknown format", with([](WorkbookData& w) { w.SetFormat(0, {0, 0}, 7); }), "cell format that does not exist"},
-        {"unknown font", with([](WorkbookData& w) { w.formats.push_back(CellFormat{3, false, 0}); }), "font that does not exist"},
+        {"infinite number", with([](WorkbookData& w) {
+             w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::numeric_limits<double>::infinity();
+         }),
+         "Sheet1!A2 is not finite"},
+        {"NaN", with([](WorkbookData& w) {
+             w.formulas[w.SetFormula(0, {1, 0}, "=1")].result = std::nan("");
+         }),
+         "not finite"},
+        {"string too long", with([](WorkbookData& w) {
+             w.SetCell(0, {0, 1}, Constant(std::string(32768, 'x')));
+         }),
+         "Sheet1!B1 is longer than 32767"},
+        {"invalid UTF-8", with([](WorkbookData& w) {
+             w.SetCell(0, {0, 1}, Constant(std::string("\xC3(")));
+         }),
+         "not valid UTF-8"},
+        {"unknown format", with([](WorkbookData& w) {
+             w.SetFormat(0, {0, 0}, 7);
+         }),
+         "cell format that does not exist"},
+        {"unknown font", with([](WorkbookData& w) {
+             w.formats.push_back(CellFormat{3, false, 0});
+         }),
+         "font that does not exist"},
         {"font size", with([](WorkbookData& w) { w.fonts[0].sizePoints = 0; }), "between 1 and 409"},
         {"colour", with([](WorkbookData& w) { w.fonts[0].color = 0x1000000; }), "not an RGB colour"},
         {"column width", with([](WorkbookData& w) { w.sheets[0].columnWidths[0] = 256; }), "between 0 and 255"},
@@ -286,7 +370,8 @@ TEST(XlsRoundTrip, ContentTheFormatCannotHoldIsRefused) {
 namespace wbs::test {
 namespace {
 
-TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue) {
+TEST(XlsRoundTrip, FormulaCellsWithTokensNotDecodedKeepTheirValue)
+{
     // "=1+2" written, then its seven token bytes turned into a reference to a defined name.
     std::string file = WriteXls(test::OneSheet({{{0, 0}, test::Formula("=1+2", 3.0)}, {{1, 0}, test::Constant(4.0)}}));
     const std::string tokens("\x1E\x01\x00\x1E\x02\x00\x03", 7);
@@ -307,7 +392,8 @@ namespace {
 // The built-in currency and accounting formats, given in either spelling (the application's,
 // with quotes and backslashes, or the plain one other programs use), are stored by their numbers
 // and read back in the application's spelling, as the .xlsx reader and the object model give them.
-TEST(XlsRoundTrip, BuiltInNumberFormatsOfEitherSpellingAreStoredByTheirNumbers) {
+TEST(XlsRoundTrip, BuiltInNumberFormatsOfEitherSpellingAreStoredByTheirNumbers)
+{
     const std::vector<std::pair<std::string, std::uint32_t>> codes = {
         {"$#,##0_);($#,##0)", 5},
         {"\"$\"#,##0.00_);[Red](\"$\"#,##0.00)", 8},
@@ -331,7 +417,8 @@ TEST(XlsRoundTrip, BuiltInNumberFormatsOfEitherSpellingAreStoredByTheirNumbers) 
             EXPECT_EQ(BuiltInNumberFormatId(codes[i].first), codes[i].second) << codes[i].first;
         }
     }
-    EXPECT_EQ(std::string(*BuiltInNumberFormat(44)), "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)");
+    EXPECT_EQ(std::string(*BuiltInNumberFormat(44)),
+              "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)");
 }
 
 } // namespace

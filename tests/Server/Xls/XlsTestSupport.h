@@ -14,15 +14,18 @@ inline Cell Formula(std::string aText, CellValue aCached) { return Cell{std::mov
 // A sheet's cells as detached copies, for building workbooks and comparing them.
 using CellMap = std::map<CellAddress, Cell>;
 
-inline void Fill(WorkbookData& aWorkbook, std::uint32_t aSheet, const CellMap& aCells) {
-    for (const auto& [address, cell] : aCells) aWorkbook.SetCell(aSheet, address, cell);
+inline void Fill(WorkbookData& aWorkbook, std::uint32_t aSheet, const CellMap& aCells)
+{
+    for (const auto& [address, cell] : aCells)
+        aWorkbook.SetCell(aSheet, address, cell);
 }
 
-inline CellMap CellsOf(const WorkbookData& aWorkbook, std::uint32_t aSheet) {
+inline CellMap CellsOf(const WorkbookData& aWorkbook, std::uint32_t aSheet)
+{
     CellMap cells;
-    aWorkbook.sheets.at(aSheet).cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress anAddress, const StoredCell& aCell) {
-        cells.emplace(anAddress, aWorkbook.CellOf(aCell));
-    });
+    aWorkbook.sheets.at(aSheet).cells.VisitByRows(
+        CellArea::WholeSheet(),
+        [&](CellAddress anAddress, const StoredCell& aCell) { cells.emplace(anAddress, aWorkbook.CellOf(aCell)); });
     return cells;
 }
 
@@ -34,7 +37,8 @@ struct SheetSpec {
     std::map<std::uint32_t, double> rowHeights;
 };
 
-inline std::uint32_t Add(WorkbookData& aWorkbook, const SheetSpec& aSheet) {
+inline std::uint32_t Add(WorkbookData& aWorkbook, const SheetSpec& aSheet)
+{
     const std::uint32_t sheet = aWorkbook.AddSheet(aSheet.name);
     aWorkbook.sheets[sheet].columnWidths = aSheet.columnWidths;
     aWorkbook.sheets[sheet].rowHeights = aSheet.rowHeights;
@@ -42,7 +46,8 @@ inline std::uint32_t Add(WorkbookData& aWorkbook, const SheetSpec& aSheet) {
     return sheet;
 }
 
-inline WorkbookData OneSheet(const CellMap& aCells, std::string aName = "Sheet1") {
+inline WorkbookData OneSheet(const CellMap& aCells, std::string aName = "Sheet1")
+{
     WorkbookData workbook;
     Fill(workbook, workbook.AddSheet(std::move(aName)), aCells);
     return workbook;
@@ -56,9 +61,11 @@ struct ShownFormat {
     friend bool operator==(const ShownFormat&, const ShownFormat&) = default;
 };
 
-inline ShownFormat Shown(const WorkbookData& aWorkbook, const Cell& aCell) {
+inline ShownFormat Shown(const WorkbookData& aWorkbook, const Cell& aCell)
+{
     const CellFormat& format = aWorkbook.formats.at(aCell.format);
-    return ShownFormat{aWorkbook.fonts.at(format.font), format.hasInterior, format.hasInterior ? format.interiorColor : 0};
+    return ShownFormat{aWorkbook.fonts.at(format.font), format.hasInterior,
+                       format.hasInterior ? format.interiorColor : 0};
 }
 
 } // namespace wbs::test
@@ -69,18 +76,27 @@ inline ShownFormat Shown(const WorkbookData& aWorkbook, const Cell& aCell) {
 namespace wbs {
 
 // Readable values in assertion messages.
-inline void PrintTo(const CellValue& aValue, std::ostream* aOut) {
-    std::visit([&](const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) *aOut << "(empty)";
-        else if constexpr (std::is_same_v<T, std::string>) *aOut << '"' << v << '"';
-        else if constexpr (std::is_same_v<T, bool>) *aOut << (v ? "TRUE" : "FALSE");
-        else if constexpr (std::is_same_v<T, CellError>) *aOut << "error " << static_cast<int>(v);
-        else *aOut << v;
-    }, aValue);
+inline void PrintTo(const CellValue& aValue, std::ostream* aOut)
+{
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                *aOut << "(empty)";
+            else if constexpr (std::is_same_v<T, std::string>)
+                *aOut << '"' << v << '"';
+            else if constexpr (std::is_same_v<T, bool>)
+                *aOut << (v ? "TRUE" : "FALSE");
+            else if constexpr (std::is_same_v<T, CellError>)
+                *aOut << "error " << static_cast<int>(v);
+            else
+                *aOut << v;
+        },
+        aValue);
 }
 
-inline void PrintTo(const Cell& aCell, std::ostream* aOut) {
+inline void PrintTo(const Cell& aCell, std::ostream* aOut)
+{
     PrintTo(aCell.value, aOut);
     *aOut << " formula '" << aCell.formula << "' format " << aCell.format;
 }

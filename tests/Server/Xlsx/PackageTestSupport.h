@@ -28,10 +28,7 @@ inline constexpr const char* kOffice = "/usr/bin/soffice";
 using Outcome = quillmark::test::CommandOutcome;
 using quillmark::test::RunCommand;
 
-inline std::string Quoted(const fs::path& aPath)
-{
-    return "'" + aPath.string() + "'";
-}
+inline std::string Quoted(const fs::path& aPath) { return "'" + aPath.string() + "'"; }
 
 inline std::string ReadAll(const fs::path& aPath)
 {

@@ -106,11 +106,12 @@ for ws in wb.worksheets:
 for name in wb.defined_names.definedName:
     print("name", name.name, name.attr_text, name.localSheetId)
 )py",
-                                           Quoted(file));
+                                         Quoted(file));
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const std::string& out = outcome.output;
     for (const char* expected : {
-             "sheet Data visible", "sheet Hidden hidden",
+             "sheet Data visible",
+             "sheet Hidden hidden",
              "cell Data A1 10 General True Courier New",
              "cell Data B1 'h\xC3\xA9llo' General",
              "cell Data C1 datetime.datetime(2024, 1, 15, 0, 0) m/d/yyyy",
@@ -124,8 +125,11 @@ for name in wb.defined_names.definedName:
              "cell Hidden A1 1 General",
              "merge Data A5:C6",
              "width Data 20.7",
-             "hidden column Data B", "hidden column Data H",
-             "row Data 4 True 30", "row Data 9 True None", "row Data 10 False 15",
+             "hidden column Data B",
+             "hidden column Data H",
+             "row Data 4 True 30",
+             "row Data 9 True None",
+             "row Data 10 False 15",
              "comment Data a note",
              "name Rate Data!$A$1 None",
              "name Local Hidden!$A$1:$A$2 1",
@@ -229,7 +233,8 @@ protected:
 </office:spreadsheet></office:body></office:document>
 )fods";
         test::WriteAll(Folder() / "source.fods", fods);
-        const test::Outcome outcome = Office("--convert-to " + aFormat + " --outdir " + Quoted(Folder()) + " " + Quoted(Folder() / "source.fods"));
+        const test::Outcome outcome = Office("--convert-to " + aFormat + " --outdir " + Quoted(Folder()) + " " +
+                                             Quoted(Folder() / "source.fods"));
         const fs::path file = Folder() / ("source." + aFormat);
         EXPECT_TRUE(fs::exists(file)) << outcome.output;
         return file;
@@ -269,7 +274,8 @@ protected:
         EXPECT_EQ(values.rowHeights, (std::map<std::uint32_t, double>{{2, 36.0}, {4, 36.0}, {5, 36.0}}))
             << "the rows of a height of their own, a hidden one too; the optimal heights left to the application";
         for (const std::uint32_t column : {1u, 2u, 4u})
-            EXPECT_GT(values.columnWidths.at(column), 20.0) << "the repeated column's width reaches every column, column " << column;
+            EXPECT_GT(values.columnWidths.at(column), 20.0)
+                << "the repeated column's width reaches every column, column " << column;
     }
 };
 
@@ -314,7 +320,8 @@ TEST_F(XlsxFiles, RefusesPackagesWholeWithTheReason)
             xlsx::ReadXlsx(test.bytes);
             ADD_FAILURE() << test.name << ": read";
         } catch (const xlsx::PackageError& error) {
-            EXPECT_NE(std::string(error.what()).find(test.reason), std::string::npos) << test.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(test.reason), std::string::npos)
+                << test.name << ": " << error.what();
         }
     }
 }
@@ -342,7 +349,8 @@ wb.save(sys.argv[1])
     EXPECT_EQ(read.CellAt(0, {3, 0}).value, CellValue(4.0)) << "the cells are read";
     std::vector<std::string> lines = read.dropped.Lines();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"dropped charts", "dropped conditional formats", "dropped data validation"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"dropped charts", "dropped conditional formats", "dropped data validation"}));
 }
 
 TEST_F(XlsxFiles, KeepsThe1904DateSystem)
@@ -376,8 +384,8 @@ TEST_F(XlsxFiles, LibreOfficeReadsTheCsvWeWrote)
     workbook.SetValue(0, {2, 1}, -1234.5);
     test::WriteAll(Folder() / "ours.csv", csv::WriteDelimitedText(workbook, 0, csv::kCsvUtf8));
     // Comma-separated, double quotes, UTF-8, from the first line.
-    const test::Outcome outcome = Office("--infilter='CSV:44,34,76,1' --convert-to xlsx --outdir " + Quoted(Folder() / "out") +
-                                         " " + Quoted(Folder() / "ours.csv"));
+    const test::Outcome outcome = Office("--infilter='CSV:44,34,76,1' --convert-to xlsx --outdir " +
+                                         Quoted(Folder() / "out") + " " + Quoted(Folder() / "ours.csv"));
     ASSERT_TRUE(fs::exists(Folder() / "out" / "ours.xlsx")) << outcome.output;
     const WorkbookData read = xlsx::ReadXlsx(test::ReadAll(Folder() / "out" / "ours.xlsx"));
     EXPECT_EQ(read.CellAt(0, {0, 0}).value, CellValue(std::string("a, \"quoted\" text")));

@@ -23,16 +23,17 @@ namespace {
 
 struct Part {
     std::string name;
-    std::string data;             // the bytes as stored: compressed ones for a deflated part
-    std::uint32_t method = 0;     // 0 stored, 8 deflated
-    std::uint32_t size = 0;       // declared uncompressed size of a deflated part
-    std::uint32_t crc = 0;        // of the uncompressed bytes
+    std::string data;         // the bytes as stored: compressed ones for a deflated part
+    std::uint32_t method = 0; // 0 stored, 8 deflated
+    std::uint32_t size = 0;   // declared uncompressed size of a deflated part
+    std::uint32_t crc = 0;    // of the uncompressed bytes
 };
 
 // A stored part, with its CRC-32.
 Part Stored(std::string aName, std::string aData)
 {
-    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
     return Part{std::move(aName), std::move(aData), 0, 0, crc};
 }
 
@@ -50,7 +51,8 @@ Part Deflated(std::string aName, const std::string& aData, std::size_t aPadTo = 
     EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
     out.resize(std::max<std::size_t>(stream.total_out, aPadTo), '\0');
     deflateEnd(&stream);
-    const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(aData.data()), static_cast<uInt>(aData.size())));
     return Part{std::move(aName), out, 8, static_cast<std::uint32_t>(aData.size()), crc};
 }
 
@@ -175,7 +177,9 @@ constexpr std::size_t kCrc = 14;
 std::uint32_t CrcOf(const Zip& aZip, std::size_t anEntry)
 {
     const auto at = aZip.local[anEntry] + kCrc;
-    const auto byte = [&](std::size_t anOffset) { return static_cast<std::uint32_t>(static_cast<unsigned char>(aZip.bytes[at + anOffset])); };
+    const auto byte = [&](std::size_t anOffset) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(aZip.bytes[at + anOffset]));
+    };
     return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
@@ -244,27 +248,48 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeLiborc
     const std::vector<Refused> cases = {
         {"an entry declaring 2 GiB", [](Zip& z) { z.PutBoth32(1, kSize, 0x8B6D0001); },
          "entry \"b.xml\" unpacks to 2231 MiB, more than the server reads (512 MiB an entry)"},
-        {"a compressed size past the file (liborcus allocates it)", [](Zip& z) { z.Put32(z.central[1] + kCompressedSize + 2, 0xFA0000F0); },
+        {"a compressed size past the file (liborcus allocates it)",
+         [](Zip& z) { z.Put32(z.central[1] + kCompressedSize + 2, 0xFA0000F0); },
          "entry \"b.xml\" lies outside the file"},
         {"a ratio bomb: 2 MiB from 100 bytes", [](Zip& z) { z.PutBoth32(1, kSize, 2u << 20); },
          "entry \"b.xml\" would unpack to 2 MiB from 100 bytes, more than the 256 times its size the server reads"},
         {"entries past what a file of its size may unpack to", [](Zip& z) { z = Build(ManySmallBombs(100)); },
-         "the zip archive unpacks to more than the 65 MiB the server reads from a file of 10 KiB (64 MiB and 64 times its "
+         "the zip archive unpacks to more than the 65 MiB the server reads from a file of 10 KiB (64 MiB and 64 times "
+         "its "
          "size, 1024 MiB at most)"},
-        {"a directory holding more entries than it declares", [](Zip& z) { z.Put16(z.end + 8, 1); z.Put16(z.end + 10, 1); },
+        {"a directory holding more entries than it declares",
+         [](Zip& z) {
+             z.Put16(z.end + 8, 1);
+             z.Put16(z.end + 10, 1);
+         },
          "central directory does not hold as many entries as its end record counts (1)"},
-        {"a directory cut short of its entries", [](Zip& z) { z.Put16(z.end + 8, 3); z.Put16(z.end + 10, 3); },
+        {"a directory cut short of its entries",
+         [](Zip& z) {
+             z.Put16(z.end + 8, 3);
+             z.Put16(z.end + 10, 3);
+         },
          "central directory does not hold as many entries as its end record counts (3)"},
-        {"a directory past the end record", [](Zip& z) { z.Put32(z.end + 12, 1000); }, "central directory lies outside the file"},
+        {"a directory past the end record", [](Zip& z) { z.Put32(z.end + 12, 1000); },
+         "central directory lies outside the file"},
         {"local and central sizes that differ", [](Zip& z) { z.Put32(z.local[1] + kSize, 3999); },
          "entry \"b.xml\" is described differently in its local header and in the central directory"},
         {"local and central names that differ", [](Zip& z) { z.bytes[z.local[0] + 30] = 'c'; },
          "entry \"a.xml\" is described differently in its local header and in the central directory"},
-        {"a local header elsewhere", [](Zip& z) { z.Put32(z.central[1] + 42, 3); }, "entry \"b.xml\" has no local header"},
-        {"entries sharing bytes", [](Zip& z) { z.PutBoth32(0, kCompressedSize, 40); z.PutBoth32(0, kSize, 40); },
+        {"a local header elsewhere", [](Zip& z) { z.Put32(z.central[1] + 42, 3); },
+         "entry \"b.xml\" has no local header"},
+        {"entries sharing bytes",
+         [](Zip& z) {
+             z.PutBoth32(0, kCompressedSize, 40);
+             z.PutBoth32(0, kSize, 40);
+         },
          "entry \"a.xml\" and entry \"b.xml\" overlap"},
-        {"a stored entry with two sizes", [](Zip& z) { z.PutBoth32(0, kSize, 14); }, "entry \"a.xml\" is stored with two different sizes"},
-        {"another compression method", [](Zip& z) { z.Put16(z.local[1] + kMethod, 12); z.Put16(z.central[1] + kMethod + 2, 12); },
+        {"a stored entry with two sizes", [](Zip& z) { z.PutBoth32(0, kSize, 14); },
+         "entry \"a.xml\" is stored with two different sizes"},
+        {"another compression method",
+         [](Zip& z) {
+             z.Put16(z.local[1] + kMethod, 12);
+             z.Put16(z.central[1] + kMethod + 2, 12);
+         },
          "entry \"b.xml\" is compressed by method 12, which is not read"},
         {"an encrypted entry", [](Zip& z) { z.Put16(z.central[0] + kFlags + 2, 1); }, "entry \"a.xml\" is encrypted"},
         {"an archive of several disks", [](Zip& z) { z.Put16(z.end + 4, 1); }, "spans several disks"},
@@ -272,9 +297,11 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeLiborc
         {"an end record cut short after the real one", [](Zip& z) { z.bytes += std::string("PK\x05\x06\0\0\0\0", 8); },
          "has an end record cut short"},
         {"no end record", [](Zip& z) { z.bytes.resize(z.end); }, "has no central directory"},
-        {"a declared size smaller than the real one (liborcus cuts the entry)", [](Zip& z) { z.PutBoth32(1, kSize, 3000); },
+        {"a declared size smaller than the real one (liborcus cuts the entry)",
+         [](Zip& z) { z.PutBoth32(1, kSize, 3000); },
          "entry \"b.xml\" is damaged: it unpacks to more than the 3000 bytes its directory declares"},
-        {"a declared size larger than the real one (liborcus pads with zeros)", [](Zip& z) { z.PutBoth32(1, kSize, 4001); },
+        {"a declared size larger than the real one (liborcus pads with zeros)",
+         [](Zip& z) { z.PutBoth32(1, kSize, 4001); },
          "entry \"b.xml\" is damaged: it unpacks to 4000 bytes, not the 4001 its directory declares"},
         {"a wrong CRC-32 with the right size", [](Zip& z) { z.PutBoth32(1, kCrc, CrcOf(z, 1) ^ 0x100); },
          "entry \"b.xml\" is damaged: its CRC-32 is not the one its directory declares"},
@@ -282,14 +309,19 @@ TEST(ZipDirectory, RefusesAHostileOrInconsistentArchiveWithTheReasonBeforeLiborc
          "entry \"a.xml\" is damaged: its CRC-32 is not the one its directory declares"},
         {"a corrupt deflate stream", [](Zip& z) { z.bytes[z.local[1] + 30 + 5] = '\x07'; },
          "entry \"b.xml\" is damaged: its deflated data is corrupt"},
-        {"a deflate stream that ends early", [](Zip& z) { z = Build({Stored("a.xml", "<a>stored</a>"), TruncatedRows()}); },
+        {"a deflate stream that ends early",
+         [](Zip& z) {
+             z = Build({Stored("a.xml", "<a>stored</a>"), TruncatedRows()});
+         },
          "entry \"b.xml\" is damaged: its deflated data ends early"},
     };
     for (const Refused& test : cases) {
         Zip zip = TwoParts();
         test.change(zip);
-        const std::string reason = ReasonOf([&] { xlsx::CheckZipContents(zip.bytes, xlsx::ReadZipDirectory(zip.bytes)); });
-        EXPECT_TRUE(reason.starts_with("the zip archive") && reason.find(test.reason) != std::string::npos) << test.name << ": " << reason;
+        const std::string reason =
+            ReasonOf([&] { xlsx::CheckZipContents(zip.bytes, xlsx::ReadZipDirectory(zip.bytes)); });
+        EXPECT_TRUE(reason.starts_with("the zip archive") && reason.find(test.reason) != std::string::npos)
+            << test.name << ": " << reason;
         EXPECT_EQ(ReasonOf([&] { xlsx::ReadXlsx(zip.bytes); }), reason) << test.name;
         EXPECT_EQ(ReasonOf([&] { xlsx::ReadOds(zip.bytes); }), reason) << test.name;
         EXPECT_EQ(xlsx::KindOfPackage(zip.bytes), xlsx::PackageKind::Other) << test.name;

@@ -75,7 +75,8 @@ TEST_F(DiagnosticsTest, ObserversSeeLinesWhileInactiveUntilTheirTokenGoes)
     EXPECT_FALSE(LogWanted());
     std::vector<std::string> seen;
     {
-        DiagnosticsObserverToken token = AddDiagnosticsObserver([&](const std::string& aLine) { seen.push_back(aLine); });
+        DiagnosticsObserverToken token =
+            AddDiagnosticsObserver([&](const std::string& aLine) { seen.push_back(aLine); });
         EXPECT_TRUE(LogWanted());
         LogMessage("one");
         DiagnosticsObserverToken moved = std::move(token);
@@ -149,9 +150,13 @@ TEST_F(DiagnosticsTest, ActivationFromTheEnvironmentReadsASwitchAndRefusesAnythi
         std::optional<bool> Active;
     };
     const Case cases[] = {
-        {"1", true},       {"true", true},     {"YES", true},  {"On", true},   {"0", false},
-        {"false", false},  {"No", false},      {"OFF", false}, {"", false},    {nullptr, false},
-        {"11", std::nullopt}, {"maybe", std::nullopt}, {" 1", std::nullopt}, {"enabled", std::nullopt},
+        {"1", true},          {"true", true},
+        {"YES", true},        {"On", true},
+        {"0", false},         {"false", false},
+        {"No", false},        {"OFF", false},
+        {"", false},          {nullptr, false},
+        {"11", std::nullopt}, {"maybe", std::nullopt},
+        {" 1", std::nullopt}, {"enabled", std::nullopt},
     };
     const quillmark::test::TEnvironmentSetting restored("QUILLMARK_DIAGNOSTICS", std::nullopt);
     for (const Case& c : cases) {

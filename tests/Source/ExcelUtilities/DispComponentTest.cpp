@@ -86,7 +86,10 @@ TEST_F(DispComponentTest, InvokeHelperSendsIndicesReversedAndBindsTheNamedArgume
         {"nothing", {}, 0, {}, {}},
         {"only the put value", {}, DISPID_PROPERTYPUT, {"Integer:99"}, {DISPID_PROPERTYPUT}},
         {"three positional", {1, 2, 3}, 0, {"Integer:3", "Integer:2", "Integer:1"}, {}},
-        {"two indices and the put value", {1, 2}, DISPID_PROPERTYPUT, {"Integer:99", "Integer:2", "Integer:1"},
+        {"two indices and the put value",
+         {1, 2},
+         DISPID_PROPERTYPUT,
+         {"Integer:99", "Integer:2", "Integer:1"},
          {DISPID_PROPERTYPUT}},
         {"named DISPID 5 binds the last index", {1, 2}, 5, {"Integer:2", "Integer:1"}, {5}},
     };
@@ -134,37 +137,109 @@ TEST_F(DispComponentTest, EveryOperationSendsItsFlagsArgumentsAndOutPointers)
     ComPtr<IDispatch> object;
     const std::vector<DISPID> put{DISPID_PROPERTYPUT};
     const std::vector<Case> cases{
-        {"PutProperty value", [](TDispComponent& c) { c.PutProperty(242, OleVariant::FromInt32(20)); },
-         DISPATCH_PROPERTYPUT, {"Integer:20"}, put, true, true},
-        {"PutProperty empty value", [](TDispComponent& c) { c.PutProperty(242, OleVariant()); }, DISPATCH_PROPERTYPUT,
-         {"Empty:"}, put, true, true},
-        {"PutProperty list", [](TDispComponent& c) { c.PutProperty(261, Values({1, 2}), OleVariant::FromString("=A1")); },
-         DISPATCH_PROPERTYPUT, {"OleStr:=A1", "Integer:2", "Integer:1"}, put, false, true},
-        {"PutProperty empty list", [](TDispComponent& c) { c.PutProperty(261, {}, OleVariant::FromBool(true)); },
-         DISPATCH_PROPERTYPUT, {"Boolean:True"}, put, false, true},
+        {"PutProperty value",
+         [](TDispComponent& c) { c.PutProperty(242, OleVariant::FromInt32(20)); },
+         DISPATCH_PROPERTYPUT,
+         {"Integer:20"},
+         put,
+         true,
+         true},
+        {"PutProperty empty value",
+         [](TDispComponent& c) { c.PutProperty(242, OleVariant()); },
+         DISPATCH_PROPERTYPUT,
+         {"Empty:"},
+         put,
+         true,
+         true},
+        {"PutProperty list",
+         [](TDispComponent& c) {
+             c.PutProperty(261, Values({1, 2}), OleVariant::FromString("=A1"));
+         },
+         DISPATCH_PROPERTYPUT,
+         {"OleStr:=A1", "Integer:2", "Integer:1"},
+         put,
+         false,
+         true},
+        {"PutProperty empty list",
+         [](TDispComponent& c) { c.PutProperty(261, {}, OleVariant::FromBool(true)); },
+         DISPATCH_PROPERTYPUT,
+         {"Boolean:True"},
+         put,
+         false,
+         true},
         {"CallProcedure", [](TDispComponent& c) { c.CallProcedure(302); }, DISPATCH_METHOD, {}, {}, true, false},
         {"CallProcedure list",
-         [](TDispComponent& c) { c.CallProcedure(1925, {OleVariant::FromString("a"), OleVariant::FromString("b")}); },
-         DISPATCH_METHOD, {"OleStr:b", "OleStr:a"}, {}, false, true},
-        {"CallProcedure empty list", [](TDispComponent& c) { c.CallProcedure(1925, {}); }, DISPATCH_METHOD, {}, {},
-         false, true},
-        {"GetProperty value", [](TDispComponent& c) { (void)c.GetProperty(6); }, DISPATCH_PROPERTYGET, {}, {}, false,
+         [](TDispComponent& c) {
+             c.CallProcedure(1925, {OleVariant::FromString("a"), OleVariant::FromString("b")});
+         },
+         DISPATCH_METHOD,
+         {"OleStr:b", "OleStr:a"},
+         {},
+         false,
          true},
-        {"GetProperty object", [&](TDispComponent& c) { c.GetProperty(572, object); }, DISPATCH_PROPERTYGET, {}, {},
-         false, true},
-        {"GetProperty by name", [&](TDispComponent& c) { c.GetProperty(170, OleVariant::FromString("Sheet1"), object); },
-         DISPATCH_PROPERTYGET, {"OleStr:Sheet1"}, {}, false, false},
-        {"GetProperty by number", [&](TDispComponent& c) { c.GetProperty(170, Variant::FromInt8(2), object); },
-         DISPATCH_PROPERTYGET, {"Integer:2"}, {}, false, false},
-        {"GetProperty cell (1, 2)", [&](TDispComponent& c) { c.GetProperty(238, 1, 2, object); }, DISPATCH_PROPERTYGET,
-         {"Integer:2", "Integer:1"}, {}, false, true},
-        {"CallFunctionDisp", [](TDispComponent& c) { (void)c.CallFunctionDisp(181); }, DISPATCH_METHOD, {}, {}, false,
+        {"CallProcedure empty list",
+         [](TDispComponent& c) { c.CallProcedure(1925, {}); },
+         DISPATCH_METHOD,
+         {},
+         {},
+         false,
+         true},
+        {"GetProperty value",
+         [](TDispComponent& c) { (void)c.GetProperty(6); },
+         DISPATCH_PROPERTYGET,
+         {},
+         {},
+         false,
+         true},
+        {"GetProperty object",
+         [&](TDispComponent& c) { c.GetProperty(572, object); },
+         DISPATCH_PROPERTYGET,
+         {},
+         {},
+         false,
+         true},
+        {"GetProperty by name",
+         [&](TDispComponent& c) { c.GetProperty(170, OleVariant::FromString("Sheet1"), object); },
+         DISPATCH_PROPERTYGET,
+         {"OleStr:Sheet1"},
+         {},
+         false,
+         false},
+        {"GetProperty by number",
+         [&](TDispComponent& c) { c.GetProperty(170, Variant::FromInt8(2), object); },
+         DISPATCH_PROPERTYGET,
+         {"Integer:2"},
+         {},
+         false,
+         false},
+        {"GetProperty cell (1, 2)",
+         [&](TDispComponent& c) { c.GetProperty(238, 1, 2, object); },
+         DISPATCH_PROPERTYGET,
+         {"Integer:2", "Integer:1"},
+         {},
+         false,
+         true},
+        {"CallFunctionDisp",
+         [](TDispComponent& c) { (void)c.CallFunctionDisp(181); },
+         DISPATCH_METHOD,
+         {},
+         {},
+         false,
          false},
         {"CallFunctionDisp list",
          [](TDispComponent& c) { (void)c.CallFunctionDisp(682, {OleVariant::FromString("c:\\f.xls")}); },
-         DISPATCH_METHOD, {"OleStr:c:\\f.xls"}, {}, false, true},
-        {"CallFunctionDisp empty list", [](TDispComponent& c) { (void)c.CallFunctionDisp(682, {}); }, DISPATCH_METHOD,
-         {}, {}, false, true},
+         DISPATCH_METHOD,
+         {"OleStr:c:\\f.xls"},
+         {},
+         false,
+         true},
+        {"CallFunctionDisp empty list",
+         [](TDispComponent& c) { (void)c.CallFunctionDisp(682, {}); },
+         DISPATCH_METHOD,
+         {},
+         {},
+         false,
+         true},
     };
     const SCODE leftOver = static_cast<SCODE>(0x800A03EC);
     for (const Case& c : cases) {
@@ -248,7 +323,8 @@ TEST_F(DispComponentTest, EveryOperationLogsOneLineBeforeItRaises)
          R"(GetPropertyIndex, DispID="238", (I1, I2) = (2, 1), HResult =0)"},
         {[&](TDispComponent& c) { c.GetProperty(238, -1, 2, object); }, E_FAIL,
          R"(GetPropertyIndex, DispID="238", (I1, I2) = (-1, 2), HResult =-2147467259)"},
-        {[](TDispComponent& c) { (void)c.CallFunctionDisp(181); }, S_OK, R"(CallFunctionDisp DispID="181", HResult =0)"},
+        {[](TDispComponent& c) { (void)c.CallFunctionDisp(181); }, S_OK,
+         R"(CallFunctionDisp DispID="181", HResult =0)"},
         {[](TDispComponent& c) { (void)c.CallFunctionDisp(682, {OleVariant::FromString("f.xls")}); }, S_OK,
          R"(InvokeHelper DispID="682", HResult =000000000000, aValue = "")"},
     };
@@ -293,7 +369,8 @@ TEST_F(DispComponentTest, ObserversReceiveTheLinesWhileTheFileLogIsInactive)
 {
     InitializeDiagnostics(false);
     std::vector<std::string> seen;
-    const DiagnosticsObserverToken token = AddDiagnosticsObserver([&](const std::string& aLine) { seen.push_back(aLine); });
+    const DiagnosticsObserverToken token =
+        AddDiagnosticsObserver([&](const std::string& aLine) { seen.push_back(aLine); });
     FComponent->CallProcedure(302);
     EXPECT_EQ(seen, std::vector<std::string>{R"(CallProcedure DispID="302", HResult =0)"});
     EXPECT_TRUE(DiagnosticsLines().empty());
@@ -338,15 +415,22 @@ TEST_F(DispComponentTest, TheServersDescriptionOfItsOwnFailureGoesBesideTheUncha
          InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "Cannot save \"c:\\Missing\\test.xls\"."),
          [](TDispComponent& c) { c.PutProperty(1925, {}, OleVariant::FromString("c:\\Missing\\test.xls")); },
          {{"server", "Cannot save \"c:\\Missing\\test.xls\"."}}},
-        {"a description the server fills in only when asked", deferred,
-         [](TDispComponent& c) { (void)c.GetProperty(6); }, {{"server", "filled in when asked"}}},
-        {"a server exception without a description", InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), ""),
-         [](TDispComponent& c) { (void)c.GetProperty(6); }, {}},
+        {"a description the server fills in only when asked",
+         deferred,
+         [](TDispComponent& c) { (void)c.GetProperty(6); },
+         {{"server", "filled in when asked"}}},
+        {"a server exception without a description",
+         InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), ""),
+         [](TDispComponent& c) { (void)c.GetProperty(6); },
+         {}},
         {"a call that passes no record keeps no description, not even an earlier one",
          InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "never seen"),
-         [](TDispComponent& c) { c.CallProcedure(302); }, {}},
-        {"a failure that is no server exception", InvokeAnswer::Failing(DISP_E_MEMBERNOTFOUND),
-         [](TDispComponent& c) { (void)c.GetProperty(6); }, {}},
+         [](TDispComponent& c) { c.CallProcedure(302); },
+         {}},
+        {"a failure that is no server exception",
+         InvokeAnswer::Failing(DISP_E_MEMBERNOTFOUND),
+         [](TDispComponent& c) { (void)c.GetProperty(6); },
+         {}},
     };
     // An earlier call leaves its description in the record, which record-less calls keep.
     FServer->QueueAnswer(InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "earlier"));
@@ -382,7 +466,8 @@ TEST_F(DispComponentTest, RecordPassingCallsStartFromAnEmptyRecordAndReportOnlyT
 
 TEST_F(DispComponentTest, CallsWithoutTheRecordReportTheSCodeTheLastRecordPassingCallLeft)
 {
-    const std::string stale = R"(Exception: External software raised an exception, HResult = "80020009", Exception SCode = "800A03EC")";
+    const std::string stale =
+        R"(Exception: External software raised an exception, HResult = "80020009", Exception SCode = "800A03EC")";
     FServer->QueueAnswer(InvokeAnswer::RaisingException(static_cast<SCODE>(0x800A03EC), "kept"));
     (void)RaisedBy([&] { FComponent->PutProperty(242, OleVariant::FromInt32(1)); });
 
@@ -400,18 +485,33 @@ TEST_F(DispComponentTest, CallsWithoutTheRecordReportTheSCodeTheLastRecordPassin
 
     TDispComponent fresh(nullptr, FServer.Get());
     FServer->QueueAnswer(InvokeAnswer::Failing(DISP_E_EXCEPTION));
-    EXPECT_EQ(RaisedBy([&] { fresh.CallProcedure(302); }),
-              R"(Exception: External software raised an exception, HResult = "80020009", Exception SCode = "00000000")");
+    EXPECT_EQ(
+        RaisedBy([&] { fresh.CallProcedure(302); }),
+        R"(Exception: External software raised an exception, HResult = "80020009", Exception SCode = "00000000")");
 }
 
 TEST_F(DispComponentTest, InterfaceReadsHandOverExactlyOneReferenceOrRaiseForOtherKinds)
 {
     auto child = RecordingDispatch::Create();
     const std::vector<std::pair<const char*, std::function<ComPtr<IDispatch>(TDispComponent&)>>> reads{
-        {"GetProperty", [](TDispComponent& c) { ComPtr<IDispatch> out; c.GetProperty(572, out); return out; }},
+        {"GetProperty",
+         [](TDispComponent& c) {
+             ComPtr<IDispatch> out;
+             c.GetProperty(572, out);
+             return out;
+         }},
         {"GetProperty by name",
-         [](TDispComponent& c) { ComPtr<IDispatch> out; c.GetProperty(170, OleVariant::FromString("S"), out); return out; }},
-        {"GetProperty cell", [](TDispComponent& c) { ComPtr<IDispatch> out; c.GetProperty(238, 1, 1, out); return out; }},
+         [](TDispComponent& c) {
+             ComPtr<IDispatch> out;
+             c.GetProperty(170, OleVariant::FromString("S"), out);
+             return out;
+         }},
+        {"GetProperty cell",
+         [](TDispComponent& c) {
+             ComPtr<IDispatch> out;
+             c.GetProperty(238, 1, 1, out);
+             return out;
+         }},
         {"CallFunctionDisp", [](TDispComponent& c) { return c.CallFunctionDisp(181); }},
     };
     struct Result {
@@ -451,7 +551,8 @@ TEST_F(DispComponentTest, InterfaceReadsClearTheirOutputFirstAndReleaseWhatAFail
     // The three reads whose output is a parameter: it holds an object of the caller's before.
     const std::vector<std::pair<const char*, std::function<void(ComPtr<IDispatch>&)>>> outputReads{
         {"GetProperty", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(572, out); }},
-        {"GetProperty by name", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(170, OleVariant::FromString("S"), out); }},
+        {"GetProperty by name",
+         [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(170, OleVariant::FromString("S"), out); }},
         {"GetProperty cell", [&](ComPtr<IDispatch>& out) { FComponent->GetProperty(238, 1, 1, out); }},
     };
     struct Answer {
@@ -517,8 +618,9 @@ TEST_F(DispComponentTest, FunctionCallsWithArgumentsReadTheResultAsAnInterface)
 TEST_F(DispComponentTest, ValueReadsReturnWhateverKindTheServerGave)
 {
     auto child = RecordingDispatch::Create();
-    for (const RawVariant& value : {RawVariant::Empty(), RawVariant::Error(static_cast<SCODE>(0x800A07E7)), RawVariant::R8(10.0),
-                                    RawVariant::Text("=A1+10"), RawVariant::Dispatch(child.Get())}) {
+    for (const RawVariant& value :
+         {RawVariant::Empty(), RawVariant::Error(static_cast<SCODE>(0x800A07E7)), RawVariant::R8(10.0),
+          RawVariant::Text("=A1+10"), RawVariant::Dispatch(child.Get())}) {
         FServer->QueueAnswer(InvokeAnswer::Returning(value.Raw()));
         const OleVariant read = FComponent->GetProperty(6);
         EXPECT_EQ(read.Type(), value.Type());

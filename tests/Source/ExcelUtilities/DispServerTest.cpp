@@ -67,10 +67,7 @@ struct LogCapture {
         AddDiagnosticsObserver([this](const std::string& aLine) { Lines.push_back(aLine); });
 };
 
-bool StartsWith(const std::string& aText, const std::string& aPrefix)
-{
-    return aText.rfind(aPrefix, 0) == 0;
-}
+bool StartsWith(const std::string& aText, const std::string& aPrefix) { return aText.rfind(aPrefix, 0) == 0; }
 
 std::vector<DISPID> DispIdsOf(const RecordingDispatch& anObject)
 {
@@ -84,7 +81,9 @@ std::vector<DISPID> DispIdsOf(const RecordingDispatch& anObject)
 // see which came first across several objects.
 class OrderRecordingDispatch final : public quillmark::test::TestDispatchObject {
 public:
-    OrderRecordingDispatch(std::string aName, std::vector<std::string>& anEvents) : FName(std::move(aName)), FEvents(anEvents) {}
+    OrderRecordingDispatch(std::string aName, std::vector<std::string>& anEvents)
+        : FName(std::move(aName)), FEvents(anEvents)
+    {}
     // On the test's stack: the test's own reference is never given back.
     ~OrderRecordingDispatch() override = default;
 
@@ -292,7 +291,7 @@ TEST(ExcelApplication, DestructionSendsQuitBeforeAnyWrapperIsReleased)
         application.SetActive(true);
         application.GetWorkbooks()->Add();
     }
-    const std::vector<std::string> expected = {"application 572", "workbooks 181", "application 302",
+    const std::vector<std::string> expected = {"application 572",   "workbooks 181",      "application 302",
                                                "released workbook", "released workbooks", "released application"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(server.RefCount(), 1u);
@@ -362,9 +361,9 @@ TEST(DispServer, UnregisteredProgIdRaisesTheLookupErrorAndLeavesTheComponentCrea
         EXPECT_TRUE(FAILED(anError.ErrorCode()));
         EXPECT_EQ(anError.Message(), quillmark::ole::SystemErrorMessage(anError.ErrorCode()));
         // Beside the system's text: which ProgID was looked for, and in which prefix.
-        EXPECT_EQ(anError.Details(), (std::vector<TExceptionDetail>{
-                                         {"activation", "ProgID \"Excel.Application\" is not registered in " +
-                                                            prefix.Place()}}));
+        EXPECT_EQ(anError.Details(),
+                  (std::vector<TExceptionDetail>{
+                      {"activation", "ProgID \"Excel.Application\" is not registered in " + prefix.Place()}}));
     }
     EXPECT_FALSE(application.GetActive());
     EXPECT_EQ(application.GetDispatch(), nullptr);
@@ -375,10 +374,12 @@ TEST(DispServer, FailedCreationKeepsItsHResultAndRaisesWithIt)
 {
     const ScopedPrefix prefix;
     const CLSID missingClass = {0x1f2e3d4c, 0x5b6a, 0x4978, {0x86, 0x95, 0xa4, 0xb3, 0xc2, 0xd1, 0xe0, 0xf0}};
-    ASSERT_EQ(quillmark::ole::RegisterInprocServer(missingClass, "Quillmark.MissingModule", "/nonexistent/module.so"), S_OK);
+    ASSERT_EQ(quillmark::ole::RegisterInprocServer(missingClass, "Quillmark.MissingModule", "/nonexistent/module.so"),
+              S_OK);
 #ifdef _WIN32
     // A rooted path without a drive names the current drive.
-    const std::string registeredModule = std::filesystem::absolute("/nonexistent/module.so").lexically_normal().string();
+    const std::string registeredModule =
+        std::filesystem::absolute("/nonexistent/module.so").lexically_normal().string();
 #else
     const std::string registeredModule = "/nonexistent/module.so";
 #endif
@@ -394,11 +395,10 @@ TEST(DispServer, FailedCreationKeepsItsHResultAndRaisesWithIt)
         std::snprintf(expected, sizeof expected, "HResult = %08X", static_cast<unsigned>(server.GetHResult()));
         EXPECT_TRUE(FAILED(server.GetHResult()));
         EXPECT_EQ(anError.Message(), expected);
-        EXPECT_EQ(anError.Details(),
-                  (std::vector<TExceptionDetail>{
-                      {"activation", "ProgID \"Quillmark.MissingModule\" in " + prefix.Place() +
-                                         ": class {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F0}, module " + registeredModule +
-                                         ", which is missing"}}));
+        EXPECT_EQ(anError.Details(), (std::vector<TExceptionDetail>{
+                                         {"activation", "ProgID \"Quillmark.MissingModule\" in " + prefix.Place() +
+                                                            ": class {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F0}, module " +
+                                                            registeredModule + ", which is missing"}}));
     }
     EXPECT_FALSE(server.GetActive());
     EXPECT_EQ(server.GetDispatch(), nullptr);

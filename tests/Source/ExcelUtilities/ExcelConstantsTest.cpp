@@ -12,15 +12,9 @@
 
 namespace {
 
-std::span<const TExcelConstant> DialogRun()
-{
-    return std::span(ExcelConstants).first(ExcelDialogConstantCount);
-}
+std::span<const TExcelConstant> DialogRun() { return std::span(ExcelConstants).first(ExcelDialogConstantCount); }
 
-std::span<const TExcelConstant> OtherRun()
-{
-    return std::span(ExcelConstants).subspan(ExcelDialogConstantCount);
-}
+std::span<const TExcelConstant> OtherRun() { return std::span(ExcelConstants).subspan(ExcelDialogConstantCount); }
 
 std::map<std::string, LONG, std::less<>> ValuesByName()
 {
@@ -40,9 +34,9 @@ TEST(ExcelConstants, HasTwoRunsOfDistinctNames)
     EXPECT_EQ(ValuesByName().size(), 773u) << "a name is declared twice";
     for (const TExcelConstant& constant : ExcelConstants) {
         EXPECT_TRUE(constant.Name.starts_with("XL")) << constant.Name;
-        EXPECT_TRUE(std::all_of(constant.Name.begin(), constant.Name.end(),
-                                [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
-            << constant.Name;
+        EXPECT_TRUE(std::all_of(constant.Name.begin(), constant.Name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        })) << constant.Name;
     }
 }
 
@@ -59,8 +53,8 @@ TEST(ExcelConstants, DialogRunDescendsFrom492To1WithOneSharedValue)
         distinctValues.insert(dialogs[index].Value);
         if (index == 0)
             continue;
-        const bool sharedPair = dialogs[index - 1].Name == "XLDIALOGPROPERTIES" &&
-                                dialogs[index].Name == "XLDIALOGSUMMARYINFO";
+        const bool sharedPair =
+            dialogs[index - 1].Name == "XLDIALOGPROPERTIES" && dialogs[index].Name == "XLDIALOGSUMMARYINFO";
         if (sharedPair)
             EXPECT_EQ(dialogs[index].Value, dialogs[index - 1].Value);
         else
@@ -79,8 +73,8 @@ TEST(ExcelConstants, OtherRunIsReverseAlphabeticalWithDigitsBeforeLetters)
     for (std::size_t index = 1; index < others.size(); ++index)
         EXPECT_GT(others[index - 1].Name, others[index].Name) << "at " << others[index].Name;
 
-    const auto sheet = std::find_if(others.begin(), others.end(),
-                                    [](const TExcelConstant& c) { return c.Name == "XLDIALOGSHEET"; });
+    const auto sheet =
+        std::find_if(others.begin(), others.end(), [](const TExcelConstant& c) { return c.Name == "XLDIALOGSHEET"; });
     ASSERT_NE(sheet, others.end()) << "XLDIALOGSHEET is a sheet type, not a dialog identifier";
     EXPECT_EQ(sheet->Value, -4116);
 }
@@ -88,11 +82,12 @@ TEST(ExcelConstants, OtherRunIsReverseAlphabeticalWithDigitsBeforeLetters)
 TEST(ExcelConstants, ValuesSpanMinus4171To2042With75Negatives)
 {
     const auto others = OtherRun();
-    const auto negatives = std::count_if(others.begin(), others.end(), [](const TExcelConstant& c) { return c.Value < 0; });
+    const auto negatives =
+        std::count_if(others.begin(), others.end(), [](const TExcelConstant& c) { return c.Value < 0; });
     EXPECT_EQ(negatives, 75);
-    const auto [smallest, largest] = std::minmax_element(
-        ExcelConstants.begin(), ExcelConstants.end(),
-        [](const TExcelConstant& a, const TExcelConstant& b) { return a.Value < b.Value; });
+    const auto [smallest, largest] =
+        std::minmax_element(ExcelConstants.begin(), ExcelConstants.end(),
+                            [](const TExcelConstant& a, const TExcelConstant& b) { return a.Value < b.Value; });
     EXPECT_EQ(smallest->Name, "XLUPWARD");
     EXPECT_EQ(smallest->Value, -4171);
     EXPECT_EQ(largest->Name, "XLERRNA");

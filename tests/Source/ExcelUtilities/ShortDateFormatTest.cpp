@@ -12,22 +12,23 @@ TEST(ShortDateFormat, PosixFormatsBecomeWindowsPictures)
         const char* posix;
         const char* windows;
     } formats[] = {
-        {"%m/%d/%y", "MM/dd/yy"},             // the C locale
-        {"%m/%d/%Y", "MM/dd/yyyy"},           // en_US
-        {"%d.%m.%Y", "dd.MM.yyyy"},           // de_DE
+        {"%m/%d/%y", "MM/dd/yy"},   // the C locale
+        {"%m/%d/%Y", "MM/dd/yyyy"}, // en_US
+        {"%d.%m.%Y", "dd.MM.yyyy"}, // de_DE
         {"%Y-%m-%d", "yyyy-MM-dd"},
         {"%F", "yyyy-MM-dd"},
         {"%D", "MM/dd/yy"},
         {"%e-%b-%Y", "d-MMM-yyyy"},
-        {"%-d/%-m/%Y", "d/M/yyyy"},           // glibc's unpadded forms
+        {"%-d/%-m/%Y", "d/M/yyyy"}, // glibc's unpadded forms
         {"%a %d %B %Y", "ddd dd MMMM yyyy"},
-        {"%Ey/%Om/%Od", "yy/MM/dd"},          // alternative era and digits: the plain forms
+        {"%Ey/%Om/%Od", "yy/MM/dd"}, // alternative era and digits: the plain forms
         // ja_JP: the year, month and day each followed by its character
-        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88" "dd\xE6\x97\xA5"},
+        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
+                                                       "dd\xE6\x97\xA5"},
         {"%d de %B de %Y", "dd' de 'MMMM' de 'yyyy"}, // letters of the text are quoted
         {"it's %d", "'it''s 'dd"},
         {"%d%%", "dd%"},
-        {"%d %q", "dd' %q'"},                // no picture for %q: shown as written
+        {"%d %q", "dd' %q'"}, // no picture for %q: shown as written
         {"%", "%"},
     };
     for (const auto& f : formats)

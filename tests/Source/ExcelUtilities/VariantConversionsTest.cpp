@@ -165,7 +165,8 @@ TEST(VariantConversionsTest, FailuresRaiseTheirClassWithTheExactText)
 
 TEST(VariantConversionsTest, ValuesBeyondTheTargetRangeRaiseInsteadOfWrapping)
 {
-    for (const RawVariant& value : {RawVariant::R8(3e9), RawVariant::I8(1LL << 40), RawVariant::Text("99999999999"), RawVariant::Currency(1LL << 62)}) {
+    for (const RawVariant& value : {RawVariant::R8(3e9), RawVariant::I8(1LL << 40), RawVariant::Text("99999999999"),
+                                    RawVariant::Currency(1LL << 62)}) {
         try {
             ToInt32(value);
             ADD_FAILURE() << "no exception for kind " << value.Type();
@@ -284,8 +285,9 @@ std::string SystemShortDate(int aYear, unsigned aMonth, unsigned aDay)
     char text[128] = {};
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-y2k" // %x is the locale's own short date, whatever its year
-    const std::size_t length = user != static_cast<locale_t>(nullptr) ? strftime_l(text, sizeof text, "%x", &civil, user)
-                                                                       : std::strftime(text, sizeof text, "%x", &civil);
+    const std::size_t length = user != static_cast<locale_t>(nullptr)
+                                   ? strftime_l(text, sizeof text, "%x", &civil, user)
+                                   : std::strftime(text, sizeof text, "%x", &civil);
 #pragma GCC diagnostic pop
     if (user != static_cast<locale_t>(nullptr))
         freelocale(user);
@@ -309,8 +311,8 @@ TEST(VariantConversionsTest, DatesShowAsTheSystemShowsTheUsersShortDate)
         int year;
         unsigned month;
         unsigned day;
-    } days[] = {{36526.0, 2000, 1, 1}, {43832.5, 2020, 1, 2}, {45000.0, 2023, 3, 15}, {2958465.0, 9999, 12, 31},
-                {-109205.0, 1601, 1, 1}, {401.0, 1901, 2, 4}};
+    } days[] = {{36526.0, 2000, 1, 1},     {43832.5, 2020, 1, 2},   {45000.0, 2023, 3, 15},
+                {2958465.0, 9999, 12, 31}, {-109205.0, 1601, 1, 1}, {401.0, 1901, 2, 4}};
     for (const auto& d : days)
         EXPECT_EQ(VarToStr(RawVariant::Date(d.serial)), SystemShortDate(d.year, d.month, d.day))
             << d.year << "-" << d.month << "-" << d.day << " in " << RegionalShortDateFormat();
@@ -340,7 +342,8 @@ TEST(VariantConversionsTest, KindsWithoutTextFailButLogTextNamesThem)
     const OleVariant copied = grid;
     EXPECT_NE(copied.Raw().parray, grid.Raw().parray);
     EXPECT_EQ(VarToLogStr(copied), "Array of Variant");
-    EXPECT_EQ(VarToLogStr(RawVariant::Built(VT_ARRAY | VT_R8, [](VARIANT& v) { v.parray = SafeArrayCreateVector(VT_R8, 0, 4); })),
+    EXPECT_EQ(VarToLogStr(RawVariant::Built(VT_ARRAY | VT_R8,
+                                            [](VARIANT& v) { v.parray = SafeArrayCreateVector(VT_R8, 0, 4); })),
               "Array of Double");
     EXPECT_THROW(VarToStr(grid), EVariantError);
     EXPECT_EQ(VarToLogStr(RawVariant::Date(1e12)), "Date");

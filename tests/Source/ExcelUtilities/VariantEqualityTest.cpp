@@ -67,7 +67,8 @@ TEST(VariantEqualityTest, KindsWithoutAValueRaiseInvalidOperationEvenAgainstEmpt
         {RawVariant::Dispatch(object.Get()), RawVariant::Empty(), "Invalid variant operation Dispatch = Empty"},
         {RawVariant::Null(), RawVariant::Error(DISP_E_PARAMNOTFOUND), "Invalid variant operation Null = Error"},
         {RawVariant::I4(1), RawVariant::Unknown(object.Get()), "Invalid variant operation Integer = Unknown"},
-        {RawVariant::Built(VT_DECIMAL, [](VARIANT&) {}), RawVariant::R8(1), "Invalid variant operation Decimal = Double"},
+        {RawVariant::Built(VT_DECIMAL, [](VARIANT&) {}), RawVariant::R8(1),
+         "Invalid variant operation Decimal = Double"},
     };
     for (const Case& c : cases) {
         try {

@@ -17,49 +17,52 @@ std::atomic<long> gServerLocks{0};
 class CountedObject final : public quillmark::test::TestComObject<IUnknown> {};
 
 class CounterFactory final : public quillmark::test::TestComObject<IClassFactory> {
- public:
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override {
-    if (ppvObject == nullptr) {
-      return E_POINTER;
+public:
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override
+    {
+        if (ppvObject == nullptr) {
+            return E_POINTER;
+        }
+        *ppvObject = nullptr;
+        if (pUnkOuter != nullptr) {
+            return CLASS_E_NOAGGREGATION;
+        }
+        return quillmark::test::HandOutNew<CountedObject>(riid, ppvObject);
     }
-    *ppvObject = nullptr;
-    if (pUnkOuter != nullptr) {
-      return CLASS_E_NOAGGREGATION;
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
+    {
+        gServerLocks += fLock ? 1 : -1;
+        return S_OK;
     }
-    return quillmark::test::HandOutNew<CountedObject>(riid, ppvObject);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override {
-    gServerLocks += fLock ? 1 : -1;
-    return S_OK;
-  }
 };
 
-long LiveCountedObjects() {
-  return quillmark::test::LiveTestComObjects();  // the objects, and a factory while one is held
+long LiveCountedObjects()
+{
+    return quillmark::test::LiveTestComObjects(); // the objects, and a factory while one is held
 }
 
-}  // namespace
+} // namespace
 
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  if (ppv == nullptr) {
-    return E_POINTER;
-  }
-  *ppv = nullptr;
-  if (!(rclsid == kCounterClass)) {
-    return CLASS_E_CLASSNOTAVAILABLE;
-  }
-  return quillmark::test::HandOutNew<CounterFactory>(riid, ppv);
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (!(rclsid == kCounterClass)) {
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return quillmark::test::HandOutNew<CounterFactory>(riid, ppv);
 }
 
 STDAPI DllCanUnloadNow() { return LiveCountedObjects() == 0 && gServerLocks == 0 ? S_OK : S_FALSE; }
 
-STDAPI DllRegisterServer() {
-  return quillmark::ole::RegisterInprocServer(kCounterClass, kCounterProgId,
-                                              quillmark::ole::ModuleFileOf(&gServerLocks));
+STDAPI DllRegisterServer()
+{
+    return quillmark::ole::RegisterInprocServer(kCounterClass, kCounterProgId,
+                                                quillmark::ole::ModuleFileOf(&gServerLocks));
 }
 
-STDAPI DllUnregisterServer() {
-  return quillmark::ole::UnregisterInprocServer(kCounterClass, kCounterProgId);
-}
+STDAPI DllUnregisterServer() { return quillmark::ole::UnregisterInprocServer(kCounterClass, kCounterProgId); }
 
 extern "C" long TestCounterLiveObjects() { return LiveCountedObjects(); }

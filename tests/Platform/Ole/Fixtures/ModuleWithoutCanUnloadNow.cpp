@@ -2,9 +2,10 @@
 // offers no class) but no DllCanUnloadNow.
 #include "Platform/Ole/Ole.h"
 
-STDAPI DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv) {
-  if (ppv != nullptr) {
-    *ppv = nullptr;
-  }
-  return CLASS_E_CLASSNOTAVAILABLE;
+STDAPI DllGetClassObject(REFCLSID, REFIID, LPVOID* ppv)
+{
+    if (ppv != nullptr) {
+        *ppv = nullptr;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
