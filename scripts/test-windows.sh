@@ -12,7 +12,10 @@ jobs=${QUILLMARK_JOBS:-$(nproc)}
 wine_session=(bash "$top/scripts/wine-session.sh" "$top/build/mingw64/wine-prefix")
 "${wine_session[@]}" start
 trap '"${wine_session[@]}" stop' EXIT
-ctest --test-dir "$top/build/mingw64" --output-on-failure -j "$jobs" --timeout 120
+# A test program that Wine fails to start exits at once with nothing printed (seen once in a
+# fresh-clone run, on a test that passes everywhere else): each failed test gets one more try,
+# and a test that fails twice fails the step.
+ctest --test-dir "$top/build/mingw64" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2
 "$top/scripts/wine-program-check.sh"
 "${wine_session[@]}" stop
 trap - EXIT

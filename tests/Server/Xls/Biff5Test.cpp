@@ -312,8 +312,8 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
         ours.push_back(DisplayText(document.Value(0, {formula.row, formula.column})));
     EXPECT_EQ(ours, (std::vector<std::string>{"27", "60", "gro\xC3\x9F!", "18.5", "0", "TRUE", "#DIV/0!"}));
 
-    if (!fs::exists(test::kOffice))
-        GTEST_SKIP() << "LibreOffice is not installed";
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
     const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     test::WriteAll(folder / "formulas.xls", file);
