@@ -6,6 +6,7 @@
 #include "Server/Xls/FormulaTokens.h"
 
 #include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/CellEncodings.h"
 #include "Server/Xls/CodePage.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FileError.h"
@@ -35,30 +36,6 @@ constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
 [[noreturn]] void Biff5Damaged(const std::string& aDetail)
 {
     throw FileError("the Excel 5.0/95 workbook is damaged: " + aDetail);
-}
-
-double RkValue(std::uint32_t aRk)
-{
-    double value = 0;
-    if (aRk & 0x02)
-        value = static_cast<double>(static_cast<std::int32_t>(aRk) >> 2);
-    else
-        value = std::bit_cast<double>(static_cast<std::uint64_t>(aRk & 0xFFFFFFFC) << 32);
-    return (aRk & 0x01) ? value / 100.0 : value;
-}
-
-CellError ErrorOfCode(std::uint8_t aCode)
-{
-    switch (aCode) {
-    case 0x00:
-    case 0x07:
-    case 0x0F:
-    case 0x17:
-    case 0x1D:
-    case 0x24:
-    case 0x2A: return static_cast<CellError>(aCode);
-    default: return CellError::NA;
-    }
 }
 
 class Biff5Workbook {
@@ -288,7 +265,7 @@ private:
                 const auto [address, format] = header();
                 const std::uint8_t value = cursor.U8();
                 if (cursor.U8())
-                    aWorkbook.Put(aSheet, address, StoredCell::Error(ErrorOfCode(value), format));
+                    aWorkbook.Put(aSheet, address, StoredCell::Error(ErrorValue(value), format));
                 else
                     aWorkbook.Put(aSheet, address, StoredCell::Boolean(value != 0, format));
                 CountCell();
@@ -306,7 +283,7 @@ private:
                 } else if (GetU8(result, 0) == 1) {
                     cached = GetU8(result, 2) != 0;
                 } else if (GetU8(result, 0) == 2) {
-                    cached = ErrorOfCode(GetU8(result, 2));
+                    cached = ErrorValue(GetU8(result, 2));
                 }
                 cursor.Skip(2 + 4);
                 const std::uint16_t length = cursor.U16();

@@ -7,6 +7,7 @@
 #include "Server/Xls/SheetReader.h"
 
 #include "Server/Xls/ByteOrder.h"
+#include "Server/Xls/CellEncodings.h"
 #include "Server/Xls/Dimensions.h"
 #include "Server/Xls/FileError.h"
 #include "Server/Xls/SheetFormulas.h"
@@ -27,31 +28,6 @@ namespace {
 constexpr std::size_t kMaxMergedAreas = 65536;
 
 constexpr std::uint16_t kExpToken = 0x01;
-
-// Any other code (0x2B #GETTING_DATA among them) reads as #N/A, as LibreOffice reads it.
-CellError ErrorValue(std::uint8_t aCode)
-{
-    switch (aCode) {
-    case 0x00:
-    case 0x07:
-    case 0x0F:
-    case 0x17:
-    case 0x1D:
-    case 0x24:
-    case 0x2A: return static_cast<CellError>(aCode);
-    default: return CellError::NA;
-    }
-}
-
-double RkValue(std::uint32_t aRk)
-{
-    double value = 0;
-    if (aRk & 0x02)
-        value = static_cast<double>(static_cast<std::int32_t>(aRk) >> 2);
-    else
-        value = std::bit_cast<double>(static_cast<std::uint64_t>(aRk & 0xFFFFFFFC) << 32);
-    return (aRk & 0x01) ? value / 100.0 : value;
-}
 
 class SheetReader {
 public:
