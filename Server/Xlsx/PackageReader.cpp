@@ -4,6 +4,7 @@
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/RelativeTargets.h"
 #include "Server/Xlsx/WorkbookImport.h"
+#include "Server/Xlsx/StyleExtras.h"
 #include "Server/Xlsx/XlsxParts.h"
 #include "Server/Xlsx/ZipContents.h"
 #include "Server/Xlsx/ZipDirectory.h"
@@ -28,11 +29,12 @@ using orcus::spreadsheet::formula_grammar_t;
 void CheckPackage(std::string_view aBytes) { CheckZipContents(aBytes, ReadZipDirectory(aBytes)); }
 
 template <typename Filter>
-WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar)
+WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar,
+                            StyleExtras anExtras = {})
 {
     WorkbookData workbook;
     try {
-        WorkbookImport factory(workbook, aGrammar);
+        WorkbookImport factory(workbook, aGrammar, std::move(anExtras));
         Filter filter(&factory);
         filter.read_stream(aBytes);
     } catch (const PackageError&) {
@@ -160,7 +162,9 @@ WorkbookData ReadXlsx(std::string_view aBytes)
     const std::string_view package = relative.empty() ? aBytes : std::string_view(rewritten);
     if (!relative.empty())
         CheckPackage(package);
-    WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(package, formula_grammar_t::xlsx);
+    StyleExtras extras =
+        WithArchive(package, [](const orcus::zip_archive& anArchive) { return ReadStyleExtras(anArchive); });
+    WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(package, formula_grammar_t::xlsx, std::move(extras));
     AddXlsxParts(package, workbook);
     return workbook;
 }

@@ -2,15 +2,22 @@
 
 #include "Server/Workbook/BuiltInNumberFormats.h"
 #include "Server/Xlsx/OrcusColour.h"
+#include "Server/Xlsx/XlsxCellFormats.h"
 
 #include <algorithm>
 
 namespace wbs::xlsx {
 
 using orcus::spreadsheet::color_elem_t;
+using orcus::spreadsheet::border_direction_t;
+using orcus::spreadsheet::border_style_t;
 using orcus::spreadsheet::fill_pattern_t;
+using orcus::spreadsheet::underline_t;
+using orcus::spreadsheet::underline_type_t;
 
-StyleImport::StyleImport(WorkbookData& aWorkbook) : mWorkbook(aWorkbook) {}
+StyleImport::StyleImport(WorkbookData& aWorkbook, StyleExtras anExtras)
+    : mWorkbook(aWorkbook), mExtras(std::move(anExtras))
+{}
 
 void StyleImport::set_font_color(color_elem_t, color_elem_t aRed, color_elem_t aGreen, color_elem_t aBlue)
 {
@@ -19,8 +26,15 @@ void StyleImport::set_font_color(color_elem_t, color_elem_t aRed, color_elem_t a
 
 std::size_t StyleImport::commit_font()
 {
+    // An .ods underline may give only its type, single or double; an .xlsx one only its element.
+    const bool single = mFonts.size() < mExtras.singleUnderlines.size() && mExtras.singleUnderlines[mFonts.size()];
+    if (mUnderline == underline_t::none && (mUnderlineType != underline_type_t::none || single))
+        mUnderline = underline_t::single_line;
+    mFont.underline = UnderlineOf(mUnderline, mUnderlineType);
     mFonts.push_back(mFont);
     mFont = Font{};
+    mUnderline = underline_t::none;
+    mUnderlineType = underline_type_t::none;
     return mFonts.size() - 1;
 }
 
@@ -46,6 +60,39 @@ std::size_t StyleImport::commit_fill()
     mFills.push_back(mFill);
     mFill = Fill{};
     return mFills.size() - 1;
+}
+
+void StyleImport::set_border_style(border_direction_t aDirection, border_style_t aStyle)
+{
+    if (const auto edge = EdgeOf(aDirection))
+        mEdges[static_cast<std::size_t>(*edge)].style = aStyle;
+}
+
+void StyleImport::set_border_color(border_direction_t aDirection, color_elem_t, color_elem_t aRed, color_elem_t aGreen,
+                                   color_elem_t aBlue)
+{
+    if (const auto edge = EdgeOf(aDirection))
+        mEdges[static_cast<std::size_t>(*edge)].color = ColourOf(aRed, aGreen, aBlue);
+}
+
+void StyleImport::set_border_width(border_direction_t aDirection, double aWidth, orcus::length_unit_t aUnit)
+{
+    if (const auto edge = EdgeOf(aDirection))
+        mEdges[static_cast<std::size_t>(*edge)].widthPoints = PointsOf(aWidth, aUnit);
+}
+
+std::size_t StyleImport::commit_border()
+{
+    Border border;
+    for (std::size_t edge = 0; edge < kBorderEdges; ++edge) {
+        border[edge] = BorderLineOf(mEdges[edge].style, mEdges[edge].widthPoints);
+        // A line's colour; an edge without a line keeps the default one, as the .xls reader does.
+        if (border[edge].lineStyle != BorderLine{}.lineStyle)
+            border[edge].color = mEdges[edge].color;
+    }
+    mBorders.push_back(border);
+    mEdges = {};
+    return mBorders.size() - 1;
 }
 
 std::size_t StyleImport::commit_number_format()
@@ -95,6 +142,18 @@ std::size_t StyleImport::commit_cell_xf()
         format.interiorColor = fill.hasForeground || fill.solid ? fill.foreground : fill.background;
     }
     format.numberFormat = NumberFormatCode(mXf.numberFormat);
+    format.horizontalAlignment = HorizontalAlignmentOf(mXf.horizontal);
+    format.verticalAlignment = VerticalAlignmentOf(mXf.vertical);
+    if (mXf.border < mBorders.size())
+        format.borders = mBorders[mXf.border];
+    if (mFormatOfXf.size() < mExtras.cellFormats.size()) {
+        const XfAlignment& alignment = mExtras.cellFormats[mFormatOfXf.size()];
+        format.wrapText = alignment.wrapText;
+        if (alignment.fill)
+            format.horizontalAlignment = kFillAlignment;
+        if (alignment.centerAcrossSelection)
+            format.horizontalAlignment = kCenterAcrossSelection;
+    }
     // The file's first cell format is its default: it becomes the workbook's format 0.
     if (mFormatOfXf.empty()) {
         mWorkbook.fonts.assign(1, font);

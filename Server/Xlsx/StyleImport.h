@@ -1,13 +1,18 @@
 #pragma once
-// The styles of a package read through liborcus's import interface: fonts, fills and number
-// formats collected as they come, each cell format (xf) made a workbook format when committed.
-// Borders, alignment, protection and named cell styles are read and not kept.
+// The styles of a package read through liborcus's import interface: fonts, fills, borders and
+// number formats collected as they come, each cell format (xf) made a workbook format, with its
+// alignment, when committed. What the filter leaves out of an .xlsx cell format's alignment comes
+// from the styles part read by hand (StyleExtras). Protection, diagonal borders and named cell
+// styles are read and not kept.
 
 #include "Server/Workbook/WorkbookData.h"
+#include "Server/Xlsx/StyleExtras.h"
 
 #include <orcus/spreadsheet/import_interface.hpp>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +20,7 @@ namespace wbs::xlsx {
 
 class StyleImport final : public orcus::spreadsheet::iface::import_styles {
 public:
-    explicit StyleImport(WorkbookData& aWorkbook);
+    explicit StyleImport(WorkbookData& aWorkbook, StyleExtras anExtras = {});
 
     // The workbook format of a committed cell format; the default for one never committed.
     std::uint32_t FormatOfXf(std::size_t anXf) const;
@@ -25,10 +30,10 @@ public:
     void set_font_italic(bool anItalic) override { mFont.italic = anItalic; }
     void set_font_name(std::string_view aName) override { mFont.name = std::string(aName); }
     void set_font_size(double aPoints) override { mFont.sizePoints = aPoints; }
-    void set_font_underline(orcus::spreadsheet::underline_t) override {}
+    void set_font_underline(orcus::spreadsheet::underline_t aKind) override { mUnderline = aKind; }
     void set_font_underline_width(orcus::spreadsheet::underline_width_t) override {}
     void set_font_underline_mode(orcus::spreadsheet::underline_mode_t) override {}
-    void set_font_underline_type(orcus::spreadsheet::underline_type_t) override {}
+    void set_font_underline_type(orcus::spreadsheet::underline_type_t aType) override { mUnderlineType = aType; }
     void set_font_underline_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
                                   orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override
     {}
@@ -49,13 +54,14 @@ public:
     std::size_t commit_fill() override;
 
     void set_border_count(std::size_t) override {}
-    void set_border_style(orcus::spreadsheet::border_direction_t, orcus::spreadsheet::border_style_t) override {}
-    void set_border_color(orcus::spreadsheet::border_direction_t, orcus::spreadsheet::color_elem_t,
-                          orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
-                          orcus::spreadsheet::color_elem_t) override
-    {}
-    void set_border_width(orcus::spreadsheet::border_direction_t, double, orcus::length_unit_t) override {}
-    std::size_t commit_border() override { return mBorders++; }
+    void set_border_style(orcus::spreadsheet::border_direction_t aDirection,
+                          orcus::spreadsheet::border_style_t aStyle) override;
+    void set_border_color(orcus::spreadsheet::border_direction_t aDirection, orcus::spreadsheet::color_elem_t,
+                          orcus::spreadsheet::color_elem_t aRed, orcus::spreadsheet::color_elem_t aGreen,
+                          orcus::spreadsheet::color_elem_t aBlue) override;
+    void set_border_width(orcus::spreadsheet::border_direction_t aDirection, double aWidth,
+                          orcus::length_unit_t aUnit) override;
+    std::size_t commit_border() override;
 
     void set_cell_hidden(bool) override {}
     void set_cell_locked(bool) override {}
@@ -73,13 +79,19 @@ public:
     void set_dxf_count(std::size_t) override {}
     void set_xf_font(std::size_t aFont) override { mXf.font = aFont; }
     void set_xf_fill(std::size_t aFill) override { mXf.fill = aFill; }
-    void set_xf_border(std::size_t) override {}
+    void set_xf_border(std::size_t aBorder) override { mXf.border = aBorder; }
     void set_xf_protection(std::size_t) override {}
     void set_xf_number_format(std::size_t aNumberFormat) override { mXf.numberFormat = aNumberFormat; }
     void set_xf_style_xf(std::size_t) override {}
     void set_xf_apply_alignment(bool) override {}
-    void set_xf_horizontal_alignment(orcus::spreadsheet::hor_alignment_t) override {}
-    void set_xf_vertical_alignment(orcus::spreadsheet::ver_alignment_t) override {}
+    void set_xf_horizontal_alignment(orcus::spreadsheet::hor_alignment_t anAlignment) override
+    {
+        mXf.horizontal = anAlignment;
+    }
+    void set_xf_vertical_alignment(orcus::spreadsheet::ver_alignment_t anAlignment) override
+    {
+        mXf.vertical = anAlignment;
+    }
     std::size_t commit_cell_xf() override;
     std::size_t commit_cell_style_xf() override;
     std::size_t commit_dxf() override;
@@ -103,13 +115,25 @@ private:
         std::size_t font = 0;
         std::size_t fill = 0;
         std::size_t numberFormat = 0;
+        std::size_t border = SIZE_MAX;
+        orcus::spreadsheet::hor_alignment_t horizontal = orcus::spreadsheet::hor_alignment_t::unknown;
+        orcus::spreadsheet::ver_alignment_t vertical = orcus::spreadsheet::ver_alignment_t::unknown;
     };
+    // One edge as the filter gives it; its line is made when the border is committed.
+    struct Edge {
+        orcus::spreadsheet::border_style_t style = orcus::spreadsheet::border_style_t::none;
+        std::optional<double> widthPoints;
+        std::uint32_t color = 0;
+    };
+    using Border = std::array<BorderLine, kBorderEdges>;
 
     std::string NumberFormatCode(std::size_t aNumberFormat) const;
     std::uint32_t Intern(const CellFormat& aFormat, const Font& aFont);
 
     WorkbookData& mWorkbook;
     Font mFont;
+    orcus::spreadsheet::underline_t mUnderline = orcus::spreadsheet::underline_t::none;
+    orcus::spreadsheet::underline_type_t mUnderlineType = orcus::spreadsheet::underline_type_t::none;
     std::vector<Font> mFonts;
     Fill mFill;
     std::vector<Fill> mFills;
@@ -119,7 +143,9 @@ private:
     std::vector<std::string> mCodesByCommit;       // ods: by the order committed
     Xf mXf;
     std::vector<std::uint32_t> mFormatOfXf;
-    std::size_t mBorders = 0;
+    std::array<Edge, kBorderEdges> mEdges{};
+    std::vector<Border> mBorders;
+    StyleExtras mExtras; // .xlsx only
     std::size_t mProtections = 0;
     std::size_t mStyleXfs = 0;
     std::size_t mDxfs = 0;

@@ -14,8 +14,10 @@ namespace iface = orcus::spreadsheet::iface;
 // tabs) hold: a file naming more is refused rather than read into thousands of empty sheets.
 constexpr std::size_t kMaxSheets = 4096;
 
-WorkbookImport::WorkbookImport(WorkbookData& aWorkbook, formula_grammar_t aGrammar)
-    : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts), mStyles(aWorkbook),
+WorkbookImport::WorkbookImport(WorkbookData& aWorkbook, formula_grammar_t aGrammar,
+                               StyleExtras anExtras)
+    : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts),
+      mStyles(aWorkbook, std::move(anExtras)),
       mNames(aWorkbook, aGrammar, std::nullopt)
 {}
 

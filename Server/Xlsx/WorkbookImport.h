@@ -20,7 +20,9 @@ class WorkbookImport final : public orcus::spreadsheet::iface::import_factory,
                              private orcus::spreadsheet::iface::import_global_settings,
                              private orcus::spreadsheet::iface::import_reference_resolver {
 public:
-    WorkbookImport(WorkbookData& aWorkbook, orcus::spreadsheet::formula_grammar_t aGrammar);
+    // anExtras: what the .xlsx filter leaves out of the styles.
+    WorkbookImport(WorkbookData& aWorkbook, orcus::spreadsheet::formula_grammar_t aGrammar,
+                   StyleExtras anExtras = {});
 
     orcus::spreadsheet::iface::import_global_settings* get_global_settings() override { return this; }
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override { return &mStrings; }

@@ -7,6 +7,7 @@
 #include "Server/Xlsx/CachedResults.h"
 #include "Server/Xlsx/ForeignFormula.h"
 #include "Server/Xlsx/PackageError.h"
+#include "Server/Xlsx/XlsxCellFormats.h"
 
 #include <xlsxwriter.h>
 
@@ -132,7 +133,8 @@ private:
     {
         const Font& standard = mWorkbook.fonts.at(mWorkbook.formats.at(0).font);
         return aFont.name == standard.name && aFont.sizePoints == standard.sizePoints && !aFont.bold && !aFont.italic &&
-               aFont.color == 0 && !aFormat.hasInterior && IsGeneralFormat(aFormat.numberFormat);
+               aFont.color == 0 && !aFormat.hasInterior && IsGeneralFormat(aFormat.numberFormat) &&
+               !HasLayout(aFormat, aFont);
     }
 
     // The cell format's libxlsxwriter format, made on first use; none for the default one.
@@ -168,6 +170,7 @@ private:
         }
         if (!IsGeneralFormat(cellFormat.numberFormat))
             format_set_num_format(format, cellFormat.numberFormat.c_str());
+        WriteLayout(format, cellFormat, font);
         mFormats[anIndex] = format;
         return format;
     }
