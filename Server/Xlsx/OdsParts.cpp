@@ -80,6 +80,7 @@ public:
     std::map<std::string, bool> hiddenTables;      // table style -> hidden
     std::map<std::string, double> columnWidths;    // column style -> width in points
     std::map<std::string, double> rowHeights;      // row style -> height in points, unless optimal
+    std::set<std::string> wrappingStyles;          // cell styles wrapping their text
 
 private:
     void Start(const XmlElement& anElement)
@@ -96,6 +97,9 @@ private:
                 cellStyles[mCurrentStyle] = data;
         } else if (name == "table-properties" && !mCurrentStyle.empty()) {
             hiddenTables[mCurrentStyle] = Attribute(anElement, "display") == "false";
+        } else if (name == "table-cell-properties" && !mCurrentStyle.empty()) {
+            if (Attribute(anElement, "wrap-option") == "wrap")
+                wrappingStyles.insert(mCurrentStyle);
         } else if (name == "table-column-properties" && !mCurrentStyle.empty()) {
             if (const auto width = PointsOfLength(Attribute(anElement, "column-width")))
                 columnWidths[mCurrentStyle] = *width;
@@ -296,6 +300,7 @@ private:
         if (style.empty())
             style = ColumnStyle(mColumn);
         const std::string code = CodeOfStyle(style);
+        const bool wraps = mStyles.wrappingStyles.contains(style);
         std::optional<double> number;
         if (type == "time") {
             number = TimeOf(Attribute(anElement, "time-value"));
@@ -313,6 +318,8 @@ private:
                 const CellAddress cell{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
                 if (!code.empty())
                     Sheet().numberFormats[cell] = code;
+                if (wraps)
+                    Sheet().wrappedCells.insert(cell);
                 if (number)
                     Sheet().numbers[cell] = *number;
                 ++mRecorded;

@@ -1,7 +1,7 @@
 #pragma once
 // What an .ods package holds that liborcus 0.17's .ods filter does not report, read by hand from
 // content.xml and styles.xml with liborcus's zip and SAX readers: the cells' number formats (its
-// date, time, percentage, number and scientific styles made format codes), the values of time,
+// date, time, percentage, number and scientific styles made format codes) and wrapping, the values of time,
 // percentage and currency cells (which the filter leaves out), merged areas, hidden sheets,
 // hidden rows and columns, column widths and row heights, and comments.
 
@@ -22,6 +22,7 @@ struct OdsSheetParts {
     std::map<CellAddress, std::string> comments;
     std::map<CellAddress, std::string> numberFormats; // cells holding a value, by their style's code
     std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells
+    std::set<CellAddress> wrappedCells;               // cells holding a value, their style wrapping its text
     std::set<std::uint32_t> hiddenRows;               // collapsed or filtered out
     std::set<std::uint32_t> hiddenColumns;
     // liborcus 0.17 reports a repeated column's width once and every row's height, the

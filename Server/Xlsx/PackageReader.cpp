@@ -112,13 +112,14 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 aWorkbook.formulas[formula].result = std::monostate{};
 }
 
-// The cell's format with another number format: an existing workbook format, or a new one.
-std::uint32_t WithNumberFormat(WorkbookData& aWorkbook, std::uint32_t aFormat, const std::string& aCode)
+// The cell's format changed by aChange: an existing workbook format, or a new one.
+template <typename Change>
+std::uint32_t ChangedFormat(WorkbookData& aWorkbook, std::uint32_t aFormat, Change&& aChange)
 {
     CellFormat format = aFormat < aWorkbook.formats.size() ? aWorkbook.formats[aFormat] : aWorkbook.formats.front();
-    if (format.numberFormat == aCode)
+    aChange(format);
+    if (aFormat < aWorkbook.formats.size() && format == aWorkbook.formats[aFormat])
         return aFormat;
-    format.numberFormat = aCode;
     const auto found = std::ranges::find(aWorkbook.formats, format);
     if (found != aWorkbook.formats.end())
         return static_cast<std::uint32_t>(found - aWorkbook.formats.begin());
@@ -147,7 +148,14 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 aWorkbook.SetValue(sheet, cell, number); // cells the filter leaves out
         for (const auto& [cell, code] : part.numberFormats)
             if (const StoredCell* stored = data.cells.Find(cell))
-                aWorkbook.SetFormat(sheet, cell, WithNumberFormat(aWorkbook, stored->format, code));
+                aWorkbook.SetFormat(sheet, cell, ChangedFormat(aWorkbook, stored->format, [&](CellFormat& aFormat) {
+                                        aFormat.numberFormat = code;
+                                    }));
+        for (const CellAddress cell : part.wrappedCells)
+            if (const StoredCell* stored = data.cells.Find(cell))
+                aWorkbook.SetFormat(sheet, cell, ChangedFormat(aWorkbook, stored->format, [](CellFormat& aFormat) {
+                                        aFormat.wrapText = true;
+                                    }));
     }
 }
 

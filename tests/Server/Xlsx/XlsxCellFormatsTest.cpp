@@ -266,15 +266,15 @@ TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentWrappingBordersAndUnderlineOfLib
 }
 
 // The .ods filter hands over the alignment and the border lines (a solid line's weight by its
-// width); it does not report wrapping. (LibreOffice gives the first cell's style to its column,
-// whose default cell style the reader does not apply: the first row is not checked.)
+// width); wrapping is read by hand. (LibreOffice gives the first cell's style to its column, whose
+// default cell style the filter does not apply: the first row's alignment is not checked.)
 TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentAndBordersOfLibreOfficesOds)
 {
     if (!test::HasOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
     const WorkbookData read = xlsx::ReadOds(test::ReadAll(Written("ods")));
     ASSERT_EQ(read.CellAt(0, {1, 0}).value, CellValue(std::string("centred, wrapped")));
-    EXPECT_EQ(WithoutFont(FormatOf(read, 1)), Aligned(kCenter, kCenter));
+    EXPECT_EQ(WithoutFont(FormatOf(read, 1)), Aligned(kCenter, kCenter, true));
     const auto& borders = FormatOf(read, 2).borders;
     EXPECT_EQ(borders[static_cast<std::size_t>(BorderEdge::Left)], (BorderLine{kContinuous, kThin, 0x0000FF}));
     EXPECT_EQ(borders[static_cast<std::size_t>(BorderEdge::Top)], (BorderLine{kContinuous, kMedium, 0}));
