@@ -148,9 +148,9 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 aWorkbook.SetValue(sheet, cell, number); // cells the filter leaves out
         for (const auto& [cell, code] : part.numberFormats)
             if (const StoredCell* stored = data.cells.Find(cell))
-                aWorkbook.SetFormat(sheet, cell, ChangedFormat(aWorkbook, stored->format, [&](CellFormat& aFormat) {
-                                        aFormat.numberFormat = code;
-                                    }));
+                aWorkbook.SetFormat(sheet, cell,
+                                    ChangedFormat(aWorkbook, stored->format,
+                                                  [&code = code](CellFormat& aFormat) { aFormat.numberFormat = code; }));
         for (const CellAddress cell : part.wrappedCells)
             if (const StoredCell* stored = data.cells.Find(cell))
                 aWorkbook.SetFormat(sheet, cell, ChangedFormat(aWorkbook, stored->format, [](CellFormat& aFormat) {
