@@ -17,7 +17,8 @@ enum class DroppedKind : std::uint8_t {
     DataValidation,
     Macros,
     CellsOutsideTheSheet, // past 65,536 rows or 256 columns
-    Biff5Formulas,        // an Excel 5.0/95 file's formulas: their cells keep their results
+    Biff5Formulas,         // an Excel 5.0/95 file's formulas and names in forms not read: cells keep their results
+    Biff5ExternalFormulas, // ... referring to other workbooks
 };
 
 // "charts", "pivot tables", ...: the words a report line uses.
@@ -32,7 +33,10 @@ constexpr std::string_view DroppedKindText(DroppedKind aKind)
     case DroppedKind::Macros: return "macros";
     case DroppedKind::CellsOutsideTheSheet: return "cells past row 65536 or column IV";
     case DroppedKind::Biff5Formulas:
-        return "formulas of the Excel 5.0/95 file calling names or other workbooks, or shared (their cells keep their "
+        return "formulas and names of the Excel 5.0/95 file in forms not read (array formulas, tables, built-in names; "
+               "their cells keep their results)";
+    case DroppedKind::Biff5ExternalFormulas:
+        return "formulas and names of the Excel 5.0/95 file referring to other workbooks (their cells keep their "
                "results)";
     }
     return "content";

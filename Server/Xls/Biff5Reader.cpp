@@ -5,6 +5,7 @@
 #include "Server/Formula/Utf16Length.h"
 #include "Server/Xls/FormulaTokens.h"
 
+#include "Server/Xls/Biff5Links.h"
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/CellEncodings.h"
 #include "Server/Xls/CodePage.h"
@@ -14,6 +15,7 @@
 #include "Server/Xls/FormatMapping.h"
 #include "Server/Xls/RecordIds.h"
 #include "Server/Xls/RecordReader.h"
+#include "Server/Xls/SheetFormulas.h"
 #include "Server/Xls/SheetNames.h"
 #include "Server/Xls/WorkbookGlobals.h"
 
@@ -28,6 +30,14 @@ namespace wbs::xls {
 namespace {
 
 constexpr std::uint16_t kFilePass = 0x002F;
+constexpr std::uint16_t kTable = 0x0236;
+constexpr std::uint8_t kExpToken = 0x01; // the cell is part of the shared or array formula at a cell
+
+// A formula cell whose formula is another's, decided once the sheet is read.
+struct Undecided {
+    CellAddress address;
+    CellAddress owner; // the first cell of the shared formula's range
+};
 
 // The most cells a BIFF5 workbook is read into: the store's 16 bytes a cell stay within 256 MiB,
 // however many cells a file's MULBLANK records name in a few bytes each.
@@ -58,6 +68,8 @@ public:
             if (entry.isWorksheet)
                 workbook.sheets[workbook.AddSheet(repaired[named++])].hidden = entry.hidden;
         }
+        mLinks.Resolve(mGlobals.sheets);
+        mLinks.DefineNames(Context(std::nullopt), workbook);
         std::uint32_t index = 0;
         for (const SheetEntry& entry : mGlobals.sheets)
             if (entry.isWorksheet)
@@ -69,8 +81,6 @@ public:
         workbook.date1904 = mGlobals.date1904;
         for (const DroppedKind kind : mGlobals.dropped.Kinds())
             workbook.dropped.Add(kind);
-        if (mFormulas)
-            workbook.dropped.Add(DroppedKind::Biff5Formulas);
         return workbook;
     }
 
@@ -114,6 +124,9 @@ private:
                 break;
             }
             case rec::kBoundSheet: ReadBoundSheet(cursor); break;
+            case rec::kExternSheet: mLinks.ReadExternSheet(cursor, *mCodePage); break;
+            case rec::kExternName: mLinks.ReadExternName(cursor, *mCodePage); break;
+            case rec::kName: mLinks.ReadName(cursor, *mCodePage); break;
             case rec::kSst:
             case rec::kExtSst: Biff5Damaged("it claims Excel 5.0/95 and holds the shared strings of a later version");
             default: break;
@@ -187,6 +200,8 @@ private:
         if (!records.Next(record) || record.id != rec::kBof)
             Biff5Damaged("a sheet does not begin with a BOF record");
         std::optional<CellAddress> pendingString;
+        SheetFormulas shared(Context(aSheet));
+        std::vector<Undecided> undecided; // in file order
         int depth = 0; // charts and other objects embedded in the sheet have their own BOF ... EOF
         for (;;) {
             if (!records.Next(record))
@@ -198,7 +213,7 @@ private:
             }
             if (record.id == rec::kEof) {
                 if (depth == 0)
-                    return;
+                    return ResolveSharedFormulas(undecided, shared, aWorkbook, aSheet);
                 --depth;
                 continue;
             }
@@ -212,12 +227,11 @@ private:
             };
             const auto put = [&](CellAddress anAddress, const CellValue& aValue, std::uint32_t aFormat) {
                 CountCell();
-                if (std::holds_alternative<std::monostate>(aValue))
-                    aWorkbook.Put(aSheet, anAddress, StoredCell::Blank(aFormat));
-                else
-                    aWorkbook.SetCell(aSheet, anAddress, Cell{aValue, {}, aFormat});
+                PutValue(aWorkbook, aSheet, anAddress, aValue, aFormat);
             };
-            if (record.id != rec::kString)
+            // A formula's text result follows it, after the shared or array formula it may begin.
+            if (record.id != rec::kString && record.id != rec::kShrFmla && record.id != rec::kArray &&
+                record.id != kTable)
                 pendingString.reset();
             switch (record.id) {
             case rec::kLabelSst:
@@ -289,18 +303,38 @@ private:
                 const std::uint16_t length = cursor.U16();
                 const std::string_view tokens = cursor.Bytes(std::min<std::size_t>(length, cursor.Remaining()));
                 const std::string_view extra = cursor.Bytes(cursor.Remaining());
-                if (auto formula = tokens.size() == length ? FormulaOf(tokens, extra, address) : std::nullopt) {
-                    CountCell();
+                CountCell();
+                mOutcome = ReadOutcome{};
+                if (tokens.size() == length && tokens.size() >= 5 && tokens[0] == kExpToken) {
+                    // Part of a shared formula (or an array formula), decided once the sheet is read.
+                    aWorkbook.PutFormula(aSheet, address, StoredFormula{aSheet, address, {}, nullptr, std::move(cached)},
+                                         format);
+                    undecided.push_back(Undecided{address, CellAddress{GetU16(tokens, 1), GetU16(tokens, 3)}});
+                } else if (auto formula = tokens.size() == length ? FormulaOf(tokens, extra, address, aSheet)
+                                                                  : std::nullopt) {
                     aWorkbook.PutFormula(aSheet, address,
                                          StoredFormula{aSheet, address, std::move(formula->first),
                                                        std::move(formula->second), std::move(cached)},
                                          format);
                 } else {
-                    // Tokens not decoded here (names, other workbooks, shared formulas): the cell
+                    // Tokens not decoded here (other workbooks, array formulas ...): the cell
                     // keeps the result the file cached, and the workbook says so.
-                    mFormulas = true;
-                    put(address, cached, format);
+                    Undecoded(aWorkbook);
+                    PutValue(aWorkbook, aSheet, address, cached, format);
                 }
+                break;
+            }
+            case rec::kShrFmla: {
+                const std::uint16_t firstRow = cursor.U16();
+                const std::uint16_t lastRow = cursor.U16();
+                const std::uint8_t firstColumn = cursor.U8();
+                const std::uint8_t lastColumn = cursor.U8();
+                cursor.Skip(2);
+                const std::uint16_t length = cursor.U16();
+                const std::string_view tokens = cursor.Bytes(std::min<std::size_t>(length, cursor.Remaining()));
+                if (tokens.size() == length)
+                    shared.AddShared(CellAddress{firstRow, firstColumn}, CellAddress{lastRow, lastColumn}, tokens,
+                                     cursor.Bytes(cursor.Remaining()));
                 break;
             }
             case rec::kString:
@@ -340,17 +374,67 @@ private:
         }
     }
 
-    // A formula's text and tree from its BIFF5 tokens, or nothing when they are not decoded or
-    // their text is longer than a typed formula's.
-    std::optional<std::pair<std::string, std::shared_ptr<const formula::SyntaxTree>>>
-    FormulaOf(std::string_view aTokens, std::string_view anExtra, CellAddress aCell) const
+    static void PutValue(WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress anAddress,
+                         const CellValue& aValue, std::uint32_t aFormat)
+    {
+        if (std::holds_alternative<std::monostate>(aValue))
+            aWorkbook.Put(aSheet, anAddress, StoredCell::Blank(aFormat));
+        else
+            aWorkbook.SetCell(aSheet, anAddress, Cell{aValue, {}, aFormat});
+    }
+
+    // A formula the last read did not decode: the workbook says why it keeps the cell's result.
+    void Undecoded(WorkbookData& aWorkbook) const
+    {
+        aWorkbook.dropped.Add(mOutcome.otherWorkbook ? DroppedKind::Biff5ExternalFormulas : DroppedKind::Biff5Formulas);
+    }
+
+    // Cells of a shared formula take its tree moved to themselves; array formulas, tables and
+    // tokens not decoded keep their values. Latest first: when a file repeats a cell, its last
+    // record counts, and an earlier one finds the cell decided already.
+    void ResolveSharedFormulas(const std::vector<Undecided>& anUndecided, SheetFormulas& aShared,
+                               WorkbookData& aWorkbook, std::uint32_t aSheet)
+    {
+        for (auto cell = anUndecided.rbegin(); cell != anUndecided.rend(); ++cell) {
+            const StoredCell* stored = aWorkbook.sheets[aSheet].cells.Find(cell->address);
+            if (!stored || stored->kind != CellKind::Formula)
+                continue;
+            StoredFormula& formula = aWorkbook.formulas[stored->FormulaIndex()];
+            if (!formula.text.empty())
+                continue;
+            mOutcome = ReadOutcome{};
+            if (std::optional<FileFormula> read = aShared.SharedFormulaAt(cell->owner, cell->address)) {
+                formula.text = std::move(read->text);
+                formula.tree = std::move(read->tree);
+                continue;
+            }
+            Undecoded(aWorkbook);
+            PutValue(aWorkbook, aSheet, cell->address, CellValue(formula.result), stored->format);
+        }
+    }
+
+    // How this file's tokens are read in a formula of aSheet (none: in a workbook name's definition).
+    ReadContext Context(std::optional<std::uint32_t> aSheet)
     {
         ReadContext context;
-        context.baseRow = aCell.row;
-        context.baseColumn = aCell.column;
         context.biff5 = true;
         context.biff5Sheets = &mSheetPlaces;
         context.biff5Text = [this](std::string_view aBytes) { return mCodePage->ToUtf8(aBytes); };
+        context.links = &mLinks.Links();
+        context.formulaSheet = aSheet;
+        context.outcome = &mOutcome;
+        return context;
+    }
+
+    // A formula's text and tree from its BIFF5 tokens, or nothing when they are not decoded or
+    // their text is longer than a typed formula's.
+    std::optional<std::pair<std::string, std::shared_ptr<const formula::SyntaxTree>>>
+    FormulaOf(std::string_view aTokens, std::string_view anExtra, CellAddress aCell, std::uint32_t aSheet)
+    {
+        ReadContext context = Context(aSheet);
+        context.baseRow = aCell.row;
+        context.baseColumn = aCell.column;
+        mOutcome = ReadOutcome{};
         std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(aTokens, anExtra, context);
         if (!tree)
             return std::nullopt;
@@ -364,7 +448,8 @@ private:
     std::vector<std::string> mSheetPlaces; // every sheet's name by its place, empty for those not kept
     Globals mGlobals;
     std::unique_ptr<CodePageText> mCodePage = std::make_unique<CodePageText>(1252);
-    bool mFormulas = false;
+    Biff5Links mLinks;
+    ReadOutcome mOutcome; // what stopped the latest formula's read
     std::uint64_t mCells = 0;
 };
 

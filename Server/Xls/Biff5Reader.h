@@ -5,10 +5,11 @@
 //
 // What differs from BIFF8: texts are 8-bit in the file's code page, with no shared strings (cells
 // are LABEL records); cell formats and the sheet list have their own layouts. Formulas' tokens
-// take BIFF5's forms (references, 3-D references by sheet place, texts in the code page), which
-// the token reader decodes into the same trees; a formula it does not decode (a defined name,
-// another workbook, a shared formula) keeps the result the file cached, and the workbook says
-// so in its dropped content.
+// take BIFF5's forms (references, 3-D references by sheet place, names through EXTERNSHEET
+// records, texts in the code page), which the token reader decodes into the same trees; defined
+// names (Biff5Links.h) become the workbook's, shared formulas each cell's own. A formula it does
+// not decode (another workbook's cells or names, an array formula, a table) keeps the result the
+// file cached, and the workbook says so in its dropped content.
 
 #include "Server/Workbook/WorkbookData.h"
 

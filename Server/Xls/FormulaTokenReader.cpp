@@ -13,6 +13,7 @@
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/Utf16.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -300,8 +301,8 @@ private:
     }
 
     // BIFF5's 3-D reference: a negative EXTERNSHEET index for this workbook's own sheets, eight
-    // unused bytes, then the first and last sheets by their places; another workbook's, or a
-    // deleted sheet's (-1), is not decoded.
+    // unused bytes, then the first and last sheets by their places (-1 for a deleted sheet); a
+    // positive index names another workbook's, which is not decoded.
     bool ThreeDBiff5(std::uint8_t aBase)
     {
         const auto entry = static_cast<std::int16_t>(mTokens.U16());
@@ -309,7 +310,11 @@ private:
         const std::uint16_t first = mTokens.U16();
         const std::uint16_t last = mTokens.U16();
         const std::vector<std::string>* names = mContext.biff5Sheets;
-        if (entry >= 0 || !names || first >= names->size() || last >= names->size() || (*names)[first].empty() ||
+        if (entry > 0)
+            return OtherWorkbook();
+        if (entry < 0 && first == FormulaLinks::kDeletedSheet && last == FormulaLinks::kDeletedSheet)
+            return DeletedSheetReference(aBase);
+        if (entry == 0 || !names || first >= names->size() || last >= names->size() || (*names)[first].empty() ||
             (*names)[last].empty())
             return false;
         std::vector<std::string> sheets{(*names)[first]};
@@ -357,17 +362,24 @@ private:
     bool DeletedSheetReference(std::uint8_t aBase)
     {
         if (aBase == 0x3C || aBase == 0x3D) {
-            mTokens.Skip(aBase == 0x3C ? 4 : 8);
+            mTokens.Skip(aBase == 0x3C ? (mContext.biff5 ? 3 : 4) : (mContext.biff5 ? 6 : 8));
             return Leaf(NodeKind::Error, CellError::Ref);
         }
         return aBase == 0x3A ? CellReference({}, mContext.sharedFormula, true)
                              : AreaReference({}, mContext.sharedFormula, true);
     }
 
+    bool OtherWorkbook() const
+    {
+        if (mContext.outcome)
+            mContext.outcome->otherWorkbook = true;
+        return false;
+    }
+
     bool ExternalName()
     {
         if (mContext.biff5)
-            return false; // BIFF5's external names are not decoded
+            return ExternalNameBiff5();
         const std::uint16_t entry = mTokens.U16();
         const std::uint16_t number = mTokens.U16();
         mTokens.Skip(2);
@@ -379,19 +391,56 @@ private:
         return PushCallName(names[number - 1]);
     }
 
+    // BIFF5's tNameX: an EXTERNSHEET index, negative for this workbook (the number is then a
+    // NAME record's), positive for an EXTERNSHEET record naming an add-in or another workbook
+    // (the number is then one of its EXTERNNAME records).
+    bool ExternalNameBiff5()
+    {
+        const auto entry = static_cast<std::int16_t>(mTokens.U16());
+        mTokens.Skip(8);
+        const std::uint16_t number = mTokens.U16();
+        mTokens.Skip(12);
+        if (mTokens.Failed() || entry == 0)
+            return false;
+        if (entry < 0)
+            return NameByNumber(number);
+        const std::size_t record = static_cast<std::size_t>(entry) - 1;
+        if (!mContext.links || record >= mContext.links->addInNames.size() ||
+            mContext.links->addInNames[record].empty())
+            return OtherWorkbook();
+        const std::vector<std::string>& names = mContext.links->addInNames[record];
+        if (number == 0 || number > names.size())
+            return false;
+        return PushCallName(names[number - 1]);
+    }
+
     bool DefinedName()
     {
-        if (mContext.biff5)
-            return false; // BIFF5's NAME records are not read
         const std::uint16_t number = mTokens.U16();
-        mTokens.Skip(2);
-        if (!mContext.links || number == 0 || number > mContext.links->names.size())
+        mTokens.Skip(mContext.biff5 ? 12 : 2);
+        return !mTokens.Failed() && NameByNumber(number);
+    }
+
+    // The NAME record of that number: a function's name before its arguments, or a defined name
+    // where its text means this record in the formula's sheet.
+    bool NameByNumber(std::uint16_t aNumber)
+    {
+        if (!mContext.links || aNumber == 0 || aNumber > mContext.links->names.size())
             return false;
-        const FileName& name = mContext.links->names[number - 1];
+        const FileName& name = mContext.links->names[aNumber - 1];
+        if (mContext.outcome)
+            mContext.outcome->namesUsed.push_back(aNumber);
         if (name.isFunction)
             return PushCallName(name.name);
         if (name.name.empty())
-            return false;                       // a built-in name (Print_Area and the like): the model keeps none
+            return false; // a built-in name (Print_Area and the like): the model keeps none
+        if (aNumber <= mContext.links->nameScopes.size()) {
+            const NameScope& scope = mContext.links->nameScopes[aNumber - 1];
+            if (scope.sheet ? scope.sheet != mContext.formulaSheet
+                            : mContext.formulaSheet &&
+                                  std::ranges::binary_search(scope.sheetsWithTheirOwn, *mContext.formulaSheet))
+                return false; // another sheet's own name, or one this sheet's own hides: no text says it
+        }
         return Leaf(NodeKind::Name, name.name); // the workbook's defined names keep their definitions
     }
 

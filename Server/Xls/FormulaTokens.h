@@ -85,6 +85,13 @@ struct FileName {
     bool isUndefined = false; // a name without a definition (or defined as #NAME?)
 };
 
+// Where a name's text means its record: a sheet's own name only in that sheet's formulas; the
+// workbook's name in formulas of every sheet but those with an own name of the same text.
+struct NameScope {
+    std::optional<std::uint32_t> sheet;            // the model's sheet; UINT32_MAX for one it does not keep
+    std::vector<std::uint32_t> sheetsWithTheirOwn; // sorted
+};
+
 struct FileLinks {
     // This workbook's sheets an EXTERNSHEET entry names (one, or the first and last of a 3-D
     // range); empty for entries naming other workbooks, deleted sheets or sheets the model skips.
@@ -94,6 +101,15 @@ struct FileLinks {
     // Whether an EXTERNSHEET entry names a sheet of this workbook that was deleted ("#REF!A1").
     std::vector<bool> deletedSheets;
     std::vector<FileName> names; // by NAME number - 1
+    // Beside names, for files whose tokens call names of either scope by number (Excel 5.0/95);
+    // empty when the formulas' sheets do not matter.
+    std::vector<NameScope> nameScopes;
+};
+
+// What stopped a read, for the caller to say what it dropped.
+struct ReadOutcome {
+    bool otherWorkbook = false;            // a reference to another workbook's cells or names
+    std::vector<std::uint16_t> namesUsed; // the NAME numbers the tokens call, in order
 };
 
 struct ReadContext {
@@ -106,10 +122,16 @@ struct ReadContext {
     // An Excel 5.0/95 formula (BIFF5): its references, 3-D references, names and texts take their
     // older forms. Its 3-D references name sheets by their place among all the file's sheets
     // (biff5Sheets, empty names for sheets the model does not keep); its texts are in the file's
-    // code page (biff5Text makes them UTF-8). Its names are not decoded.
+    // code page (biff5Text makes them UTF-8). Its names (tName, and tNameX of this workbook)
+    // are NAME records by number; a tNameX of another EXTERNSHEET is an add-in function by its
+    // EXTERNNAME number (links->addInNames, by EXTERNSHEET record) or another workbook's name.
     bool biff5 = false;
     const std::vector<std::string>* biff5Sheets = nullptr;
     std::function<std::string(std::string_view)> biff5Text;
+    // The model's sheet whose formula (or own name's definition) the tokens are, for the scope
+    // of the names they call.
+    std::optional<std::uint32_t> formulaSheet;
+    ReadOutcome* outcome = nullptr; // filled when given
 };
 
 // The tree of a token array, or nothing for tokens this layer does not decode (built-in names,

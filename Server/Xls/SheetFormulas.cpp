@@ -25,8 +25,7 @@ std::optional<FileFormula> FormulaOf(const formula::SyntaxTree& aTree)
 std::optional<FileFormula> SheetFormulas::CellFormula(CellAddress aCell, std::string_view aTokens,
                                                       std::string_view anExtra) const
 {
-    ReadContext context;
-    context.links = &mLinks;
+    ReadContext context = mContext;
     context.baseRow = aCell.row;
     context.baseColumn = aCell.column;
     std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(aTokens, anExtra, context);
@@ -50,8 +49,7 @@ std::optional<FileFormula> SheetFormulas::SharedFormulaAt(CellAddress anOwner, C
         aCell.column > shared.last.column)
         return std::nullopt;
     if (!shared.read) { // read once for the whole range
-        ReadContext context;
-        context.links = &mLinks;
+        ReadContext context = mContext;
         context.sharedFormula = true;
         shared.tree = ReadFormulaTokens(shared.tokens, shared.extra, context);
         shared.read = true;

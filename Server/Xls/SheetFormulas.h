@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wbs::xls {
 
@@ -22,7 +23,10 @@ struct FileFormula {
 
 class SheetFormulas {
 public:
-    explicit SheetFormulas(const FileLinks& aLinks) : mLinks(aLinks) {}
+    explicit SheetFormulas(const FileLinks& aLinks) { mContext.links = &aLinks; }
+    // Formulas whose tokens are read in aContext (an Excel 5.0/95 file's forms, the sheet for
+    // names); its base cell and shared flag are set here for each formula.
+    explicit SheetFormulas(ReadContext aContext) : mContext(std::move(aContext)) {}
 
     // The formula a FORMULA record's tokens and extra data stand for; nothing for tokens this
     // layer does not decode, or that break the rules of a typed formula.
@@ -45,7 +49,7 @@ private:
         std::optional<formula::SyntaxTree> tree; // relative parts as distances from A1
     };
 
-    const FileLinks& mLinks;
+    ReadContext mContext;
     std::map<CellAddress, Shared> mShared; // by the range's first cell
 };
 

@@ -8,6 +8,7 @@
 
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/XlsFile.h"
+#include "tests/Server/Xls/Biff5Builder.h"
 #include "tests/Server/Xls/BiffBuilder.h"
 
 #include <cstdint>
@@ -69,6 +70,32 @@ std::string SharedFormulaFile()
                         LinkRecords(2, {"EDATE"}, {{0, 1, 1}, {1, 0xFFFE, 0xFFFE}}));
 }
 
+// An Excel 5.0/95 file with what its formulas point through: a sheet's own name and the
+// workbook's (=Rate*A1, where Rate is Sheet1!$A$1*2), an add-in's function, another workbook's
+// sheet, and a shared formula (=A1*Rate filled down B1:B2).
+std::string Biff5NamesFile()
+{
+    using namespace wbs::test;
+    using namespace std::string_literals;
+    const std::string rate = "\x3A\xFF\xFF"s + std::string(8, '\0') + "\x00\x00\x00\x00\x00\x00\x00"s +
+                             "\x1E\x02\x00\x05"s;
+    const std::string name = "\x43\x01\x00"s + std::string(12, '\0');
+    std::string links = Biff5ExternSheet('\x01', "\x01Other.xls\x03Sheet1"s) + Biff5ExternSheet('\x3A', "");
+    links += Biff5Record(0x0023, std::string(6, '\0') + "\x05EDATE"s);
+    links += Biff5Name("Rate", rate) + Biff5Name("Local", "\x1E\x05\x00"s, 1) + Biff5Name("\x06"s, rate, 1, 1, 0x20);
+    return Biff5File(1252, false, {{"Sheet1", false, [&](Biff5Stream& aStream) {
+                                        aStream.Number(0, 0, 4.0);
+                                        aStream.Formula(0, 1, 1.0, {}, "\x01\x00\x00\x01\x00"s);
+                                        std::string shared = BiffBytes({0, 0, 1, 0, 1, 1, 0, 0, 18, 0});
+                                        aStream.Record(0x04BC, shared + "\x2C\x00\xC0\xFF"s + name + "\x05"s);
+                                        aStream.Formula(1, 1, 1.0, {}, "\x01\x00\x00\x01\x00"s);
+                                        aStream.Formula(2, 1, 1.0, {}, name + "\x44\x00\xC0\x00\x05"s);
+                                        aStream.Formula(3, 1, 1.0, {}, "\x5A\x03\x00"s + std::string(12, '\0') +
+                                                                           "\x00\x00\x00"s);
+                                    }}},
+                     links);
+}
+
 void WriteSeeds(const std::filesystem::path& aFolder)
 {
     int number = 0;
@@ -76,6 +103,7 @@ void WriteSeeds(const std::filesystem::path& aFolder)
         std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << WriteXls(workbook);
     }
     std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << SharedFormulaFile();
+    std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << Biff5NamesFile();
 }
 
 } // namespace

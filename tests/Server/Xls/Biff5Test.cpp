@@ -1,8 +1,8 @@
 // Excel 5.0/95 workbooks (BIFF5), made here by a small generator of their records: read with their
-// code page's texts, formats, fills, hidden sheets and the date system, their formulas decoded and
-// recalculated as LibreOffice calculates them (one calling a name keeping its result, named as
-// dropped), written back as Excel 97-2003; python3-xlrd reads the generated files too, which
-// checks the generator itself.
+// code page's texts, formats, fills, hidden sheets and the date system, their formulas, defined
+// names and shared formulas decoded and recalculated as LibreOffice calculates them (what refers
+// to another workbook keeping its result, named as dropped), written back as Excel 97-2003;
+// python3-xlrd reads the generated files too, which checks the generator itself.
 
 #include "Server/Model/WorkbookDocument.h"
 #include "Server/Workbook/CellText.h"
@@ -10,6 +10,7 @@
 #include "Server/Xls/ByteOrder.h"
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/XlsFile.h"
+#include "tests/Server/Xls/Biff5Builder.h"
 #include "tests/Server/Xlsx/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,188 +23,29 @@ namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
-using xls::PutU16;
-using xls::PutU32;
-using xls::PutU8;
-
-void PutF64(std::string& anOut, double aValue)
+// What LibreOffice shows in the first sheet of the file, converted to comma-separated text: the
+// fields of each line.
+std::vector<std::vector<std::string>> OfficeShows(const std::string& aFile, const std::string& aName)
 {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &aValue, sizeof bits);
-    PutU32(anOut, static_cast<std::uint32_t>(bits));
-    PutU32(anOut, static_cast<std::uint32_t>(bits >> 32));
-}
-
-// The records of one BIFF5 workbook stream, in the order the format wants them.
-class Biff5Stream {
-public:
-    void Record(std::uint16_t anId, const std::string& aBody)
-    {
-        PutU16(mBytes, anId);
-        PutU16(mBytes, static_cast<std::uint16_t>(aBody.size()));
-        mBytes += aBody;
+    const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    test::WriteAll(folder / (aName + ".xls"), aFile);
+    const test::Outcome outcome = test::RunCommand(
+        std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+        (folder / "profile").string() + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+        test::Quoted(folder) + " " + test::Quoted(folder / (aName + ".xls")));
+    const std::string csv = test::ReadAll(folder / (aName + ".csv"));
+    fs::remove_all(folder);
+    EXPECT_FALSE(csv.empty()) << outcome.output;
+    std::vector<std::vector<std::string>> shown;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        shown.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            shown.back().push_back(field);
     }
-    std::size_t Size() const { return mBytes.size(); }
-    std::string& Bytes() { return mBytes; }
-
-    void Bof(std::uint16_t aType)
-    {
-        std::string body;
-        PutU16(body, 0x0500);
-        PutU16(body, aType);
-        PutU16(body, 0x0DBB);
-        PutU16(body, 0x07CC);
-        Record(0x0809, body);
-    }
-    void Font(const std::string& aName, std::uint16_t aTwips, bool aBold)
-    {
-        std::string body;
-        PutU16(body, aTwips);
-        PutU16(body, 0);
-        PutU16(body, 0x7FFF);
-        PutU16(body, aBold ? 700 : 400);
-        PutU16(body, 0);
-        body.append(4, '\0');
-        PutU8(body, static_cast<std::uint8_t>(aName.size()));
-        Record(0x0031, body + aName);
-    }
-    void Format(std::uint16_t aNumber, const std::string& aCode)
-    {
-        std::string body;
-        PutU16(body, aNumber);
-        PutU8(body, static_cast<std::uint8_t>(aCode.size()));
-        Record(0x041E, body + aCode);
-    }
-    void Xf(bool aStyle, std::uint16_t aNumberFormat, std::uint8_t aPattern, std::uint8_t aColour)
-    {
-        std::string body;
-        PutU16(body, 0);
-        PutU16(body, aNumberFormat);
-        PutU16(body, aStyle ? 0xFFF5 : 0x0001);
-        PutU8(body, 0x20);
-        PutU8(body, 0);
-        PutU32(body, std::uint32_t{aColour} | (std::uint32_t{aPattern} << 16) | (0x41u << 7));
-        PutU32(body, 0);
-        Record(0x00E0, body);
-    }
-    // The stream position of its offset field, to fill in once the sheet's place is known.
-    std::size_t BoundSheet(const std::string& aName, bool aHidden)
-    {
-        std::string body;
-        PutU32(body, 0);
-        PutU8(body, aHidden ? 1 : 0);
-        PutU8(body, 0);
-        PutU8(body, static_cast<std::uint8_t>(aName.size()));
-        const std::size_t field = mBytes.size() + 4;
-        Record(0x0085, body + aName);
-        return field;
-    }
-    void Header(std::string& aBody, std::uint16_t aRow, std::uint16_t aColumn, std::uint16_t anXf)
-    {
-        PutU16(aBody, aRow);
-        PutU16(aBody, aColumn);
-        PutU16(aBody, anXf);
-    }
-    void Label(std::uint16_t aRow, std::uint16_t aColumn, const std::string& aBytes, std::uint16_t anXf = 15)
-    {
-        std::string body;
-        Header(body, aRow, aColumn, anXf);
-        PutU16(body, static_cast<std::uint16_t>(aBytes.size()));
-        Record(0x0204, body + aBytes);
-    }
-    void Number(std::uint16_t aRow, std::uint16_t aColumn, double aValue, std::uint16_t anXf = 15)
-    {
-        std::string body;
-        Header(body, aRow, aColumn, anXf);
-        PutF64(body, aValue);
-        Record(0x0203, body);
-    }
-    void BoolErr(std::uint16_t aRow, std::uint16_t aColumn, std::uint8_t aValue, bool anError)
-    {
-        std::string body;
-        Header(body, aRow, aColumn, 15);
-        PutU8(body, aValue);
-        PutU8(body, anError ? 1 : 0);
-        Record(0x0205, body);
-    }
-    // A formula with its cached result: a number, or a text given in a STRING record after it.
-    void Formula(std::uint16_t aRow, std::uint16_t aColumn, std::optional<double> aNumber,
-                 const std::string& aText = {},
-                 const std::string& aTokens = std::string("\x1E\x02\x00", 3)) // tInt 2, whatever the result says
-    {
-        std::string body;
-        Header(body, aRow, aColumn, 15);
-        if (aNumber) {
-            PutF64(body, *aNumber);
-        } else {
-            body.append(6, '\0');
-            PutU16(body, 0xFFFF);
-        }
-        PutU16(body, 0);
-        PutU32(body, 0);
-        PutU16(body, static_cast<std::uint16_t>(aTokens.size()));
-        Record(0x0006, body + aTokens);
-        if (!aNumber) {
-            std::string text;
-            PutU16(text, static_cast<std::uint16_t>(aText.size()));
-            Record(0x0207, text + aText);
-        }
-    }
-    void U16Record(std::uint16_t anId, std::uint16_t aValue)
-    {
-        std::string body;
-        PutU16(body, aValue);
-        Record(anId, body);
-    }
-
-private:
-    std::string mBytes;
-};
-
-struct Biff5Sheet {
-    std::string name;
-    bool hidden = false;
-    std::function<void(Biff5Stream&)> cells;
-};
-
-// A compound file holding the stream under Excel 5.0/95's name, "Book".
-std::string Biff5File(std::uint16_t aCodePage, bool aDate1904, const std::vector<Biff5Sheet>& aSheets)
-{
-    Biff5Stream stream;
-    stream.Bof(0x0005);
-    stream.U16Record(0x0042, aCodePage);
-    stream.U16Record(0x0022, aDate1904 ? 1 : 0);
-    for (int i = 0; i < 4; ++i)
-        stream.Font("Arial", 200, false);
-    stream.Font("Courier New", 280, true);
-    stream.Format(164, "#,##0.000 \"kg\"");
-    for (int i = 0; i < 15; ++i)
-        stream.Xf(true, 0, 0, 0);
-    stream.Xf(false, 0, 0, 0);    // 15: the default cell format
-    stream.Xf(false, 164, 1, 10); // 16: the own number format on a solid red fill
-    stream.Xf(false, 14, 0, 0);   // 17: the built-in date format
-    std::vector<std::size_t> offsetFields;
-    for (const Biff5Sheet& sheet : aSheets)
-        offsetFields.push_back(stream.BoundSheet(sheet.name, sheet.hidden));
-    // EXTERNCOUNT, then an EXTERNSHEET for each sheet of this workbook (3-D references' -1, -2...).
-    std::string count;
-    PutU16(count, static_cast<std::uint16_t>(aSheets.size()));
-    stream.Record(0x0016, count);
-    for (const Biff5Sheet& sheet : aSheets)
-        stream.Record(0x0017, std::string(1, static_cast<char>(sheet.name.size() + 1)) + "\x03" + sheet.name);
-    stream.Record(0x000A, {});
-    for (std::size_t i = 0; i < aSheets.size(); ++i) {
-        xls::SetU32At(stream.Bytes(), offsetFields[i], static_cast<std::uint32_t>(stream.Size()));
-        stream.Bof(0x0010);
-        aSheets[i].cells(stream);
-        stream.Record(0x000A, {});
-    }
-    std::string file = xls::WriteWorkbookCompoundFile(stream.Bytes());
-    const std::string name("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
-    const std::size_t entry = file.rfind(name);
-    file.replace(entry, 16, std::string("B\0o\0o\0k\0\0\0\0\0\0\0\0\0", 16));
-    xls::SetU16At(file, entry + 64, 10);
-    return file;
+    return shown;
 }
 
 std::vector<Biff5Sheet> SampleSheets()
@@ -253,7 +95,7 @@ TEST(Biff5, ReadsTextsInTheirCodePageWithFormatsSheetsAndTheFormulasResults)
 // Cell (B), area and 3-D (C) references with their relative and absolute parts, texts in the code
 // page, numbers, operators, functions of a fixed and a varying number of arguments, SUM's short
 // form: each formula's text, its value recalculated by us beside LibreOffice's (the file's cached
-// results are wrong on purpose); a formula calling a name, not decoded, keeps its result.
+// results are wrong on purpose); a formula calling a name the file lacks keeps its result.
 TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
 {
     using namespace std::string_literals;
@@ -285,7 +127,7 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
                  aStream.Number(row, 0, 10.0 * (row + 1));
              for (const Case& formula : cases)
                  aStream.Formula(formula.row, formula.column, -1.0, {}, formula.tokens);
-             aStream.Formula(3, 2, 99.0, {}, "\x23\x01\x00"s + std::string(12, '\0')); // tName
+             aStream.Formula(3, 2, 99.0, {}, "\x23\x01\x00"s + std::string(12, '\0')); // tName of no NAME
          }},
         {"Other", false,
          [](Biff5Stream& aStream) {
@@ -297,10 +139,10 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
     WorkbookData read = ReadXls(file);
     for (const Case& formula : cases)
         EXPECT_EQ(read.CellAt(0, {formula.row, formula.column}).formula, formula.text) << formula.text;
-    EXPECT_EQ(read.CellAt(0, {3, 2}).value, CellValue(99.0)) << "a name's formula keeps its cached result";
-    EXPECT_EQ(read.dropped.Lines(),
-              std::vector<std::string>{"dropped formulas of the Excel 5.0/95 file calling names or other workbooks, or "
-                                       "shared (their cells keep their results)"});
+    EXPECT_EQ(read.CellAt(0, {3, 2}).value, CellValue(99.0)) << "a missing name's formula keeps its cached result";
+    EXPECT_EQ(read.dropped.Lines(), std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file in "
+                                                             "forms not read (array formulas, tables, built-in names; "
+                                                             "their cells keep their results)"});
 
     // Ours: the inputs entered again, which recalculates what depends on them.
     WorkbookDocument document(std::move(read), "book");
@@ -314,24 +156,7 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
 
     if (!test::HasOffice())
         GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
-    const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    test::WriteAll(folder / "formulas.xls", file);
-    const test::Outcome outcome = test::RunCommand(
-        std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
-        (folder / "profile").string() + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
-        test::Quoted(folder) + " " + test::Quoted(folder / "formulas.xls"));
-    const std::string csv = test::ReadAll(folder / "formulas.csv");
-    fs::remove_all(folder);
-    ASSERT_FALSE(csv.empty()) << outcome.output;
-    std::vector<std::vector<std::string>> shown;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
-        shown.emplace_back();
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');)
-            shown.back().push_back(field);
-    }
+    const std::vector<std::vector<std::string>> shown = OfficeShows(file, "formulas");
     std::vector<std::string> theirs;
     for (const Case& formula : cases)
         theirs.push_back(formula.row < shown.size() && formula.column < shown[formula.row].size()
@@ -340,7 +165,263 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
     // LibreOffice shows a Boolean in the General format as 1 or 0.
     std::ranges::replace(ours, std::string("TRUE"), std::string("1"));
     std::ranges::replace(ours, std::string("FALSE"), std::string("0"));
-    EXPECT_EQ(ours, theirs) << csv;
+    EXPECT_EQ(ours, theirs);
+}
+
+using namespace std::string_literals;
+
+std::string Int(std::uint16_t aValue)
+{
+    std::string tokens("\x1E");
+    PutU16(tokens, aValue);
+    return tokens;
+}
+
+std::string Num(double aValue)
+{
+    std::string tokens("\x1F");
+    PutF64(tokens, aValue);
+    return tokens;
+}
+
+// tName, then tNameX of this workbook (a negative EXTERNSHEET index) or of an EXTERNSHEET record.
+std::string NameToken(std::uint16_t aNumber)
+{
+    std::string tokens("\x43");
+    PutU16(tokens, aNumber);
+    return tokens + std::string(12, '\0');
+}
+
+std::string NameXToken(std::int16_t anExternSheet, std::uint16_t aNumber)
+{
+    std::string tokens("\x59");
+    PutU16(tokens, static_cast<std::uint16_t>(anExternSheet));
+    tokens.append(8, '\0');
+    PutU16(tokens, aNumber);
+    return tokens + std::string(12, '\0');
+}
+
+// A 3-D reference (tRef3d, tArea3d) through an EXTERNSHEET index, of one sheet by its place.
+std::string Ref3d(std::int16_t anExternSheet, std::uint16_t aSheet, std::uint16_t aRowField, std::uint8_t aColumn)
+{
+    std::string tokens("\x5A");
+    PutU16(tokens, static_cast<std::uint16_t>(anExternSheet));
+    tokens.append(8, '\0');
+    PutU16(tokens, aSheet);
+    PutU16(tokens, aSheet);
+    PutU16(tokens, aRowField);
+    PutU8(tokens, aColumn);
+    return tokens;
+}
+
+std::string Area3d(std::int16_t anExternSheet, std::uint16_t aSheet, std::uint16_t aFirstRow, std::uint16_t aLastRow,
+                   std::uint8_t aFirstColumn, std::uint8_t aLastColumn)
+{
+    std::string tokens("\x3B");
+    PutU16(tokens, static_cast<std::uint16_t>(anExternSheet));
+    tokens.append(8, '\0');
+    PutU16(tokens, aSheet);
+    PutU16(tokens, aSheet);
+    PutU16(tokens, aFirstRow);
+    PutU16(tokens, aLastRow);
+    PutU8(tokens, aFirstColumn);
+    PutU8(tokens, aLastColumn);
+    return tokens;
+}
+
+const std::string kRefA1 = "\x44\x00\xC0\x00"s; // tRef A1, relative
+const std::string kMultiply = "\x05"s;
+const std::string kSumOfOne = "\x19\x10\x00\x00"s;
+
+// The names of a workbook with sheets Data and Other (EXTERNSHEET 1 and 2), another workbook's
+// sheet (3) and the add-in functions (4), by NAME number.
+std::string NameRecords()
+{
+    std::string records = Biff5ExternSheet('\x01', "\x01Prices.xls\x03Sheet1"s) + Biff5ExternSheet('\x3A', "");
+    std::string edate(6, '\0');
+    PutU8(edate, 5);
+    records += Biff5Record(0x0023, edate + "EDATE" + "\x02\x00\x1C\x17"s);
+    records += Biff5Name("Rate", Num(0.5));                                                 // 1
+    records += Biff5Name("Amounts", Area3d(-1, 0, 0, 2, 0, 0));                             // 2: Data!$A$1:$A$3
+    records += Biff5Name("Twice", NameToken(2).replace(0, 1, "\x23") + kSumOfOne + Int(2) + kMultiply); // 3
+    records += Biff5Name("Local", Int(5), 1);                         // 4: Data's own, through its EXTERNSHEET
+    records += Biff5Name("Local", Int(7), 0, 2);                      // 5: Other's own, by its place
+    records += Biff5Name("Rate", Int(100), 0, 2);                     // 6: Other's own Rate hides the workbook's
+    records += Biff5Name("\x06"s, Area3d(-1, 0, 0, 2, 0, 1), 1, 1, 0x0020); // 7: Data's Print_Area
+    records += Biff5Name("Prices", Ref3d(3, 0, 0, 1));                // 8: another workbook's cell
+    records += Biff5Name("Dear", NameToken(8) + Int(2) + kMultiply); // 9: calls a name left out
+    records += Biff5Name("Bad Name", Int(1));                         // 10: no formula can type it
+    return records;
+}
+
+struct NamedFormula {
+    std::uint32_t sheet;
+    std::uint16_t row;
+    std::string tokens;
+    std::string text; // empty: the file's result kept
+};
+
+const std::vector<NamedFormula>& NamedFormulas()
+{
+    static const std::vector<NamedFormula> formulas = {
+        {0, 0, kRefA1 + NameToken(1) + kMultiply, "=A1*Rate"},
+        {0, 1, NameToken(2).replace(0, 1, "\x23") + kSumOfOne, "=SUM(Amounts)"},
+        {0, 2, NameToken(3), "=Twice"},
+        {0, 3, NameToken(4) + Int(2) + kMultiply, "=Local*2"},
+        {0, 4, NameXToken(-1, 1), "=Rate"},
+        {0, 5, NameXToken(4, 1) + kRefA1 + Int(1) + "\x42\x03\xFF\x00"s, "=EDATE(A1,1)"},
+        {0, 6, NameToken(8), ""},                        // another workbook's cell, through a name
+        {0, 7, Ref3d(3, 0, 0, 1), ""},                   // another workbook's cell
+        {0, 8, NameToken(9), ""},                        // a name calling one left out
+        {0, 9, NameToken(7).replace(0, 1, "\x23") + kSumOfOne, ""}, // a built-in name
+        {0, 10, NameToken(5), ""},                       // Other's own name: no text says it in Data
+        {1, 0, NameToken(6), "=Rate"},                   // Other's own Rate
+        {1, 1, NameToken(1), ""},                        // the workbook's Rate, which Other's own hides
+        {1, 2, NameToken(5), "=Local"},
+    };
+    return formulas;
+}
+
+std::string NamesFile()
+{
+    const auto cells = [](std::uint32_t aSheet) {
+        return [aSheet](Biff5Stream& aStream) {
+            for (std::uint16_t row = 0; row < 3; ++row)
+                aStream.Number(row, 0, (aSheet == 0 ? 10.0 : 1.0) * (row + 1));
+            for (const NamedFormula& formula : NamedFormulas())
+                if (formula.sheet == aSheet)
+                    aStream.Formula(formula.row, 1, 90.0 + formula.row, {}, formula.tokens);
+        };
+    };
+    return Biff5File(1252, false, {{"Data", false, cells(0)}, {"Other", false, cells(1)}}, NameRecords());
+}
+
+TEST(Biff5, DefinedNamesAreTheWorkbooksAndTheirFormulasRecalculate)
+{
+    const std::string file = NamesFile();
+    WorkbookData read = ReadXls(file);
+    EXPECT_EQ(read.names, (std::vector<DefinedName>{
+                              {"Rate", "=0.5", std::nullopt, false},
+                              {"Amounts", "=Data!$A$1:$A$3", std::nullopt, false},
+                              {"Twice", "=SUM(Amounts)*2", std::nullopt, false},
+                              {"Local", "=5", 0u, false},
+                              {"Local", "=7", 1u, false},
+                              {"Rate", "=100", 1u, false},
+                          }));
+    for (const NamedFormula& formula : NamedFormulas()) {
+        const Cell cell = read.CellAt(formula.sheet, {formula.row, 1});
+        EXPECT_EQ(cell.formula, formula.text) << formula.sheet << "," << formula.row;
+        if (formula.text.empty()) {
+            EXPECT_EQ(cell.value, CellValue(90.0 + formula.row)) << "the file's result kept";
+        }
+    }
+    EXPECT_EQ(read.dropped.Lines(),
+              (std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file referring to other "
+                                        "workbooks (their cells keep their results)",
+                                        "dropped formulas and names of the Excel 5.0/95 file in forms not read (array "
+                                        "formulas, tables, built-in names; their cells keep their results)"}));
+
+    // Saved as Excel 97-2003, the names and formulas read back the same.
+    const WorkbookData again = ReadXls(WriteXls(read));
+    EXPECT_EQ(again.names, read.names);
+    for (const NamedFormula& formula : NamedFormulas())
+        if (!formula.text.empty()) {
+            EXPECT_EQ(again.CellAt(formula.sheet, {formula.row, 1}).formula, formula.text);
+        }
+
+    WorkbookDocument document(std::move(read), "book");
+    document.CalculateFull();
+    std::vector<std::string> ours;
+    for (const NamedFormula& formula : NamedFormulas())
+        if (!formula.text.empty())
+            ours.push_back(DisplayText(document.Value(formula.sheet, {formula.row, 1})));
+    EXPECT_EQ(ours, (std::vector<std::string>{"5", "60", "120", "10", "0.5", "41", "100", "7"}));
+
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
+    const std::vector<std::vector<std::string>> shown = OfficeShows(file, "names");
+    // The first sheet's, which LibreOffice converts, but for the add-in's EDATE, which LibreOffice
+    // reads from an Excel 5.0/95 file as #NAME?.
+    std::vector<std::string> theirs;
+    for (const NamedFormula& formula : NamedFormulas())
+        if (!formula.text.empty() && formula.sheet == 0)
+            theirs.push_back(formula.row < shown.size() && shown[formula.row].size() > 1 ? shown[formula.row][1] : "?");
+    ours.resize(theirs.size());
+    ours.erase(ours.begin() + 5);
+    theirs.erase(theirs.begin() + 5);
+    EXPECT_EQ(ours, theirs);
+}
+
+// =A1+A2*$A$1+SUM(A1:A2)-Other!$A$1 at B2, shared by B2:B4 (BIFF5's relative rows: 14 bits with the
+// flags above, a negative distance kept in them), and a cell naming a formula the file lacks.
+std::string SharedFile()
+{
+    const std::string above = "\x2C\xFF\xFF\xFF"s;   // tRefN one row up, one column left
+    const std::string beside = "\x2C\x00\xC0\xFF"s;  // tRefN this row, one column left
+    const std::string corner = "\x24\x00\x00\x00"s;  // tRef $A$1
+    const std::string area = "\x2D\xFF\xFF\x00\xC0\xFF\xFF"s; // tAreaN from one row up to this row
+    const std::string tokens = above + beside + corner + kMultiply + "\x03"s + area + kSumOfOne + "\x03"s +
+                               Ref3d(-2, 1, 0, 0) + "\x04"s;
+    const auto shared = [tokens](Biff5Stream& aStream) {
+        std::string sharedPart("\x01");
+        PutU16(sharedPart, 1);
+        PutU16(sharedPart, 1);
+        for (std::uint16_t row = 0; row < 4; ++row)
+            aStream.Number(row, 0, row + 1.0);
+        for (std::uint16_t row = 1; row < 4; ++row) {
+            aStream.Formula(row, 1, 0.0, {}, sharedPart);
+            if (row == 1) {
+                std::string body;
+                PutU16(body, 1);
+                PutU16(body, 3);
+                PutU8(body, 1);
+                PutU8(body, 1);
+                PutU16(body, 0);
+                PutU16(body, static_cast<std::uint16_t>(tokens.size()));
+                aStream.Record(0x04BC, body + tokens);
+            }
+        }
+        aStream.Formula(0, 2, 93.0, {}, "\x01\x00\x00\x02\x00"s); // an array formula's part, with no ARRAY
+    };
+    return Biff5File(1252, false,
+                     {{"Data", false, shared}, {"Other", false, [](Biff5Stream& aStream) {
+                           for (std::uint16_t row = 0; row < 3; ++row)
+                               aStream.Number(row, 0, 10.0 * (row + 1));
+                       }}});
+}
+
+TEST(Biff5, SharedFormulasBecomeEachCellsOwnAndRecalculate)
+{
+    const std::string file = SharedFile();
+    WorkbookData read = ReadXls(file);
+    const std::vector<std::string> texts = {"=A1+A2*$A$1+SUM(A1:A2)-Other!$A$1",
+                                            "=A2+A3*$A$1+SUM(A2:A3)-Other!$A$1",
+                                            "=A3+A4*$A$1+SUM(A3:A4)-Other!$A$1"};
+    for (std::uint16_t row = 1; row < 4; ++row)
+        EXPECT_EQ(read.CellAt(0, {row, 1}).formula, texts[row - 1u]);
+    EXPECT_EQ(read.CellAt(0, {0, 2}).formula, "");
+    EXPECT_EQ(read.CellAt(0, {0, 2}).value, CellValue(93.0));
+    EXPECT_EQ(read.dropped.Lines(), (std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file in "
+                                                              "forms not read (array formulas, tables, built-in "
+                                                              "names; their cells keep their results)"}));
+    const WorkbookData again = ReadXls(WriteXls(read));
+    for (std::uint16_t row = 1; row < 4; ++row)
+        EXPECT_EQ(again.CellAt(0, {row, 1}).formula, texts[row - 1u]) << "written back as each cell's own";
+
+    WorkbookDocument document(std::move(read), "book");
+    document.CalculateFull();
+    std::vector<std::string> ours;
+    for (std::uint16_t row = 1; row < 4; ++row)
+        ours.push_back(DisplayText(document.Value(0, {row, 1})));
+    EXPECT_EQ(ours, (std::vector<std::string>{"-4", "0", "4"}));
+
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
+    const std::vector<std::vector<std::string>> shown = OfficeShows(file, "shared");
+    std::vector<std::string> theirs;
+    for (std::size_t row = 1; row < 4; ++row)
+        theirs.push_back(row < shown.size() && shown[row].size() > 1 ? shown[row][1] : "?");
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(Biff5, ReadsTheTextsOfAnotherCodePage)
@@ -367,17 +448,20 @@ TEST(Biff5, EveryTruncationIsRefusedWhole)
 {
     // Streams cut anywhere, in a container that holds them as they are: each is refused (or, cut
     // in the padding the container adds, read whole); nothing else escapes the reader.
-    const std::string stream = xls::ReadWorkbookStream(Biff5File(1252, false, SampleSheets()));
-    const std::size_t end = stream.rfind(std::string("\x0A\x00\x00\x00", 4)) + 4;
-    std::size_t refused = 0;
-    for (std::size_t cut = 8; cut < end; ++cut) {
-        try {
-            ReadXls(xls::WriteWorkbookCompoundFile(stream.substr(0, cut) + std::string(4096, '\xFF')));
-        } catch (const FileError&) {
-            ++refused;
+    for (const auto& [name, file] : {std::pair{"cells", Biff5File(1252, false, SampleSheets())},
+                                     std::pair{"names", NamesFile()}, std::pair{"shared formulas", SharedFile()}}) {
+        const std::string stream = xls::ReadWorkbookStream(file);
+        const std::size_t end = stream.rfind(std::string("\x0A\x00\x00\x00", 4)) + 4;
+        std::size_t refused = 0;
+        for (std::size_t cut = 8; cut < end; ++cut) {
+            try {
+                ReadXls(xls::WriteWorkbookCompoundFile(stream.substr(0, cut) + std::string(4096, '\xFF')));
+            } catch (const FileError&) {
+                ++refused;
+            }
         }
+        EXPECT_EQ(refused, end - 8) << name;
     }
-    EXPECT_EQ(refused, end - 8);
 }
 
 TEST(Biff5, XlrdReadsTheGeneratedFiles)
