@@ -86,7 +86,7 @@ std::string Biff5NamesFile()
     return Biff5File(1252, false, {{"Sheet1", false, [&](Biff5Stream& aStream) {
                                         aStream.Number(0, 0, 4.0);
                                         aStream.Formula(0, 1, 1.0, {}, "\x01\x00\x00\x01\x00"s);
-                                        std::string shared = BiffBytes({0, 0, 1, 0, 1, 1, 0, 0, 18, 0});
+                                        std::string shared = BiffBytes({0, 0, 1, 0, 1, 1, 0, 0, 20, 0});
                                         aStream.Record(0x04BC, shared + "\x2C\x00\xC0\xFF"s + name + "\x05"s);
                                         aStream.Formula(1, 1, 1.0, {}, "\x01\x00\x00\x01\x00"s);
                                         aStream.Formula(2, 1, 1.0, {}, name + "\x44\x00\xC0\x00\x05"s);
