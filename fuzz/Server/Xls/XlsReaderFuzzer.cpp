@@ -81,7 +81,7 @@ std::string Biff5NamesFile()
                              "\x1E\x02\x00\x05"s;
     const std::string name = "\x43\x01\x00"s + std::string(12, '\0');
     std::string links = Biff5ExternSheet('\x01', "\x01Other.xls\x03Sheet1"s) + Biff5ExternSheet('\x3A', "");
-    links += Biff5Record(0x0023, std::string(6, '\0') + "\x05EDATE"s);
+    links += Biff5Record(0x0023, std::string(6, '\0') + "\x05"s + "EDATE");
     links += Biff5Name("Rate", rate) + Biff5Name("Local", "\x1E\x05\x00"s, 1) + Biff5Name("\x06"s, rate, 1, 1, 0x20);
     return Biff5File(1252, false, {{"Sheet1", false, [&](Biff5Stream& aStream) {
                                         aStream.Number(0, 0, 4.0);
