@@ -275,9 +275,11 @@ const std::vector<NamedFormula>& NamedFormulas()
         {0, 8, NameToken(9), ""},                        // a name calling one left out
         {0, 9, NameToken(7).replace(0, 1, "\x23") + kSumOfOne, ""}, // a built-in name
         {0, 10, NameToken(5), ""},                       // Other's own name: no text says it in Data
+        {0, 11, NameXToken(3, 1), ""},                   // another workbook's name
         {1, 0, NameToken(6), "=Rate"},                   // Other's own Rate
         {1, 1, NameToken(1), ""},                        // the workbook's Rate, which Other's own hides
         {1, 2, NameToken(5), "=Local"},
+        {1, 3, "\x3A\xFF\xFF"s + std::string(8, '\0') + "\xFF\xFF\xFF\xFF\x00\x00\x00"s, "=#REF!$A$1"}, // a deleted sheet
     };
     return formulas;
 }
@@ -335,7 +337,7 @@ TEST(Biff5, DefinedNamesAreTheWorkbooksAndTheirFormulasRecalculate)
     for (const NamedFormula& formula : NamedFormulas())
         if (!formula.text.empty())
             ours.push_back(DisplayText(document.Value(formula.sheet, {formula.row, 1})));
-    EXPECT_EQ(ours, (std::vector<std::string>{"5", "60", "120", "10", "0.5", "41", "100", "7"}));
+    EXPECT_EQ(ours, (std::vector<std::string>{"5", "60", "120", "10", "0.5", "41", "100", "7", "#REF!"}));
 
     if (!test::HasOffice())
         GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
