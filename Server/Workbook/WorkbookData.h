@@ -17,6 +17,7 @@
 // - a formula's text, tree and result: formulas[cell.FormulaIndex()].
 
 #include "Server/Workbook/CellArea.h"
+#include "Server/Workbook/CellComment.h"
 #include "Server/Workbook/CellValue.h"
 #include "Server/Workbook/DefinedName.h"
 #include "Server/Workbook/DroppedContent.h"
@@ -89,7 +90,7 @@ struct SheetData {
     std::set<std::uint32_t> hiddenRows;
     std::vector<CellArea> mergedAreas; // disjoint, each of two cells at least
     bool hidden = false;
-    std::map<CellAddress, std::string> comments; // a cell's comment, as its text
+    std::map<CellAddress, CellComment> comments; // a cell's comment: its text and author
 };
 
 struct WorkbookData {

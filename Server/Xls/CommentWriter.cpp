@@ -11,6 +11,7 @@ constexpr std::uint16_t kMsoDrawingGroup = 0x00EB;
 constexpr std::uint16_t kMsoDrawing = 0x00EC;
 constexpr std::uint32_t kShapesPerCluster = 1024;
 constexpr std::size_t kMaxNotes = 0xFFFF; // object numbers are 16-bit, 0 unused
+constexpr std::size_t kMaxNoteAuthor = 54; // the longest author the NOTE record holds
 
 // OfficeArt record types.
 constexpr std::uint16_t kDggContainer = 0xF000;
@@ -105,7 +106,7 @@ std::string DrawingStart(const SheetData& aSheet, const SheetDrawing& aDrawing)
     PutU32(patriarch, aDrawing.firstShapeId);
     PutU32(patriarch, 0x00000005); // a group, the patriarch
     std::uint32_t shapes = static_cast<std::uint32_t>(patriarch.size());
-    for (const auto& [cell, text] : aSheet.comments)
+    for (const auto& [cell, comment] : aSheet.comments)
         shapes += NoteShapeLength(cell);
     std::string out;
     Header(out, 0x0F, 0, kDgContainer, 16 + 8 + shapes);
@@ -172,15 +173,26 @@ void WriteText(RecordWriter& aWriter, const SheetData& aSheet, CellAddress aCell
     aWriter.Record(rec::kContinue, runs);
 }
 
-std::string NoteRecord(CellAddress aCell, std::uint16_t anId)
+// The author as the NOTE record holds it: at most 54 characters (a surrogate pair is not split).
+FileString NoteAuthor(const SheetData& aSheet, CellAddress aCell, const std::string& anAuthor)
+{
+    std::u16string units = Utf16OrRefuse(anAuthor, "the comment author of " + CellName(aSheet, aCell));
+    if (units.size() > kMaxNoteAuthor) {
+        units.resize(kMaxNoteAuthor);
+        if (units.back() >= 0xD800 && units.back() < 0xDC00)
+            units.pop_back();
+    }
+    return MakeFileString(std::move(units));
+}
+
+std::string NoteRecord(const SheetData& aSheet, CellAddress aCell, std::uint16_t anId, const std::string& anAuthor)
 {
     std::string body;
     PutU16(body, static_cast<std::uint16_t>(aCell.row));
     PutU16(body, static_cast<std::uint16_t>(aCell.column));
     PutU16(body, 0); // hidden until pointed at
     PutU16(body, anId);
-    PutU16(body, 0); // no author kept
-    PutU8(body, 0);
+    PutFileString(body, NoteAuthor(aSheet, aCell, anAuthor), 2);
     PutU8(body, 0);
     return body;
 }
@@ -233,17 +245,17 @@ void WriteComments(RecordWriter& aWriter, const SheetData& aSheet, const SheetDr
     std::uint16_t id = 0;
     std::string textBox;
     Header(textBox, 0, 0, kClientTextbox, 0);
-    for (const auto& [cell, text] : aSheet.comments) {
+    for (const auto& [cell, comment] : aSheet.comments) {
         ++id;
         const std::string shape = NoteShape(aDrawing.firstShapeId + id, cell);
         aWriter.Record(kMsoDrawing, id == 1 ? DrawingStart(aSheet, aDrawing) + shape : shape);
         aWriter.Record(rec::kObj, NoteObject(id));
         aWriter.Record(kMsoDrawing, textBox);
-        WriteText(aWriter, aSheet, cell, text);
+        WriteText(aWriter, aSheet, cell, comment.text);
     }
     id = 0;
-    for (const auto& [cell, text] : aSheet.comments)
-        aWriter.Record(rec::kNote, NoteRecord(cell, ++id));
+    for (const auto& [cell, comment] : aSheet.comments)
+        aWriter.Record(rec::kNote, NoteRecord(aSheet, cell, ++id, comment.author));
 }
 
 } // namespace wbs::xls

@@ -196,6 +196,8 @@ public:
                  [&](std::string_view aText) {
                      if (mInAnnotationParagraph)
                          mComment.append(aText);
+                     else if (mInAnnotationCreator)
+                         mCommentAuthor.append(aText);
                  }});
     }
 
@@ -270,6 +272,9 @@ private:
         } else if (name == "annotation") {
             mInAnnotation = true;
             mComment.clear();
+            mCommentAuthor.clear();
+        } else if (name == "creator" && mInAnnotation) {
+            mInAnnotationCreator = true;
         } else if (name == "p" && mInAnnotation) {
             if (!mComment.empty())
                 mComment += "\n";
@@ -336,11 +341,13 @@ private:
             return;
         } else if (aName == "p" && mInAnnotationParagraph) {
             mInAnnotationParagraph = false;
+        } else if (aName == "creator" && mInAnnotationCreator) {
+            mInAnnotationCreator = false;
         } else if (aName == "annotation") {
             mInAnnotation = false;
             if (mRow < kMaxRows && mColumn < kMaxColumns)
                 Sheet().comments[CellAddress{static_cast<std::uint32_t>(mRow), static_cast<std::uint32_t>(mColumn)}] =
-                    mComment;
+                    CellComment{mComment, mCommentAuthor};
         } else if (aName == "table-cell" || aName == "covered-table-cell") {
             mColumn += mCellRepeat;
         } else if (aName == "table-row") {
@@ -365,7 +372,9 @@ private:
     std::uint64_t mColumnsDeclared = 0;
     bool mInAnnotation = false;
     bool mInAnnotationParagraph = false;
+    bool mInAnnotationCreator = false;
     std::string mComment;
+    std::string mCommentAuthor;
     std::size_t mRecorded = 0;
 };
 

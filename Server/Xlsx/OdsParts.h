@@ -19,7 +19,7 @@ namespace wbs::xlsx {
 struct OdsSheetParts {
     bool hidden = false;
     std::vector<CellArea> mergedAreas;
-    std::map<CellAddress, std::string> comments;
+    std::map<CellAddress, CellComment> comments;
     std::map<CellAddress, std::string> numberFormats; // cells holding a value, by their style's code
     std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells
     std::set<CellAddress> wrappedCells;               // cells holding a value, their style wrapping its text

@@ -5,6 +5,7 @@
 #include "Server/Xlsx/XmlElements.h"
 #include "Server/Xlsx/ZipPart.h"
 
+#include <charconv>
 #include <vector>
 
 namespace wbs::xlsx {
@@ -85,11 +86,15 @@ std::map<std::string, Relationship> Relationships(const orcus::zip_archive& anAr
     return relationships;
 }
 
-std::map<CellAddress, std::string> Comments(const orcus::zip_archive& anArchive, const std::string& aPart)
+// The comments part: the authors' list, then each comment naming its cell and its author by place.
+std::map<CellAddress, CellComment> Comments(const orcus::zip_archive& anArchive, const std::string& aPart)
 {
-    std::map<CellAddress, std::string> comments;
+    std::map<CellAddress, CellComment> comments;
+    std::vector<std::string> authors;
     std::optional<CellAddress> cell;
+    std::optional<std::size_t> authorId;
     bool inText = false;
+    bool inAuthor = false;
     std::string text;
     WalkXml(Part(anArchive, aPart),
             {[&](const XmlElement& anElement) {
@@ -97,22 +102,37 @@ std::map<CellAddress, std::string> Comments(const orcus::zip_archive& anArchive,
                      const auto ref = anElement.attributes.find("ref");
                      const auto area = ref == anElement.attributes.end() ? std::nullopt : ParseA1Area(ref->second);
                      cell = area ? std::optional(area->TopLeft()) : std::nullopt;
+                     const auto author = anElement.attributes.find("authorId");
+                     authorId.reset();
+                     std::size_t id = 0;
+                     if (author != anElement.attributes.end() &&
+                         std::from_chars(author->second.data(), author->second.data() + author->second.size(), id)
+                                 .ec == std::errc{})
+                         authorId = id;
                      text.clear();
                  } else if (anElement.name == "t") {
                      inText = true;
+                 } else if (anElement.name == "author") {
+                     inAuthor = true;
+                     authors.emplace_back();
                  }
              },
              [&](std::string_view aName) {
                  if (aName == "t") {
                      inText = false;
+                 } else if (aName == "author") {
+                     inAuthor = false;
                  } else if (aName == "comment" && cell) {
-                     comments[*cell] = text;
+                     const bool named = authorId && *authorId < authors.size();
+                     comments[*cell] = CellComment{text, named ? authors[*authorId] : std::string()};
                      cell.reset();
                  }
              },
              [&](std::string_view aText) {
                  if (inText && cell)
                      text.append(aText);
+                 else if (inAuthor && !authors.empty())
+                     authors.back().append(aText);
              }});
     return comments;
 }
@@ -163,7 +183,7 @@ void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTe
 
 void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPart, XlsxParts& aParts)
 {
-    std::map<CellAddress, std::string> comments;
+    std::map<CellAddress, CellComment> comments;
     for (const auto& [id, relationship] : Relationships(anArchive, aSheetPart)) {
         if (relationship.type == "comments")
             comments = Comments(anArchive, relationship.target);

@@ -1,7 +1,7 @@
 #pragma once
 // What an .xlsx package holds that liborcus 0.17's import filter does not report, read by hand
 // from the package's XML parts with liborcus's zip and SAX readers: the sheets' visibility, the
-// cells' comments (their text), hidden rows and columns, inline strings (which python3-openpyxl writes), error values
+// cells' comments (their text and author), hidden rows and columns, inline strings (which python3-openpyxl writes), error values
 // and results, the 1904 date system (all of which the filter leaves out), whether the file asks for calculation on
 // load, and the kinds of content the server drops (charts, pivot tables, images, data validation, macros).
 
@@ -18,7 +18,7 @@ namespace wbs::xlsx {
 
 struct XlsxParts {
     std::vector<bool> hidden;                                    // by sheet, in the workbook's order
-    std::vector<std::map<CellAddress, std::string>> comments;    // by sheet
+    std::vector<std::map<CellAddress, CellComment>> comments;    // by sheet
     std::vector<std::map<CellAddress, std::string>> inlineTexts; // by sheet: cells of type inlineStr
     std::vector<std::map<CellAddress, CellError>> errors;        // by sheet: error values and results
     std::vector<RowsAndColumns> rowsAndColumns;                  // by sheet

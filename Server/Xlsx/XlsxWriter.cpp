@@ -294,10 +294,13 @@ private:
         aSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress aCell, const StoredCell& aStored) {
             WriteCell(aSheet, aTarget, aCell, aStored);
         });
-        for (const auto& [cell, text] : aSheet.comments)
-            if (worksheet_write_comment(aTarget, cell.row, static_cast<lxw_col_t>(cell.column), text.c_str()) !=
-                LXW_NO_ERROR)
+        for (const auto& [cell, comment] : aSheet.comments) {
+            lxw_comment_options options{};
+            options.author = comment.author.empty() ? nullptr : const_cast<char*>(comment.author.c_str());
+            if (worksheet_write_comment_opt(aTarget, cell.row, static_cast<lxw_col_t>(cell.column),
+                                            comment.text.c_str(), &options) != LXW_NO_ERROR)
                 Refuse(aSheet, cell, "its comment cannot be written");
+        }
     }
 
     void WriteNames()

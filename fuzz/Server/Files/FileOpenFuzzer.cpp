@@ -47,7 +47,7 @@ WorkbookData SeedWorkbook()
     workbook.SetCell(0, {2, 1}, Cell{2.0, "=Hidden!A1*2", 0});
     workbook.SetCell(1, {0, 0}, Cell{1.0, {}, 0});
     workbook.sheets[0].mergedAreas.push_back(CellArea{4, 0, 5, 2});
-    workbook.sheets[0].comments[{0, 0}] = "a note";
+    workbook.sheets[0].comments[{0, 0}] = CellComment{"a note", "Ann Author"};
     workbook.names.push_back(DefinedName{"Rate", "=Data!$A$1", std::nullopt, false});
     return workbook;
 }

@@ -213,12 +213,13 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
     WorkbookData workbook = test::OneSheet({{{0, 0}, Constant(10.0)}, {{4, 2}, Constant(std::string("x"))}});
     const std::uint32_t second = workbook.AddSheet("Many");
     for (std::uint32_t row = 0; row < 1100; ++row)
-        workbook.sheets[second].comments[{row, 1}] = "row " + std::to_string(row);
+        workbook.sheets[second].comments[{row, 1}] = CellComment{"row " + std::to_string(row), ""};
     SheetData& first = workbook.sheets[0];
-    first.comments[{0, 0}] = "a note";
-    first.comments[{4, 2}] = "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC\nsecond line";
-    first.comments[{9, 7}] = std::string(9000, 'n') + "end";           // over 8,223 characters: two CONTINUE records
-    first.comments[{12, 0}] = std::string(5000, 'w') + "\xE2\x82\xAC"; // wide: over 4,111 characters
+    // Authors: none, narrow, wide, and one of the 54 characters the record holds at most.
+    first.comments[{0, 0}] = CellComment{"a note", "Ann Author"};
+    first.comments[{4, 2}] = CellComment{"h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC\nsecond line", "J\xC3\xBCrgen \xE6\x97\xA5"};
+    first.comments[{9, 7}] = CellComment{std::string(9000, 'n') + "end", std::string(54, 'a')}; // two CONTINUE records
+    first.comments[{12, 0}] = CellComment{std::string(5000, 'w') + "\xE2\x82\xAC", ""}; // wide: over 4,111 characters
 
     const fs::path file = FFolder / "comments.xls";
     SaveXlsFile(file, workbook);
@@ -226,12 +227,18 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
     const WorkbookData back = LoadXlsFile(file);
     EXPECT_EQ(back.sheets.at(0).comments, first.comments);
     EXPECT_EQ(back.sheets.at(1).comments, workbook.sheets[second].comments);
+    // A longer author is cut to the 54 characters the record holds.
+    WorkbookData longer = test::OneSheet({});
+    longer.sheets[0].comments[{0, 0}] = CellComment{"x", std::string(60, 'b')};
+    SaveXlsFile(FFolder / "author.xls", longer);
+    EXPECT_EQ(LoadXlsFile(FFolder / "author.xls").sheets.at(0).comments.at({0, 0}).author, std::string(54, 'b'));
 
     if (xlrd) {
         std::ofstream expect(FFolder / "expected.tsv");
         for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
-            for (const auto& [cell, text] : workbook.sheets[sheet].comments)
-                expect << "comment\t" << sheet << "\t" << cell.row << "\t" << cell.column << "\t" << Hex(text) << "\n";
+            for (const auto& [cell, comment] : workbook.sheets[sheet].comments)
+                expect << "comment\t" << sheet << "\t" << cell.row << "\t" << cell.column << "\t" << Hex(comment.text)
+                       << "\t" << Hex(comment.author) << "\n";
         expect.close();
         const Outcome outcome =
             RunCommand(std::string(kPython) + " " + Quoted(fs::path(XLS_TEST_DIR) / "xlrd_check.py") + " " +
@@ -240,7 +247,8 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
         EXPECT_NE(outcome.output.find("0 mismatches"), std::string::npos) << outcome.output;
     }
     if (office) {
-        // LibreOffice makes an .xlsx of it; openpyxl lists that file's comments.
+        // LibreOffice makes an .xlsx of it; openpyxl lists that file's comments. Their texts: LibreOffice
+        // takes no author from an .xls (xlrd above reads ours).
         const Outcome converted =
             Office("--convert-to xlsx --outdir " + Quoted(FFolder / "office") + " " + Quoted(file));
         ASSERT_TRUE(fs::exists(FFolder / "office" / "comments.xlsx")) << converted.output;
@@ -256,9 +264,9 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
         ASSERT_EQ(listed.status, 0) << listed.output;
         std::string expected;
         for (std::uint32_t sheet = 0; sheet < 2; ++sheet)
-            for (const auto& [cell, text] : workbook.sheets[sheet].comments)
+            for (const auto& [cell, comment] : workbook.sheets[sheet].comments)
                 expected += std::to_string(sheet) + " " + std::to_string(cell.row) + " " + std::to_string(cell.column) +
-                            " " + Hex(text) + "\n";
+                            " " + Hex(comment.text) + "\n";
         EXPECT_EQ(listed.output, expected);
     }
 }

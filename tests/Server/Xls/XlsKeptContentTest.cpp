@@ -168,8 +168,11 @@ ws.conditional_formatting.add("A1:A4", CellIsRule(operator="greaterThan", formul
 dv = DataValidation(type="whole", operator="between", formula1="0", formula2="9"); ws.add_data_validation(dv); dv.add("B1")
 wb.save(sys.argv[1])
 )py");
-    EXPECT_EQ(read.sheets[0].comments,
-              (std::map<CellAddress, std::string>{{{0, 0}, "first note"}, {{2, 2}, "second, longer note"}}));
+    // The texts: LibreOffice writes no author of its own into an .xls (a space), whatever the comment's.
+    std::map<CellAddress, std::string> texts;
+    for (const auto& [cell, comment] : read.sheets[0].comments)
+        texts[cell] = comment.text;
+    EXPECT_EQ(texts, (std::map<CellAddress, std::string>{{{0, 0}, "first note"}, {{2, 2}, "second, longer note"}}));
     std::vector<std::string> lines = read.dropped.Lines();
     std::ranges::sort(lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"dropped conditional formats", "dropped data validation"}));

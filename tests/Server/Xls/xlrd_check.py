@@ -23,7 +23,7 @@ texts are UTF-8 in hexadecimal, colours are RRGGBB in hexadecimal:
   merged  SHEET FIRST-ROW PAST-ROW FIRST-COL PAST-COL
   hiddenrow SHEET ROW
   hiddencol SHEET COL
-  comment SHEET ROW COL TEXT-HEX
+  comment SHEET ROW COL TEXT-HEX [AUTHOR-HEX]
 Prints one line per mismatch; exits 1 when there is any.
 """
 import sys
@@ -66,7 +66,13 @@ def check(book, fields):
         note = sheet.cell_note_map.get((row, col))
         want = bytes.fromhex(fields[4]).decode("utf-8")
         got = note.text if note else None
-        return None if got == want else "%s comment %r, not %r" % (where, got and got[:40], want[:40])
+        if got != want:
+            return "%s comment %r, not %r" % (where, got and got[:40], want[:40])
+        if len(fields) > 5:
+            author = bytes.fromhex(fields[5]).decode("utf-8")
+            if note.author != author:
+                return "%s comment by %r, not %r" % (where, note.author, author)
+        return None
     try:
         cell = sheet.cell(row, col)
     except IndexError:

@@ -102,7 +102,7 @@ for ws in wb.worksheets:
         if dimension.hidden or dimension.customHeight:
             print("row", ws.title, key, dimension.hidden, dimension.ht)
     if ws["A1"].comment:
-        print("comment", ws.title, ws["A1"].comment.text)
+        print("comment", ws.title, ws["A1"].comment.text, "by", ws["A1"].comment.author)
 for name in wb.defined_names.definedName:
     print("name", name.name, name.attr_text, name.localSheetId)
 )py",
@@ -130,7 +130,7 @@ for name in wb.defined_names.definedName:
              "row Data 4 True 30",
              "row Data 9 True None",
              "row Data 10 False 15",
-             "comment Data a note",
+             "comment Data a note by Ann Author",
              "name Rate Data!$A$1 None",
              "name Local Hidden!$A$1:$A$2 1",
          })
@@ -193,7 +193,7 @@ wb.save(sys.argv[1])
     EXPECT_EQ(FormatAt(read, 0, {1, 1}).interiorColor, 0xFF0000u);
     EXPECT_EQ(read.CellAt(0, {0, 3}).value, CellValue(std::string("wide")));
     EXPECT_EQ(read.sheets[0].mergedAreas, (std::vector<CellArea>{CellArea{0, 3, 1, 4}}));
-    EXPECT_EQ(read.sheets[0].comments.at({0, 1}), "see here");
+    EXPECT_EQ(read.sheets[0].comments.at({0, 1}), (CellComment{"see here", "me"}));
     EXPECT_EQ(read.sheets[0].columnWidths.at(1), 15.0);
     EXPECT_EQ(read.sheets[0].rowHeights.at(1), 25.0) << "heights are kept as the file gives them";
     EXPECT_TRUE(read.sheets[1].hidden);
@@ -207,7 +207,7 @@ protected:
     fs::path Written(const std::string& aFormat)
     {
         const std::string fods = R"fods(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:automatic-styles>
 <number:date-style style:name="N1"><number:month/><number:text>/</number:text><number:day/><number:text>/</number:text><number:year number:style="long"/></number:date-style>
 <style:style style:name="ce1" style:family="table-cell"><style:table-cell-properties fo:background-color="#ff0000"/><style:text-properties fo:font-weight="bold" fo:color="#0000ff" fo:font-size="14pt" style:font-name="Courier New" fo:font-family="Courier New"/></style:style>
@@ -226,7 +226,7 @@ protected:
 <table:table-row><table:table-cell office:value-type="float" office:value="10"/><table:table-cell office:value-type="string"><text:p>h&#233;llo</text:p></table:table-cell><table:table-cell table:style-name="ce1" office:value-type="float" office:value="2.5"/><table:table-cell table:style-name="ce2" office:value-type="date" office:date-value="2024-01-15"/></table:table-row>
 <table:table-row table:visibility="collapse"><table:table-cell office:value-type="float" office:value="1"/><table:table-cell table:formula="of:=[.A2]*2" office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=SUM([.A1:.A3])" office:value-type="float" office:value="13"/><table:table-cell table:formula="of:=[$Other.A1]+1" office:value-type="float" office:value="8"/></table:table-row>
 <table:table-row table:style-name="ro1"><table:table-cell office:value-type="float" office:value="2"/><table:table-cell table:formula="of:=[.A3]*2" office:value-type="float" office:value="4"/><table:table-cell table:formula="of:=IF([.A1]&gt;5;&quot;big&quot;;&quot;small&quot;)" office:value-type="string" office:string-value="big"/></table:table-row>
-<table:table-row><table:table-cell table:style-name="ce3" office:value-type="percentage" office:value="0.125"/><table:table-cell table:style-name="ce4" office:value-type="time" office:time-value="PT13H30M00S"/><table:table-cell table:number-columns-spanned="2" office:value-type="string"><office:annotation><text:p>a note</text:p></office:annotation><text:p>wide</text:p></table:table-cell><table:covered-table-cell/></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce3" office:value-type="percentage" office:value="0.125"/><table:table-cell table:style-name="ce4" office:value-type="time" office:time-value="PT13H30M00S"/><table:table-cell table:number-columns-spanned="2" office:value-type="string"><office:annotation><dc:creator>Ann Author</dc:creator><text:p>a note</text:p></office:annotation><text:p>wide</text:p></table:table-cell><table:covered-table-cell/></table:table-row>
 <table:table-row table:style-name="ro1" table:visibility="collapse" table:number-rows-repeated="2"><table:table-cell/></table:table-row>
 </table:table>
 <table:table table:name="Other" table:style-name="ta2"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
@@ -265,7 +265,7 @@ protected:
         EXPECT_EQ(aRead.CellAt(0, {3, 1}).value, CellValue(0.5625));
         EXPECT_EQ(aRead.formats.at(aRead.CellAt(0, {3, 1}).format).numberFormat, "h:mm");
         EXPECT_EQ(aRead.sheets[0].mergedAreas, (std::vector<CellArea>{CellArea{3, 2, 3, 3}}));
-        EXPECT_EQ(aRead.sheets[0].comments, (std::map<CellAddress, std::string>{{{3, 2}, "a note"}}));
+        EXPECT_EQ(aRead.sheets[0].comments, (std::map<CellAddress, CellComment>{{{3, 2}, {"a note", "Ann Author"}}}));
         EXPECT_FALSE(aRead.sheets[0].hidden);
         EXPECT_TRUE(aRead.sheets[1].hidden);
         const SheetData& values = aRead.sheets[0];
