@@ -4,6 +4,7 @@
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/NamesObject.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeObject.h"
 #include "Server/Model/SheetsObject.h"
@@ -47,6 +48,8 @@ constexpr Member kApplicationMembers[] = {
     {"DisplayAlerts", dispid::kDisplayAlerts, kGet | kPut},
     {"SheetsInNewWorkbook", dispid::kSheetsInNewWorkbook, kGet | kPut},
     {"DefaultFilePath", dispid::kDefaultFilePath, kGet | kPut},
+    {"UserName", dispid::kUserName, kGet | kPut},
+    {"Names", dispid::kNames, kGet},
 };
 
 // The Excel 2003 answer: scripts choose the Excel 97-2003 formats (.xls) that the server writes.
@@ -140,6 +143,7 @@ void ApplicationObject::Call(const Member& aMember, com::MemberAccess anAccess, 
         const auto [workbook, sheet] = activeSheet();
         return com::SetObject(aResult, SheetRange(mApplication, workbook, sheet, anArguments));
     }
+    case dispid::kNames: return com::SetObject(aResult, com::MakeObject<NamesObject>(mApplication, Active()));
     default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }
@@ -173,6 +177,12 @@ bool ApplicationObject::Setting(const Member& aMember, com::MemberAccess anAcces
                 throw com::Refusal();
             mApplication->sheetsInNewWorkbook = count;
         }
+        return true;
+    case dispid::kUserName:
+        if (put)
+            mApplication->userName = anArguments.NewText();
+        else
+            com::SetText(aResult, mApplication->userName);
         return true;
     case dispid::kDefaultFilePath:
         if (put) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace wbs {
 namespace {
@@ -17,9 +18,24 @@ void ReportDropped(std::string_view aFileName, const DroppedContent& aDropped)
                      line.c_str());
 }
 
+// The user the server runs for, as the application takes the name its user registered. Only
+// an ASCII name is taken: the environment's code page is not known here.
+std::string LoginName()
+{
+    for (const char* variable : {"USERNAME", "USER", "LOGNAME"}) {
+        const char* name = std::getenv(variable);
+        const std::string_view text = name != nullptr ? name : "";
+        if (!text.empty() && std::ranges::all_of(text, [](char aCharacter) {
+                return static_cast<unsigned char>(aCharacter) >= 0x20 && static_cast<unsigned char>(aCharacter) < 0x7F;
+            }))
+            return std::string(text);
+    }
+    return "User";
+}
+
 } // namespace
 
-ApplicationState::ApplicationState() : defaultFilePath(DefaultFilePath()) {}
+ApplicationState::ApplicationState() : defaultFilePath(DefaultFilePath()), userName(LoginName()) {}
 
 void ApplicationState::Quit()
 {

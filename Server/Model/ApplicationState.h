@@ -37,6 +37,8 @@ public:
     // Application.Calculate and CalculateFull: every open workbook.
     void CalculateAll(bool aFull);
     std::string defaultFilePath;
+    // Application.UserName, which a comment added is stamped with: the login name to begin with.
+    std::string userName;
 
     const std::vector<std::shared_ptr<WorkbookDocument>>& Workbooks() const { return mWorkbooks; }
     // The workbook last added, opened or activated that is still open; null when none is.

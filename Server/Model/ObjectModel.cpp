@@ -2,8 +2,10 @@
 
 #include "Server/Model/ApplicationObject.h"
 #include "Server/Model/BordersObject.h"
+#include "Server/Model/CommentsObject.h"
 #include "Server/Model/FontObject.h"
 #include "Server/Model/InteriorObject.h"
+#include "Server/Model/NamesObject.h"
 #include "Server/Model/RangeObject.h"
 #include "Server/Model/SheetsObject.h"
 #include "Server/Model/WorkbookObject.h"
@@ -53,6 +55,10 @@ std::span<const ObjectClass> ObjectModel()
         ObjectClass{"Interior", InteriorObject::MemberList()},
         ObjectClass{"Borders", BordersObject::MemberList()},
         ObjectClass{"Border", BorderObject::MemberList()},
+        ObjectClass{"Comments", CommentsObject::MemberList()},
+        ObjectClass{"Comment", CommentObject::MemberList()},
+        ObjectClass{"Names", NamesObject::MemberList()},
+        ObjectClass{"Name", NameObject::MemberList()},
     };
     return classes;
 }

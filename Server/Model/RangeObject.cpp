@@ -6,6 +6,7 @@
 #include "Server/Com/VariantCoercion.h"
 #include "Server/Com/WideText.h"
 #include "Server/Model/BordersObject.h"
+#include "Server/Model/CommentsObject.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/FontObject.h"
 #include "Server/Model/InteriorObject.h"
@@ -46,6 +47,7 @@ constexpr std::string_view kAddressParameters[] = {"RowAbsolute", "ColumnAbsolut
                                                    "RelativeTo"};
 constexpr std::string_view kCopyParameters[] = {"Destination"};
 constexpr std::string_view kMergeParameters[] = {"Across"};
+constexpr std::string_view kAddCommentParameters[] = {"Text"};
 
 constexpr Member kRangeMembers[] = {
     {"_Default", dispid::kDefault, kGet | kPut, parameters::kCell},
@@ -93,6 +95,9 @@ constexpr Member kRangeMembers[] = {
     {"Font", dispid::kFont, kGet},
     {"Interior", dispid::kInterior, kGet},
     {"Borders", dispid::kBorders, kGet},
+    {"Comment", dispid::kComment, kGet},
+    {"AddComment", dispid::kAddComment, kMethod, kAddCommentParameters},
+    {"ClearComments", dispid::kClearComments, kMethod},
     {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
 };
 
@@ -281,6 +286,12 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess, const 
     case dispid::kBorders:
         return com::SetObject(aResult, com::MakeObject<BordersObject>(mApplication, mWorkbook, *mSheet, mAreas));
     case dispid::kNewEnum: return Enumerate(aResult);
+    case dispid::kComment: return SetComment(aResult, mApplication, mWorkbook, *mSheet, mArea.TopLeft());
+    case dispid::kAddComment: return AddComment(anArguments, aResult);
+    case dispid::kClearComments:
+        for (const CellArea& area : mAreas)
+            mWorkbook->DeleteComments(sheet, area);
+        return;
     case dispid::kClearContents:
         for (const CellArea& area : mAreas)
             mWorkbook->ClearContents(sheet, area);
@@ -708,12 +719,26 @@ void RangeObject::Select(bool anActivate)
     mWorkbook->Select(sheet, mArea, mArea.TopLeft());
 }
 
+// AddComment(Text): a comment of one cell, by the application's user; refused where there is one.
+void RangeObject::AddComment(const com::InvokeArguments& anArguments, UniqueVariant& aResult)
+{
+    const std::uint32_t sheet = SheetIndex();
+    if (mAreas.size() != 1 || !mArea.IsSingleCell() || mWorkbook->CommentAt(sheet, mArea.TopLeft()) != nullptr)
+        throw com::Refusal();
+    std::string text = anArguments.OptionalText(0).value_or(std::string());
+    CheckCommentText(text);
+    mWorkbook->SetComment(sheet, mArea.TopLeft(), CellComment{std::move(text), mApplication->userName});
+    SetComment(aResult, mApplication, mWorkbook, *mSheet, mArea.TopLeft());
+}
+
+// Contents, formats and comments.
 void RangeObject::Clear()
 {
     const std::uint32_t sheet = SheetIndex();
     for (const CellArea& area : mAreas) {
         mWorkbook->ClearContents(sheet, area);
         mWorkbook->ClearFormats(sheet, area);
+        mWorkbook->DeleteComments(sheet, area);
     }
     UnMerge();
 }

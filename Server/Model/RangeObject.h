@@ -1,8 +1,8 @@
 #pragma once
 // Range: one or more rectangles of cells on one worksheet ("A1:C3,E5"). Its values, formulas and
 // texts (one cell as a value, several as an array), its formats, its size and place, the
-// ranges around it (Offset, Resize, End, CurrentRegion, EntireRow...), and its Font, Interior
-// and Borders. Most members answer for the first area and write to all of them, as the
+// ranges around it (Offset, Resize, End, CurrentRegion, EntireRow...), its Font, Interior
+// and Borders, and its cells' comments. Most members answer for the first area and write to all of them, as the
 // application's do.
 
 #include "Server/Workbook/CellArea.h"
@@ -59,6 +59,7 @@ private:
     void CopyTo(const com::InvokeArguments& anArguments);
     void Select(bool anActivate);
     void Clear();
+    void AddComment(const com::InvokeArguments& anArguments, quillmark::ole::UniqueVariant& aResult);
     double WidthPoints() const;
     double HeightPoints() const;
     std::uint64_t Count() const;

@@ -234,6 +234,7 @@ std::uint32_t WorkbookDocument::CopySheet(WorkbookDocument& aSource, std::uint32
     target.hiddenColumns = sourceSheet.hiddenColumns;
     target.hiddenRows = sourceSheet.hiddenRows;
     target.mergedAreas = sourceSheet.mergedAreas;
+    target.comments = sourceSheet.comments;
     if (const SheetView* view = aSource.ViewOf(from))
         mViews[IdOf(copied)] = *view;
     SheetsRestructured();
@@ -574,6 +575,71 @@ void WorkbookDocument::SetHidden(std::uint32_t aSheet, const CellArea& anArea, b
         else
             hidden.erase(line);
     mSaved = false;
+}
+
+const CellComment* WorkbookDocument::CommentAt(std::uint32_t aSheet, CellAddress aCell) const
+{
+    const auto& comments = Sheet(aSheet).comments;
+    const auto found = comments.find(aCell);
+    return found == comments.end() ? nullptr : &found->second;
+}
+
+void WorkbookDocument::SetComment(std::uint32_t aSheet, CellAddress aCell, CellComment aComment)
+{
+    Sheet(aSheet).comments[aCell] = std::move(aComment);
+    mSaved = false;
+}
+
+void WorkbookDocument::DeleteComments(std::uint32_t aSheet, const CellArea& anArea)
+{
+    const std::size_t erased =
+        std::erase_if(Sheet(aSheet).comments, [&](const auto& aComment) { return anArea.Contains(aComment.first); });
+    if (erased > 0)
+        mSaved = false;
+}
+
+std::optional<std::size_t> WorkbookDocument::FindName(std::string_view aName,
+                                                      std::optional<std::uint32_t> aSheet) const
+{
+    for (std::size_t name = 0; name < mData.names.size(); ++name)
+        if (mData.names[name].sheet == aSheet && SameNameIgnoringCase(mData.names[name].name, aName))
+            return name;
+    return std::nullopt;
+}
+
+std::size_t WorkbookDocument::DefineName(DefinedName aName)
+{
+    std::size_t place = mData.names.size();
+    if (const std::optional<std::size_t> defined = FindName(aName.name, aName.sheet)) {
+        place = *defined;
+        mData.names[place] = std::move(aName);
+    } else {
+        mData.names.push_back(std::move(aName));
+    }
+    NamesChanged();
+    return place;
+}
+
+void WorkbookDocument::SetNameHidden(std::size_t aName, bool aHidden)
+{
+    mData.names.at(aName).hidden = aHidden;
+    mSaved = false;
+}
+
+void WorkbookDocument::DeleteName(std::size_t aName)
+{
+    mData.names.at(aName); // out of range throws
+    mData.names.erase(mData.names.begin() + static_cast<std::ptrdiff_t>(aName));
+    NamesChanged();
+}
+
+// Formulas compile a name's definition in its place, so every one is compiled anew.
+void WorkbookDocument::NamesChanged()
+{
+    mSaved = false;
+    mEngine.reset();
+    mEngineCalculatesAll = true;
+    mCalculationOwed = true;
 }
 
 std::optional<CellArea> WorkbookDocument::UsedArea(std::uint32_t aSheet) const

@@ -67,8 +67,8 @@ public:
     // copy's formulas that named the original name the copy; every formula is calculated anew.
     std::string NewSheetName();
     std::uint32_t InsertSheet(std::uint32_t aPosition, std::string aName);
-    // Content, formats, column widths, row heights and merged areas of a sheet of aSource (this
-    // workbook or another), as a new sheet before aPosition.
+    // Content, formats, column widths, row heights, merged areas and comments of a sheet of
+    // aSource (this workbook or another), as a new sheet before aPosition.
     std::uint32_t CopySheet(WorkbookDocument& aSource, std::uint32_t aSheet, std::uint32_t aPosition);
     // aPosition counts the sheets as they stand with the moved one taken out.
     void MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition);
@@ -125,6 +125,22 @@ public:
     const SheetData& SheetContent(std::uint32_t aSheet) const { return Sheet(aSheet); }
     void SetMergedAreas(std::uint32_t aSheet, std::vector<CellArea> anAreas);
     void SetHidden(std::uint32_t aSheet, const CellArea& anArea, bool aRows, bool aHidden);
+
+    // Cell comments: one per cell at most, a sheet's in the order of its cells (row by row).
+    const CellComment* CommentAt(std::uint32_t aSheet, CellAddress aCell) const;
+    void SetComment(std::uint32_t aSheet, CellAddress aCell, CellComment aComment);
+    void DeleteComments(std::uint32_t aSheet, const CellArea& anArea);
+
+    // Defined names, a sheet's own beside the workbook's. A name defined, redefined or deleted
+    // reaches every formula at once: the engine is loaded anew at its next use, every formula
+    // calculated (as after a change of the sheets).
+    const std::vector<DefinedName>& Names() const { return mData.names; }
+    // The name of that text (without regard to case) and scope: a sheet's own, or the workbook's.
+    std::optional<std::size_t> FindName(std::string_view aName, std::optional<std::uint32_t> aSheet) const;
+    // Defines the name, or gives the one of that text and scope the new definition; its place.
+    std::size_t DefineName(DefinedName aName);
+    void SetNameHidden(std::size_t aName, bool aHidden);
+    void DeleteName(std::size_t aName);
 
     // The smallest area holding every cell with a value, a formula or a format; none on an empty sheet.
     std::optional<CellArea> UsedArea(std::uint32_t aSheet) const;
@@ -193,6 +209,7 @@ private:
     const SheetView* ViewOf(std::uint32_t aSheet) const;
     void NumberSheets();
     void RenumberLocalNames();
+    void NamesChanged();
     // After sheets were added, moved, renamed or deleted: the engine starts again from the cells,
     // every formula calculated anew.
     void SheetsRestructured();

@@ -3,6 +3,7 @@
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/ResultValue.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/NamesObject.h"
 #include "Server/Model/SheetsObject.h"
 #include "Server/Model/WorkbookStorage.h"
 #include "Server/Model/WorksheetObject.h"
@@ -42,6 +43,7 @@ constexpr Member kWorkbookMembers[] = {
     // The server's own, not the application's: what the file it was opened from held that the
     // server dropped, one line per kind ("dropped charts"); "" when nothing was.
     {"DroppedContent", dispid::kDroppedContent, kGet},
+    {"Names", dispid::kNames, kGet},
 };
 
 constexpr UINT kFileName = 0;
@@ -112,6 +114,7 @@ void WorkbookObject::Call(const Member& aMember, com::MemberAccess anAccess, con
         return com::SetBool(aResult, mWorkbook->Saved());
     case dispid::kFileFormat: return com::SetLong(aResult, FileFormatCode(mWorkbook->Kind()));
     case dispid::kDroppedContent: return com::SetText(aResult, JoinedLines(mWorkbook->Dropped().Lines()));
+    case dispid::kNames: return com::SetObject(aResult, com::MakeObject<NamesObject>(mApplication, mWorkbook));
     default: throw com::DispatchFault(DISP_E_MEMBERNOTFOUND);
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Workbook: one open workbook; its sheets, its name and file, saving and closing.
+// Workbook: one open workbook; its sheets, its defined names, its name and file, saving and closing.
 
 #include "Server/Model/ModelObject.h"
 

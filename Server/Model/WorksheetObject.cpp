@@ -2,7 +2,9 @@
 
 #include "Server/Com/InvokeError.h"
 #include "Server/Com/ResultValue.h"
+#include "Server/Model/CommentsObject.h"
 #include "Server/Model/DispIds.h"
+#include "Server/Model/NamesObject.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeObject.h"
 #include "Server/Model/SheetsObject.h"
@@ -42,6 +44,8 @@ constexpr Member kWorksheetMembers[] = {
     {"Move", dispid::kMove, kMethod, parameters::kPlace},
     {"SaveAs", dispid::kSheetSaveAs, kMethod, kSaveAsParameters, 1},
     {"Calculate", dispid::kCalculate, kMethod},
+    {"Comments", dispid::kComments, kGet},
+    {"Names", dispid::kNames, kGet},
 };
 
 // The area one Cell argument names, on the sheet: a reference text or a Range of that sheet.
@@ -122,6 +126,9 @@ void WorksheetObject::Call(const Member& aMember, com::MemberAccess anAccess, co
     case dispid::kMove: return CopyOrMove(aMember.id == dispid::kMove, anArguments);
     case dispid::kSheetSaveAs: return WorkbookObject::SaveAs(*mWorkbook, anArguments);
     case dispid::kCalculate: return mWorkbook->CalculateSheet(sheet);
+    case dispid::kComments:
+        return com::SetObject(aResult, com::MakeObject<CommentsObject>(mApplication, mWorkbook, *mSheet));
+    case dispid::kNames: return com::SetObject(aResult, com::MakeObject<NamesObject>(mApplication, mWorkbook, mSheet));
     default: break;
     }
     // Cells, Rows and Columns are the whole sheet counted by cells, rows or columns; their

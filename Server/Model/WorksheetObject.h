@@ -1,6 +1,6 @@
 #pragma once
 // Worksheet: one sheet of a workbook; its cells, rows, columns and A1 references as ranges, its
-// name and place, and its copies.
+// name and place, its copies, its comments and its own defined names.
 
 #include "Server/Model/ModelObject.h"
 

@@ -18,6 +18,7 @@
 #include <orcus/zip_archive_stream.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 namespace wbs::xlsx {
 namespace {
@@ -103,6 +104,13 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
                 PutError(aWorkbook, static_cast<std::uint32_t>(sheet), cell, error);
     }
     aWorkbook.date1904 = aWorkbook.date1904 || parts.date1904;
+    for (const auto& [text, sheet] : parts.hiddenNames)
+        for (DefinedName& name : aWorkbook.names)
+            if (name.sheet == sheet && std::ranges::equal(name.name, text, [](char aLeft, char aRight) {
+                    return std::tolower(static_cast<unsigned char>(aLeft)) ==
+                           std::tolower(static_cast<unsigned char>(aRight));
+                }))
+                name.hidden = true; // names compare without regard to case
     for (const DroppedKind kind : parts.dropped.Kinds())
         aWorkbook.dropped.Add(kind);
     // A file written to be calculated on opening (libxlsxwriter's) holds no results worth showing.

@@ -223,6 +223,21 @@ XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
                      parts.calculateOnLoad =
                          full != anElement.attributes.end() && (full->second == "1" || full->second == "true");
                  }
+                 if (anElement.name == "definedName") {
+                     const auto hidden = anElement.attributes.find("hidden");
+                     const auto name = anElement.attributes.find("name");
+                     if (hidden == anElement.attributes.end() || name == anElement.attributes.end() ||
+                         (hidden->second != "1" && hidden->second != "true"))
+                         return;
+                     const auto local = anElement.attributes.find("localSheetId");
+                     std::uint32_t sheet = 0;
+                     const bool scoped = local != anElement.attributes.end() &&
+                                         std::from_chars(local->second.data(),
+                                                         local->second.data() + local->second.size(), sheet)
+                                                 .ec == std::errc{};
+                     parts.hiddenNames.emplace_back(name->second, scoped ? std::optional(sheet) : std::nullopt);
+                     return;
+                 }
                  if (anElement.name != "sheet")
                      return;
                  const auto state = anElement.attributes.find("state");

@@ -24,6 +24,8 @@ struct XlsxParts {
     std::vector<RowsAndColumns> rowsAndColumns;                  // by sheet
     bool date1904 = false;                                       // workbookPr date1904
     bool calculateOnLoad = false;                                // calcPr fullCalcOnLoad
+    // The defined names marked hidden (which the filter does not report): text and localSheetId.
+    std::vector<std::pair<std::string, std::optional<std::uint32_t>>> hiddenNames;
     DroppedContent dropped;
 };
 

@@ -314,7 +314,19 @@ private:
                                            : name.name;
             if (workbook_define_name(mBook, scoped.c_str(), name.formula.c_str()) != LXW_NO_ERROR)
                 throw PackageError("the defined name \"" + name.name + "\" cannot be saved");
+            if (name.hidden)
+                HideName(name);
         }
+    }
+
+    // The library defines names visible only; its list of them keeps the flag it writes.
+    void HideName(const DefinedName& aName)
+    {
+        const int index = aName.sheet ? static_cast<int>(*aName.sheet) : -1;
+        lxw_defined_name* defined = nullptr;
+        TAILQ_FOREACH(defined, mBook->defined_names, list_pointers)
+        if (defined->index == index && aName.name == defined->name)
+            defined->hidden = LXW_TRUE;
     }
 
     // The first visible sheet is the one shown: the format does not let the active sheet be hidden.
