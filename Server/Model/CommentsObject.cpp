@@ -8,7 +8,6 @@
 #include "Server/Model/DispIds.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeObject.h"
-#include "Server/Model/WorksheetObject.h"
 
 #include <iterator>
 
@@ -23,12 +22,9 @@ using quillmark::ole::UniqueVariant;
 constexpr std::string_view kTextParameters[] = {"Text", "Start", "Overwrite"};
 
 constexpr Member kCommentMembers[] = {
-    {"Application", dispid::kApplication, kGet},
-    {"Parent", dispid::kParent, kGet},
-    {"Author", dispid::kAuthor, kGet},
-    {"Text", dispid::kText, kMethod, kTextParameters},
-    {"Delete", dispid::kDelete, kMethod},
-    {"Next", dispid::kNext, kMethod},
+    {"Application", dispid::kApplication, kGet}, {"Parent", dispid::kParent, kGet},
+    {"Author", dispid::kAuthor, kGet},           {"Text", dispid::kText, kMethod, kTextParameters},
+    {"Delete", dispid::kDelete, kMethod},        {"Next", dispid::kNext, kMethod},
     {"Previous", dispid::kPrevious, kMethod},
 };
 
@@ -178,12 +174,12 @@ void CommentsObject::Call(const Member& aMember, com::MemberAccess, const com::I
         std::vector<CellAddress> cells; // the comments as they are now, in order
         for (const auto& [cell, comment] : comments)
             cells.push_back(cell);
-        return com::SetEnumerator(aResult, cells.size(),
-                                  [application = mApplication, workbook = mWorkbook, sheet = *mSheet,
-                                   cells](std::uint64_t anIndex, UniqueVariant& anItem) {
-                                      com::SetObject(anItem, com::MakeObject<CommentObject>(application, workbook,
-                                                                                            sheet, cells[anIndex]));
-                                  });
+        return com::SetEnumerator(
+            aResult, cells.size(),
+            [application = mApplication, workbook = mWorkbook, sheet = *mSheet, cells](std::uint64_t anIndex,
+                                                                                       UniqueVariant& anItem) {
+                com::SetObject(anItem, com::MakeObject<CommentObject>(application, workbook, sheet, cells[anIndex]));
+            });
     }
     default: {
         const LONG index = anArguments.RequiredLong(0);

@@ -12,8 +12,6 @@
 #include "Server/Formula/Utf16Length.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
-#include "Server/Model/WorkbookObject.h"
-#include "Server/Model/WorksheetObject.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,9 +26,9 @@ using com::Member;
 using quillmark::ole::UniqueVariant;
 
 constexpr std::string_view kItemParameters[] = {"Index", "IndexLocal", "RefersTo"};
-constexpr std::string_view kAddParameters[] = {
-    "Name",        "RefersTo",      "Visible",       "MacroType",     "ShortcutKey",      "Category",
-    "NameLocal",   "RefersToLocal", "CategoryLocal", "RefersToR1C1", "RefersToR1C1Local"};
+constexpr std::string_view kAddParameters[] = {"Name",          "RefersTo",     "Visible",          "MacroType",
+                                               "ShortcutKey",   "Category",     "NameLocal",        "RefersToLocal",
+                                               "CategoryLocal", "RefersToR1C1", "RefersToR1C1Local"};
 
 constexpr Member kNamesMembers[] = {
     {"_Default", dispid::kDefault, kGet, kItemParameters},
@@ -220,9 +218,8 @@ std::vector<std::size_t> NameOrder(const WorkbookDocument& aWorkbook, std::optio
     for (std::size_t name = 0; name < names.size(); ++name)
         if (!anOnly || names[name].sheet == anOnly)
             listed.push_back(name);
-    std::ranges::stable_sort(listed, {}, [&](std::size_t aName) {
-        return std::make_pair(Lower(names[aName].name), names[aName].sheet);
-    });
+    std::ranges::stable_sort(
+        listed, {}, [&](std::size_t aName) { return std::make_pair(Lower(names[aName].name), names[aName].sheet); });
     return listed;
 }
 
@@ -332,14 +329,14 @@ void NamesObject::Add(const com::InvokeArguments& anArguments, UniqueVariant& aR
         *mWorkbook, GivenDefinition(*mWorkbook, anArguments.Required(refersToIndex), anArguments.SlotOf(refersToIndex)),
         referencesSheet);
     const bool visible = anArguments.OptionalBool(kVisible).value_or(true);
-    const std::size_t place = mWorkbook->DefineName(DefinedName{scoped.name, std::move(definition), scoped.sheet, !visible});
+    const std::size_t place =
+        mWorkbook->DefineName(DefinedName{scoped.name, std::move(definition), scoped.sheet, !visible});
     com::SetObject(aResult, Make(place));
 }
 
 NameObject::NameObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,
                        std::string aName, std::optional<WorkbookDocument::SheetId> aSheet)
-    : ModelObject(kNameMembers, "Name", std::move(anApplication), std::move(aWorkbook), aSheet),
-      mName(std::move(aName))
+    : ModelObject(kNameMembers, "Name", std::move(anApplication), std::move(aWorkbook), aSheet), mName(std::move(aName))
 {}
 
 com::MemberTable NameObject::MemberList() { return kNameMembers; }
@@ -352,10 +349,7 @@ bool NameObject::IsDisconnected() const noexcept
     return !mWorkbook->FindName(mName, sheet);
 }
 
-std::optional<std::uint32_t> NameObject::Scope() const
-{
-    return mSheet ? std::optional(SheetIndex()) : std::nullopt;
-}
+std::optional<std::uint32_t> NameObject::Scope() const { return mSheet ? std::optional(SheetIndex()) : std::nullopt; }
 
 std::size_t NameObject::Place() const
 {
@@ -421,8 +415,8 @@ void NameObject::SetReferredRange(UniqueVariant& aResult) const
         tree.nodes.size() == 1 ? std::get_if<formula::Reference>(&tree.nodes.front().payload) : nullptr;
     if (reference == nullptr || reference->deleted || reference->sheetDeleted || reference->sheets.size() > 1)
         throw com::Refusal();
-    const std::optional<std::uint32_t> sheet =
-        reference->sheets.empty() ? std::optional(mWorkbook->ActiveSheet()) : mWorkbook->FindSheet(reference->sheets[0]);
+    const std::optional<std::uint32_t> sheet = reference->sheets.empty() ? std::optional(mWorkbook->ActiveSheet())
+                                                                         : mWorkbook->FindSheet(reference->sheets[0]);
     if (!sheet)
         throw com::Refusal();
     const CellArea area{reference->first.row, reference->first.column, reference->last.row, reference->last.column};

@@ -598,8 +598,7 @@ void WorkbookDocument::DeleteComments(std::uint32_t aSheet, const CellArea& anAr
         mSaved = false;
 }
 
-std::optional<std::size_t> WorkbookDocument::FindName(std::string_view aName,
-                                                      std::optional<std::uint32_t> aSheet) const
+std::optional<std::size_t> WorkbookDocument::FindName(std::string_view aName, std::optional<std::uint32_t> aSheet) const
 {
     for (std::size_t name = 0; name < mData.names.size(); ++name)
         if (mData.names[name].sheet == aSheet && SameNameIgnoringCase(mData.names[name].name, aName))

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint16_t kMsoDrawingGroup = 0x00EB;
 constexpr std::uint16_t kMsoDrawing = 0x00EC;
 constexpr std::uint32_t kShapesPerCluster = 1024;
-constexpr std::size_t kMaxNotes = 0xFFFF; // object numbers are 16-bit, 0 unused
+constexpr std::size_t kMaxNotes = 0xFFFF;  // object numbers are 16-bit, 0 unused
 constexpr std::size_t kMaxNoteAuthor = 54; // the longest author the NOTE record holds
 
 // OfficeArt record types.

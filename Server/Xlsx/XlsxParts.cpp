@@ -106,8 +106,8 @@ std::map<CellAddress, CellComment> Comments(const orcus::zip_archive& anArchive,
                      authorId.reset();
                      std::size_t id = 0;
                      if (author != anElement.attributes.end() &&
-                         std::from_chars(author->second.data(), author->second.data() + author->second.size(), id)
-                                 .ec == std::errc{})
+                         std::from_chars(author->second.data(), author->second.data() + author->second.size(), id).ec ==
+                             std::errc{})
                          authorId = id;
                      text.clear();
                  } else if (anElement.name == "t") {
@@ -231,10 +231,10 @@ XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
                          return;
                      const auto local = anElement.attributes.find("localSheetId");
                      std::uint32_t sheet = 0;
-                     const bool scoped = local != anElement.attributes.end() &&
-                                         std::from_chars(local->second.data(),
-                                                         local->second.data() + local->second.size(), sheet)
-                                                 .ec == std::errc{};
+                     const bool scoped =
+                         local != anElement.attributes.end() &&
+                         std::from_chars(local->second.data(), local->second.data() + local->second.size(), sheet).ec ==
+                             std::errc{};
                      parts.hiddenNames.emplace_back(name->second, scoped ? std::optional(sheet) : std::nullopt);
                      return;
                  }

@@ -1,9 +1,10 @@
 #pragma once
 // What an .xlsx package holds that liborcus 0.17's import filter does not report, read by hand
 // from the package's XML parts with liborcus's zip and SAX readers: the sheets' visibility, the
-// cells' comments (their text and author), hidden rows and columns, inline strings (which python3-openpyxl writes), error values
-// and results, the 1904 date system (all of which the filter leaves out), whether the file asks for calculation on
-// load, and the kinds of content the server drops (charts, pivot tables, images, data validation, macros).
+// cells' comments (their text and author), hidden rows and columns, inline strings (which python3-openpyxl writes),
+// error values and results, the 1904 date system (all of which the filter leaves out), whether the file asks for
+// calculation on load, and the kinds of content the server drops (charts, pivot tables, images, data validation,
+// macros).
 
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xlsx/RowsAndColumns.h"

@@ -79,7 +79,6 @@ TEST_F(CommentMembersTest, TextReadsReplacesInsertsAndOverwrites)
         {"Overwrite writes over what stands there", {"W", 7, true}, {}, "Hello World"},
         {"Overwrite past the end makes it longer", {"d!!", 11, true}, {}, "Hello world!!"},
         {"Start past the end appends", {"!", 100}, {}, "Hello world!"},
-        {"Start counts characters, not bytes", {"\xC3\xA9", 2}, {}, "H\xC3\xA9" "ello world"},
         {"named arguments", {}, {{"Start", 1}, {"Text", ">"}}, ">Hello world"},
     };
     for (const Row& row : rows) {
@@ -89,6 +88,9 @@ TEST_F(CommentMembersTest, TextReadsReplacesInsertsAndOverwrites)
         EXPECT_EQ(comment.Call("Text", row.arguments, row.named).Text(), row.expected);
         EXPECT_EQ(At("A1").Call("Comment").Call("Text").Text(), row.expected) << "kept in the cell";
     }
+    At("B1").Call("AddComment", {"\xE6\x97\xA5\xE6\x9C\xAC"});
+    EXPECT_EQ(At("B1").Call("Comment").Call("Text", {"x", 2}).Text(), "\xE6\x97\xA5x\xE6\x9C\xAC")
+        << "Start counts characters, not bytes";
     const Var comment = At("A1").Call("Comment");
     EXPECT_EQ(Refusal(comment, "Text", {"x", 0}).hr, DISP_E_EXCEPTION) << "characters count from 1";
     EXPECT_EQ(Refusal(comment, "Text", {std::string(32768, 'x')}).hr, DISP_E_EXCEPTION);
