@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace wbs::xlsx {
 namespace {
@@ -82,6 +84,39 @@ public:
     std::map<std::string, double> rowHeights;      // row style -> height in points, unless optimal
     std::set<std::string> wrappingStyles;          // cell styles wrapping their text
 
+    // The cell style's text style when neither it nor a parent sets cell properties.
+    std::optional<OdsTextStyle> TextStyleOf(const std::string& aStyle) const
+    {
+        std::vector<const CellStyle*> chain; // the style first, then its parents
+        for (std::string name = aStyle; !name.empty() && chain.size() < kMaxStyleDepth;) {
+            const auto found = mCellStyles.find(name);
+            if (found == mCellStyles.end())
+                break;
+            if (found->second.cellProperties)
+                return std::nullopt;
+            chain.push_back(&found->second);
+            name = found->second.parent;
+        }
+        if (chain.empty())
+            return std::nullopt;
+        OdsTextStyle merged;
+        const auto take = [](auto& aTarget, const auto& aSource) {
+            if (aSource)
+                aTarget = aSource;
+        };
+        for (auto style = chain.rbegin(); style != chain.rend(); ++style) {
+            const OdsTextStyle& own = (*style)->text;
+            take(merged.fontName, own.fontName);
+            take(merged.fontPoints, own.fontPoints);
+            take(merged.bold, own.bold);
+            take(merged.italic, own.italic);
+            take(merged.color, own.color);
+            take(merged.underline, own.underline);
+            take(merged.horizontal, own.horizontal);
+        }
+        return merged;
+    }
+
 private:
     void Start(const XmlElement& anElement)
     {
@@ -92,6 +127,12 @@ private:
             mCode.clear();
         } else if (name == "style") {
             mCurrentStyle = Attribute(anElement, "name");
+            mCellStyle = nullptr;
+            if (Attribute(anElement, "family") == "table-cell") {
+                mCellStyle = &mCellStyles[mCurrentStyle];
+                *mCellStyle = CellStyle{};
+                mCellStyle->parent = Attribute(anElement, "parent-style-name");
+            }
             const std::string data = Attribute(anElement, "data-style-name");
             if (!data.empty())
                 cellStyles[mCurrentStyle] = data;
@@ -100,6 +141,12 @@ private:
         } else if (name == "table-cell-properties" && !mCurrentStyle.empty()) {
             if (Attribute(anElement, "wrap-option") == "wrap")
                 wrappingStyles.insert(mCurrentStyle);
+            if (mCellStyle)
+                mCellStyle->cellProperties = true;
+        } else if (name == "text-properties" && mCellStyle) {
+            ReadTextProperties(anElement, mCellStyle->text);
+        } else if (name == "paragraph-properties" && mCellStyle) {
+            mCellStyle->text.horizontal = HorizontalOf(Attribute(anElement, "text-align"));
         } else if (name == "table-column-properties" && !mCurrentStyle.empty()) {
             if (const auto width = PointsOfLength(Attribute(anElement, "column-width")))
                 columnWidths[mCurrentStyle] = *width;
@@ -156,8 +203,59 @@ private:
             mStyle.clear();
         } else if (aName == "style") {
             mCurrentStyle.clear();
+            mCellStyle = nullptr;
         }
     }
+
+    static std::optional<std::int32_t> HorizontalOf(const std::string& anAlignment)
+    {
+        if (anAlignment == "start" || anAlignment == "left")
+            return -4131;
+        if (anAlignment == "end" || anAlignment == "right")
+            return -4152;
+        if (anAlignment == "center")
+            return -4108;
+        if (anAlignment == "justify")
+            return -4130;
+        return std::nullopt;
+    }
+
+    static void ReadTextProperties(const XmlElement& anElement, OdsTextStyle& aStyle)
+    {
+        std::string family = Attribute(anElement, "font-family");
+        std::erase(family, '\'');
+        if (family.empty())
+            family = Attribute(anElement, "font-name");
+        if (!family.empty())
+            aStyle.fontName = family;
+        if (const auto points = PointsOfLength(Attribute(anElement, "font-size")); points && *points > 0)
+            aStyle.fontPoints = points;
+        if (const std::string weight = Attribute(anElement, "font-weight"); !weight.empty())
+            aStyle.bold = weight == "bold" || (weight >= "600" && weight.size() == 3);
+        if (const std::string slant = Attribute(anElement, "font-style"); !slant.empty())
+            aStyle.italic = slant == "italic" || slant == "oblique";
+        if (const std::string colour = Attribute(anElement, "color"); colour.size() == 7 && colour[0] == '#') {
+            std::uint32_t rgb = 0;
+            const auto [end, error] = std::from_chars(colour.data() + 1, colour.data() + 7, rgb, 16);
+            if (error == std::errc{} && end == colour.data() + 7)
+                aStyle.color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+        }
+        const std::string line = Attribute(anElement, "text-underline-style");
+        const std::string type = Attribute(anElement, "text-underline-type");
+        if (line == "none" || type == "none")
+            aStyle.underline = -4142;
+        else if (!line.empty() || !type.empty())
+            aStyle.underline = type == "double" ? -4119 : 2;
+    }
+
+    struct CellStyle {
+        std::string parent;
+        bool cellProperties = false;
+        OdsTextStyle text;
+    };
+    static constexpr std::size_t kMaxStyleDepth = 16;
+    std::map<std::string, CellStyle> mCellStyles;
+    CellStyle* mCellStyle = nullptr; // the cell style being read
 
     std::string mStyle; // the number style being read
     std::string mCode;
@@ -306,6 +404,7 @@ private:
             style = ColumnStyle(mColumn);
         const std::string code = CodeOfStyle(style);
         const bool wraps = mStyles.wrappingStyles.contains(style);
+        const std::optional<OdsTextStyle> textStyle = mStyles.TextStyleOf(style);
         std::optional<double> number;
         if (type == "time") {
             number = TimeOf(Attribute(anElement, "time-value"));
@@ -325,6 +424,8 @@ private:
                     Sheet().numberFormats[cell] = code;
                 if (wraps)
                     Sheet().wrappedCells.insert(cell);
+                if (textStyle)
+                    Sheet().textStyles[cell] = *textStyle;
                 if (number)
                     Sheet().numbers[cell] = *number;
                 ++mRecorded;

@@ -135,6 +135,25 @@ std::uint32_t ChangedFormat(WorkbookData& aWorkbook, std::uint32_t aFormat, Chan
     return static_cast<std::uint32_t>(aWorkbook.formats.size() - 1);
 }
 
+// The default format with what a text style sets: an existing workbook format, or a new one.
+std::uint32_t FormatOfTextStyle(WorkbookData& aWorkbook, const OdsTextStyle& aStyle)
+{
+    CellFormat format = aWorkbook.formats.front();
+    Font font = aWorkbook.fonts.at(format.font);
+    font.name = aStyle.fontName.value_or(font.name);
+    font.sizePoints = aStyle.fontPoints.value_or(font.sizePoints);
+    font.bold = aStyle.bold.value_or(font.bold);
+    font.italic = aStyle.italic.value_or(font.italic);
+    font.color = aStyle.color.value_or(font.color);
+    font.underline = aStyle.underline.value_or(font.underline);
+    format.horizontalAlignment = aStyle.horizontal.value_or(format.horizontalAlignment);
+    const auto found = std::ranges::find(aWorkbook.fonts, font);
+    format.font = static_cast<std::uint32_t>(found - aWorkbook.fonts.begin());
+    if (found == aWorkbook.fonts.end())
+        aWorkbook.fonts.push_back(font);
+    return ChangedFormat(aWorkbook, 0, [&format](CellFormat& aFormat) { aFormat = format; });
+}
+
 void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
 {
     std::vector<OdsSheetParts> parts =
@@ -151,9 +170,13 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
         for (const CellArea& area : part.mergedAreas)
             if (!area.IsSingleCell())
                 data.mergedAreas.push_back(area);
+        // Cells the filter leaves out, or leaves a formatted blank.
         for (const auto& [cell, number] : part.numbers)
-            if (!data.cells.Find(cell))
-                aWorkbook.SetValue(sheet, cell, number); // cells the filter leaves out
+            if (const StoredCell* stored = data.cells.Find(cell); !stored || stored->kind == CellKind::Blank)
+                aWorkbook.SetValue(sheet, cell, number);
+        for (const auto& [cell, style] : part.textStyles)
+            if (data.cells.Find(cell))
+                aWorkbook.SetFormat(sheet, cell, FormatOfTextStyle(aWorkbook, style));
         for (const auto& [cell, code] : part.numberFormats)
             if (const StoredCell* stored = data.cells.Find(cell))
                 aWorkbook.SetFormat(sheet, cell,

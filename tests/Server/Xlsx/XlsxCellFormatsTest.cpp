@@ -198,13 +198,16 @@ protected:
     fs::path Written(const std::string& aFormat)
     {
         const std::string fods = R"fods(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:automatic-styles>
 <style:style style:name="ce1" style:family="table-cell"><style:table-cell-properties style:vertical-align="top"/><style:paragraph-properties fo:text-align="end"/></style:style>
 <style:style style:name="ce2" style:family="table-cell"><style:table-cell-properties style:vertical-align="middle" fo:wrap-option="wrap"/><style:paragraph-properties fo:text-align="center"/></style:style>
 <style:style style:name="ce3" style:family="table-cell"><style:table-cell-properties fo:border-left="0.74pt solid #ff0000" fo:border-top="1.76pt solid #000000" fo:border-bottom="2.49pt solid #0000ff" fo:border-right="2.01pt double #000000" style:border-line-width-right="0.51pt 0.99pt 0.51pt"/></style:style>
 <style:style style:name="ce4" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
 <style:style style:name="ce5" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-type="double" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+<number:percentage-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>
+<style:style style:name="ce7" style:family="table-cell"><style:text-properties fo:font-weight="bold" fo:color="#00ff00"/></style:style>
+<style:style style:name="ce8" style:family="table-cell" style:data-style-name="N2"/>
 <style:style style:name="ce6" style:family="table-cell"><style:table-cell-properties fo:border-left="0.74pt dashed #000000" fo:border-bottom="0.74pt dotted #000000"/><style:paragraph-properties fo:text-align="start"/></style:style>
 </office:automatic-styles>
 <office:body><office:spreadsheet>
@@ -216,6 +219,8 @@ protected:
 <table:table-row><table:table-cell table:style-name="ce5" office:value-type="string"><text:p>double underlined</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell table:style-name="ce6" office:value-type="string"><text:p>dashed, dotted, left</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>plain</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce7" office:value-type="string"><text:p>bold</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell table:style-name="ce8" office:value-type="percentage" office:value="0.5"/></table:table-row>
 </table:table>
 </office:spreadsheet></office:body></office:document>
 )fods";
@@ -266,9 +271,11 @@ TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentWrappingBordersAndUnderlineOfLib
 }
 
 // The .ods filter hands over the alignment and the border lines (a solid line's weight by its
-// width); wrapping is read by hand. (LibreOffice gives the first cell's style to its column, whose
-// default cell style the filter does not apply: the first row's alignment is not checked.)
-TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentAndBordersOfLibreOfficesOds)
+// width); wrapping is read by hand, and so are the styles setting no cell properties (underlines,
+// a bold font, a number format alone), whose cells the filter gives another style's number.
+// (LibreOffice gives the first cell's style to its column, whose default cell style the filter
+// does not apply: the first row's alignment is not checked.)
+TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentWrappingBordersAndUnderlineOfLibreOfficesOds)
 {
     if (!test::HasOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -284,7 +291,20 @@ TEST_F(LibreOfficeCellFormats, ReadsTheAlignmentAndBordersOfLibreOfficesOds)
     EXPECT_EQ(dashed.horizontalAlignment, kLeft);
     EXPECT_EQ(dashed.borders[static_cast<std::size_t>(BorderEdge::Left)], (BorderLine{kDash, kThin, 0}));
     EXPECT_EQ(dashed.borders[static_cast<std::size_t>(BorderEdge::Bottom)], (BorderLine{kDot, kThin, 0}));
+    EXPECT_EQ(UnderlineOf(read, 3), kSingle);
+    EXPECT_EQ(UnderlineOf(read, 4), kDouble);
+    for (const std::uint32_t row : {3u, 4u, 7u, 8u}) {
+        EXPECT_EQ(FormatOf(read, row).borders, CellFormat{}.borders) << "no other style's borders, row " << row;
+        EXPECT_FALSE(FormatOf(read, row).hasInterior) << row;
+        EXPECT_EQ(FormatOf(read, row).horizontalAlignment, 1) << row;
+    }
     EXPECT_EQ(FormatOf(read, 6), read.formats.front()) << "a cell in the default style";
+    const Font& bold = read.fonts.at(FormatOf(read, 7).font);
+    EXPECT_TRUE(bold.bold);
+    EXPECT_EQ(bold.color, 0x00FF00u);
+    EXPECT_EQ(bold.name, read.fonts.at(read.formats.front().font).name) << "the rest of the default font";
+    EXPECT_EQ(read.CellAt(0, {8, 0}).value, CellValue(0.5)) << "a percentage in a style of a number format alone";
+    EXPECT_EQ(FormatOf(read, 8).numberFormat, "0.00%");
 }
 
 } // namespace
