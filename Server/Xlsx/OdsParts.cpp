@@ -400,11 +400,15 @@ private:
         if (type.empty())
             return; // an empty cell: its format stays with nothing
         std::string style = Attribute(anElement, "style-name");
-        if (style.empty())
+        const bool ownStyle = !style.empty();
+        if (!ownStyle)
             style = ColumnStyle(mColumn);
         const std::string code = CodeOfStyle(style);
         const bool wraps = mStyles.wrappingStyles.contains(style);
-        const std::optional<OdsTextStyle> textStyle = mStyles.TextStyleOf(style);
+        std::optional<OdsTextStyle> textStyle = mStyles.TextStyleOf(style);
+        // A column's style setting nothing leaves its cells in the default format already.
+        if (!ownStyle && textStyle == OdsTextStyle{})
+            textStyle.reset();
         std::optional<double> number;
         if (type == "time") {
             number = TimeOf(Attribute(anElement, "time-value"));

@@ -30,6 +30,7 @@ struct OdsTextStyle {
     std::optional<std::uint32_t> color;       // 0x00BBGGRR
     std::optional<std::int32_t> underline;    // XlUnderlineStyle
     std::optional<std::int32_t> horizontal;   // XlHAlign
+    friend bool operator==(const OdsTextStyle&, const OdsTextStyle&) = default;
 };
 
 struct OdsSheetParts {
