@@ -33,6 +33,8 @@ public:
     std::size_t commit_segments() override;
 
 private:
+    void MakeRoom();
+
     TextPool& mTexts;
     std::vector<TextId> mIds; // each holds a use until the import ends
     std::string mSegments;
