@@ -74,6 +74,19 @@ void PutError(WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell, 
         aWorkbook.SetValue(aSheet, aCell, anError);
 }
 
+// A number liborcus read wrong, as its text stands: a cell's value, or a formula's cached result.
+// One past the largest double is #NUM!, as every number that is not finite.
+void PutNumber(WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell, double aNumber)
+{
+    const StoredCell* stored = aWorkbook.sheets[aSheet].cells.Find(aCell);
+    if (!stored)
+        return; // a cell the filter did not keep
+    if (stored->kind == CellKind::Formula)
+        aWorkbook.formulas[stored->FormulaIndex()].result = StorableValue(aNumber);
+    else
+        aWorkbook.SetValue(aSheet, aCell, aNumber);
+}
+
 void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
 {
     XlsxParts parts = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadXlsxParts(anArchive); });
@@ -82,6 +95,9 @@ void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
             aWorkbook.sheets[sheet].hidden = parts.hidden[sheet];
         if (sheet < parts.comments.size())
             aWorkbook.sheets[sheet].comments = std::move(parts.comments[sheet]);
+        if (sheet < parts.numbers.size())
+            for (const auto& [cell, number] : parts.numbers[sheet])
+                PutNumber(aWorkbook, static_cast<std::uint32_t>(sheet), cell, number);
         if (sheet < parts.inlineTexts.size())
             for (const auto& [cell, text] : parts.inlineTexts[sheet])
                 if (cell.row < kMaxRows && cell.column < kMaxColumns)

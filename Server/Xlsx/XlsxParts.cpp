@@ -142,8 +142,6 @@ std::map<CellAddress, CellComment> Comments(const orcus::zip_archive& anArchive,
 void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTexts,
                 std::map<CellAddress, CellError>& anErrors)
 {
-    if (aSheet.find("inlineStr") == std::string_view::npos && aSheet.find("t=\"e\"") == std::string_view::npos)
-        return;
     std::optional<CellAddress> cell;
     std::string cellType;
     bool inText = false;
@@ -191,16 +189,19 @@ void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPa
             aParts.dropped.Add(DroppedKind::PivotTables);
     }
     aParts.comments.push_back(std::move(comments));
-    // Data validation has no part of its own: it is an element of the sheet.
     const std::string sheet = Part(anArchive, aSheetPart);
-    if (sheet.find("<dataValidations") != std::string::npos || sheet.find(":dataValidations") != std::string::npos)
+    SheetScan scan = ScanSheetPart(sheet);
+    // Data validation has no part of its own: it is an element of the sheet.
+    if (scan.dataValidation)
         aParts.dropped.Add(DroppedKind::DataValidation);
-    if (sheet.find("<conditionalFormatting") != std::string::npos)
+    if (scan.conditionalFormats)
         aParts.dropped.Add(DroppedKind::ConditionalFormats);
     aParts.inlineTexts.emplace_back();
     aParts.errors.emplace_back();
-    CellExtras(sheet, aParts.inlineTexts.back(), aParts.errors.back());
-    aParts.rowsAndColumns.push_back(ReadRowsAndColumns(sheet));
+    if (scan.inlineOrErrorCells)
+        CellExtras(sheet, aParts.inlineTexts.back(), aParts.errors.back());
+    aParts.rowsAndColumns.push_back(std::move(scan.rowsAndColumns));
+    aParts.numbers.push_back(std::move(scan.numbers));
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // What an .xlsx package holds that liborcus 0.17's import filter does not report, read by hand
 // from the package's XML parts with liborcus's zip and SAX readers: the sheets' visibility, the
 // cells' comments (their text and author), hidden rows and columns, inline strings (which python3-openpyxl writes),
-// error values and results, the 1904 date system (all of which the filter leaves out), whether the file asks for
-// calculation on load, and the kinds of content the server drops (charts, pivot tables, images, data validation,
-// macros).
+// error values and results, the 1904 date system (all of which the filter leaves out), the numbers the filter reads
+// wrong, whether the file asks for calculation on load, and the kinds of content the server drops (charts, pivot
+// tables, images, data validation, macros).
 
 #include "Server/Workbook/WorkbookData.h"
-#include "Server/Xlsx/RowsAndColumns.h"
+#include "Server/Xlsx/SheetScan.h"
 
 #include <orcus/zip_archive.hpp>
 
@@ -23,6 +23,7 @@ struct XlsxParts {
     std::vector<std::map<CellAddress, std::string>> inlineTexts; // by sheet: cells of type inlineStr
     std::vector<std::map<CellAddress, CellError>> errors;        // by sheet: error values and results
     std::vector<RowsAndColumns> rowsAndColumns;                  // by sheet
+    std::vector<std::vector<std::pair<CellAddress, double>>> numbers; // by sheet: see SheetScan
     bool date1904 = false;                                       // workbookPr date1904
     bool calculateOnLoad = false;                                // calcPr fullCalcOnLoad
     // The defined names marked hidden (which the filter does not report): text and localSheetId.
