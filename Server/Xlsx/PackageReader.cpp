@@ -1,6 +1,7 @@
 #include "Server/Xlsx/PackageReader.h"
 
 #include "Server/Xlsx/OdsParts.h"
+#include "Server/Xlsx/PackageEntries.h"
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/RelativeTargets.h"
 #include "Server/Xlsx/WorkbookImport.h"
@@ -87,9 +88,8 @@ void PutNumber(WorkbookData& aWorkbook, std::uint32_t aSheet, CellAddress aCell,
         aWorkbook.SetValue(aSheet, aCell, aNumber);
 }
 
-void AddXlsxParts(std::string_view aBytes, WorkbookData& aWorkbook)
+void AddXlsxParts(XlsxParts& parts, WorkbookData& aWorkbook)
 {
-    XlsxParts parts = WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadXlsxParts(anArchive); });
     for (std::size_t sheet = 0; sheet < aWorkbook.sheets.size(); ++sheet) {
         if (sheet < parts.hidden.size())
             aWorkbook.sheets[sheet].hidden = parts.hidden[sheet];
@@ -206,22 +206,31 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
     }
 }
 
+// The parts the server reads itself come first, each inflated once by the check, then the rest of
+// the package is checked, then liborcus reads it.
+WorkbookData ReadCheckedXlsx(std::string_view aBytes, PackageEntries& anEntries)
+{
+    XlsxParts parts = ReadXlsxParts(anEntries);
+    anEntries.CheckTheRest();
+    StyleExtras extras =
+        WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadStyleExtras(anArchive); });
+    WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(aBytes, formula_grammar_t::xlsx, std::move(extras));
+    AddXlsxParts(parts, workbook);
+    return workbook;
+}
+
 } // namespace
 
 WorkbookData ReadXlsx(std::string_view aBytes)
 {
-    CheckPackage(aBytes);
-    const auto relative =
-        WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return RelativeTargets(anArchive); });
-    const std::string rewritten = relative.empty() ? std::string() : RewriteZip(aBytes, relative);
-    const std::string_view package = relative.empty() ? aBytes : std::string_view(rewritten);
-    if (!relative.empty())
-        CheckPackage(package);
-    StyleExtras extras =
-        WithArchive(package, [](const orcus::zip_archive& anArchive) { return ReadStyleExtras(anArchive); });
-    WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(package, formula_grammar_t::xlsx, std::move(extras));
-    AddXlsxParts(package, workbook);
-    return workbook;
+    PackageEntries entries(aBytes);
+    const auto relative = RelativeTargets(entries);
+    if (relative.empty())
+        return ReadCheckedXlsx(aBytes, entries);
+    // The rewrite copies the other entries' bytes as they are: its own check covers them.
+    const std::string rewritten = RewriteZip(aBytes, relative);
+    PackageEntries rewrittenEntries(rewritten);
+    return ReadCheckedXlsx(rewritten, rewrittenEntries);
 }
 
 WorkbookData ReadOds(std::string_view aBytes)

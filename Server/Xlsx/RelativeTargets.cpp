@@ -1,6 +1,5 @@
 #include "Server/Xlsx/RelativeTargets.h"
 
-#include "Server/Xlsx/ZipPart.h"
 
 #include <string_view>
 #include <vector>
@@ -46,14 +45,14 @@ std::string SourceFolder(std::string_view aRelsName)
 
 } // namespace
 
-std::map<std::string, std::string> RelativeTargets(const orcus::zip_archive& anArchive)
+std::map<std::string, std::string> RelativeTargets(PackageEntries& aPackage)
 {
     std::map<std::string, std::string> changed;
-    for (std::size_t entry = 0; entry < anArchive.get_file_entry_count(); ++entry) {
-        const std::string name(anArchive.get_file_entry_name(entry));
+    for (const ZipEntry& entry : aPackage.Entries()) {
+        const std::string& name = entry.name;
         if (!name.ends_with(".rels"))
             continue;
-        std::optional<std::string> part = ReadPart(anArchive, name);
+        std::optional<std::string> part = aPackage.Read(name);
         if (!part)
             continue;
         std::string text = std::move(*part);

@@ -2,7 +2,7 @@
 // The relationship parts of a package with absolute targets ("/xl/worksheets/sheet1.xml") made
 // relative to their part ("worksheets/sheet1.xml"), which is all liborcus 0.17 follows.
 
-#include <orcus/zip_archive.hpp>
+#include "Server/Xlsx/PackageEntries.h"
 
 #include <map>
 #include <string>
@@ -10,6 +10,7 @@
 namespace wbs::xlsx {
 
 // The .rels entries that change, by name, with their new content; empty when none does.
-std::map<std::string, std::string> RelativeTargets(const orcus::zip_archive& anArchive);
+// Raises PackageError for a damaged .rels entry.
+std::map<std::string, std::string> RelativeTargets(PackageEntries& aPackage);
 
 } // namespace wbs::xlsx

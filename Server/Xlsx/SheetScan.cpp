@@ -98,37 +98,58 @@ bool IsXmlSpace(char aCharacter)
 }
 
 // Where the cells of a row stand: a cell without an address follows the one before it, as
-// liborcus places it. Past an address the scan cannot read, the row's next cells are unknown.
-struct CellPosition {
-    std::optional<std::uint32_t> row;
-    std::optional<std::uint32_t> nextColumn;
-
-    std::optional<CellAddress> Of(std::optional<std::string_view> aReference)
+// liborcus places it. The address is worked out only for a cell whose number is read again.
+class CellPosition {
+public:
+    void StartRow(std::uint64_t aRow)
     {
-        std::optional<CellAddress> cell;
-        if (aReference) {
-            const auto area = ParseA1Area(*aReference);
-            if (area && area->IsSingleCell())
-                cell = area->TopLeft();
-        } else if (row && nextColumn && *nextColumn < kMaxColumns) {
-            cell = CellAddress{*row, *nextColumn};
-        }
-        nextColumn = cell ? std::optional(cell->column + 1) : std::nullopt;
-        return cell;
+        mRow = aRow;
+        mReference = {};
+        mWithoutReference = 0;
     }
+
+    void Next(std::optional<std::string_view> aReference)
+    {
+        if (aReference) {
+            mReference = *aReference;
+            mWithoutReference = 0;
+        } else {
+            ++mWithoutReference;
+        }
+    }
+
+    // The address of the cell Next was last given.
+    std::optional<CellAddress> Address() const
+    {
+        if (mReference.empty())
+            return mWithoutReference > 0 ? Within(mRow, mWithoutReference - 1) : std::nullopt;
+        const auto area = ParseA1Area(mReference);
+        if (!area || !area->IsSingleCell())
+            return std::nullopt; // past the sheet, or not an address: the cells after it are unknown
+        return Within(area->firstRow, std::uint64_t{area->firstColumn} + mWithoutReference);
+    }
+
+private:
+    static std::optional<CellAddress> Within(std::uint64_t aRow, std::uint64_t aColumn)
+    {
+        if (aRow >= kMaxRows || aColumn >= kMaxColumns)
+            return std::nullopt;
+        return CellAddress{static_cast<std::uint32_t>(aRow), static_cast<std::uint32_t>(aColumn)};
+    }
+
+    std::uint64_t mRow = 0;
+    std::string_view mReference; // the last address given in the row
+    std::uint64_t mWithoutReference = 0; // cells since it without one
 };
 
-// A cell's start tag: the address whose <v> is a number (no type, or type n), or none.
-std::optional<CellAddress> NumberCell(const Tag& aTag, std::string_view anAttributes, CellPosition& aPosition,
-                                      SheetScan& aScan)
+// A cell's start tag: whether its <v> is a number (no type, or type n).
+bool IsNumberCell(const Tag& aTag, std::string_view anAttributes, CellPosition& aPosition, SheetScan& aScan)
 {
     const auto type = aTag.Value("t");
     if (type && (*type == "inlineStr" || *type == "e"))
         aScan.inlineOrErrorCells = true;
-    const std::optional<CellAddress> cell = aPosition.Of(aTag.Value("r"));
-    if ((type && *type != "n") || anAttributes.ends_with('/'))
-        return std::nullopt;
-    return cell;
+    aPosition.Next(aTag.Value("r"));
+    return !(type && *type != "n") && !anAttributes.ends_with('/');
 }
 
 // For a number out of a double's range: whether it lies past the largest (else below the
@@ -201,7 +222,7 @@ SheetScan ScanSheetPart(std::string_view aSheetPart)
     SheetScan scan;
     std::uint64_t nextRow = 0;
     CellPosition position;
-    std::optional<CellAddress> numberCell; // the cell whose <v> holds a number, until its end
+    bool numberCell = false; // in a cell whose <v> holds a number, until its end
     std::size_t at = 0;
     while ((at = aSheetPart.find('<', at)) != std::string_view::npos) {
         ++at;
@@ -216,7 +237,7 @@ SheetScan ScanSheetPart(std::string_view aSheetPart)
         at = nameEnd;
         if (endTag) {
             if (name == "c")
-                numberCell.reset();
+                numberCell = false;
             continue;
         }
         if (name == "dataValidations")
@@ -230,19 +251,19 @@ SheetScan ScanSheetPart(std::string_view aSheetPart)
         const Tag tag(attributes);
         if (name == "row") {
             Row(tag, nextRow, scan.rowsAndColumns);
-            position.row = nextRow - 1 < kMaxRows ? std::optional(static_cast<std::uint32_t>(nextRow - 1)) : std::nullopt;
-            position.nextColumn = 0;
+            position.StartRow(nextRow - 1);
         } else if (name == "col") {
             Column(tag, scan.rowsAndColumns);
         } else if (name == "c") {
-            numberCell = NumberCell(tag, attributes, position, scan);
+            numberCell = IsNumberCell(tag, attributes, position, scan);
         } else if (numberCell && close < aSheetPart.size()) {
             const std::size_t textEnd = std::min(aSheetPart.find('<', close), aSheetPart.size());
             const std::string_view text = aSheetPart.substr(close + 1, textEnd - close - 1);
             if (!LiborcusReadsExactly(text))
                 if (const auto number = NumberOfText(text))
-                    scan.numbers.emplace_back(*numberCell, *number);
-            numberCell.reset();
+                    if (const auto cell = position.Address())
+                        scan.numbers.emplace_back(*cell, *number);
+            numberCell = false;
         }
     }
     return scan;

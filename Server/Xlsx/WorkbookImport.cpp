@@ -95,6 +95,12 @@ orcus::spreadsheet::src_range_t WorkbookImport::resolve_range(std::string_view a
 
 orcus::spreadsheet::src_address_t WorkbookImport::resolve_address(std::string_view anAddress)
 {
+    // Every cell of a sheet part comes here with its own plain address ("B12"): no plain form to
+    // make of it first.
+    if (anAddress.find_first_of("$.:") == std::string_view::npos)
+        if (const std::optional<CellArea> cell = ParseA1Area(anAddress))
+            return {0, static_cast<orcus::spreadsheet::row_t>(cell->firstRow),
+                    static_cast<orcus::spreadsheet::col_t>(cell->firstColumn)};
     return resolve_range(anAddress).first;
 }
 

@@ -3,7 +3,6 @@
 #include "Server/Workbook/CellInput.h"
 #include "Server/Workbook/CellReference.h"
 #include "Server/Xlsx/XmlElements.h"
-#include "Server/Xlsx/ZipPart.h"
 
 #include <charconv>
 #include <vector>
@@ -11,13 +10,9 @@
 namespace wbs::xlsx {
 namespace {
 
-std::string Part(const orcus::zip_archive& anArchive, std::string_view aName)
+std::string Part(PackageEntries& aPackage, std::string_view aName)
 {
-    try {
-        return ReadPart(anArchive, aName).value_or(std::string());
-    } catch (const orcus::zip_error&) {
-        return {};
-    }
+    return aPackage.Read(aName).value_or(std::string());
 }
 
 // A relationship's target as an entry name: relative to the folder of the part that names it.
@@ -61,10 +56,10 @@ struct Relationship {
     std::string target;
 };
 
-std::map<std::string, Relationship> Relationships(const orcus::zip_archive& anArchive, std::string_view aPart)
+std::map<std::string, Relationship> Relationships(PackageEntries& aPackage, std::string_view aPart)
 {
     std::map<std::string, Relationship> relationships;
-    const std::string rels = Part(anArchive, RelsOf(aPart));
+    const std::string rels = Part(aPackage, RelsOf(aPart));
     if (rels.empty())
         return relationships;
     WalkXml(rels, {[&](const XmlElement& anElement) {
@@ -87,7 +82,7 @@ std::map<std::string, Relationship> Relationships(const orcus::zip_archive& anAr
 }
 
 // The comments part: the authors' list, then each comment naming its cell and its author by place.
-std::map<CellAddress, CellComment> Comments(const orcus::zip_archive& anArchive, const std::string& aPart)
+std::map<CellAddress, CellComment> Comments(PackageEntries& aPackage, const std::string& aPart)
 {
     std::map<CellAddress, CellComment> comments;
     std::vector<std::string> authors;
@@ -96,7 +91,7 @@ std::map<CellAddress, CellComment> Comments(const orcus::zip_archive& anArchive,
     bool inText = false;
     bool inAuthor = false;
     std::string text;
-    WalkXml(Part(anArchive, aPart),
+    WalkXml(Part(aPackage, aPart),
             {[&](const XmlElement& anElement) {
                  if (anElement.name == "comment") {
                      const auto ref = anElement.attributes.find("ref");
@@ -179,17 +174,17 @@ void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTe
                      }});
 }
 
-void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPart, XlsxParts& aParts)
+void SheetParts(PackageEntries& aPackage, const std::string& aSheetPart, XlsxParts& aParts)
 {
     std::map<CellAddress, CellComment> comments;
-    for (const auto& [id, relationship] : Relationships(anArchive, aSheetPart)) {
+    for (const auto& [id, relationship] : Relationships(aPackage, aSheetPart)) {
         if (relationship.type == "comments")
-            comments = Comments(anArchive, relationship.target);
+            comments = Comments(aPackage, relationship.target);
         else if (relationship.type == "pivotTable")
             aParts.dropped.Add(DroppedKind::PivotTables);
     }
     aParts.comments.push_back(std::move(comments));
-    const std::string sheet = Part(anArchive, aSheetPart);
+    const std::string sheet = Part(aPackage, aSheetPart);
     SheetScan scan = ScanSheetPart(sheet);
     // Data validation has no part of its own: it is an element of the sheet.
     if (scan.dataValidation)
@@ -206,13 +201,17 @@ void SheetParts(const orcus::zip_archive& anArchive, const std::string& aSheetPa
 
 } // namespace
 
-XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
+XlsxParts ReadXlsxParts(PackageEntries& aPackage)
 {
     XlsxParts parts;
     const std::string workbookPart = "xl/workbook.xml";
-    const auto relationships = Relationships(anArchive, workbookPart);
+    const auto relationships = Relationships(aPackage, workbookPart);
     std::vector<std::string> sheetParts;
-    WalkXml(Part(anArchive, workbookPart),
+    // Without a workbook part liborcus finds no sheet and the package is refused: nothing to read.
+    const std::string workbook = Part(aPackage, workbookPart);
+    if (workbook.empty())
+        return parts;
+    WalkXml(workbook,
             {[&](const XmlElement& anElement) {
                  if (anElement.name == "workbookPr") {
                      const auto date1904 = anElement.attributes.find("date1904");
@@ -252,9 +251,9 @@ XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive)
              {},
              {}});
     for (const std::string& sheetPart : sheetParts)
-        SheetParts(anArchive, sheetPart, parts);
-    for (std::size_t entry = 0; entry < anArchive.get_file_entry_count(); ++entry) {
-        const std::string_view name = anArchive.get_file_entry_name(entry);
+        SheetParts(aPackage, sheetPart, parts);
+    for (const ZipEntry& entry : aPackage.Entries()) {
+        const std::string_view name = entry.name;
         if (name.starts_with("xl/charts/") || name.starts_with("xl/chartsheets/"))
             parts.dropped.Add(DroppedKind::Charts);
         else if (name.starts_with("xl/pivotTables/") || name.starts_with("xl/pivotCache/"))

@@ -1,15 +1,15 @@
 #pragma once
 // What an .xlsx package holds that liborcus 0.17's import filter does not report, read by hand
-// from the package's XML parts with liborcus's zip and SAX readers: the sheets' visibility, the
-// cells' comments (their text and author), hidden rows and columns, inline strings (which python3-openpyxl writes),
-// error values and results, the 1904 date system (all of which the filter leaves out), the numbers the filter reads
-// wrong, whether the file asks for calculation on load, and the kinds of content the server drops (charts, pivot
-// tables, images, data validation, macros).
+// from the package's XML parts (each inflated once, by the check) with liborcus's SAX reader: the sheets'
+// visibility, the cells' comments (their text and author), hidden rows and columns, inline strings (which
+// python3-openpyxl writes), error values and results, the 1904 date system (all of which the filter leaves out), the
+// numbers the filter reads wrong, whether the file asks for calculation on load, and the kinds of content the server
+// drops (charts, pivot tables, images, data validation, macros).
 
 #include "Server/Workbook/WorkbookData.h"
+#include "Server/Xlsx/PackageEntries.h"
 #include "Server/Xlsx/SheetScan.h"
 
-#include <orcus/zip_archive.hpp>
 
 #include <map>
 #include <string>
@@ -31,6 +31,7 @@ struct XlsxParts {
     DroppedContent dropped;
 };
 
-XlsxParts ReadXlsxParts(const orcus::zip_archive& anArchive);
+// Raises PackageError for a damaged entry it reads.
+XlsxParts ReadXlsxParts(PackageEntries& aPackage);
 
 } // namespace wbs::xlsx

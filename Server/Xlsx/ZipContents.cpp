@@ -45,7 +45,10 @@ std::uint32_t Crc32(std::uint32_t aCrc, const unsigned char* aBytes, std::size_t
     return static_cast<std::uint32_t>(crc32_z(aCrc, aBytes, aLength));
 }
 
-void CheckDeflated(std::string_view aData, const ZipEntry& anEntry)
+// Inflates the entry's deflate stream chunk by chunk, handing each chunk to aSink, and refuses it
+// when it is corrupt, ends early or unpacks to another size or CRC-32 than declared.
+template <typename Sink>
+void InflateChecked(std::string_view aData, const ZipEntry& anEntry, Sink&& aSink)
 {
     Inflater inflater;
     z_stream& stream = inflater.Stream();
@@ -65,6 +68,7 @@ void CheckDeflated(std::string_view aData, const ZipEntry& anEntry)
             RefuseDamaged(anEntry, "it unpacks to more than the " + std::to_string(anEntry.size) +
                                        " bytes its directory declares (the rest would be cut off)");
         crc = Crc32(crc, out.data(), produced);
+        aSink(out.data(), produced);
         if (result == Z_STREAM_END)
             break;
         if (result == Z_DATA_ERROR || result == Z_NEED_DICT)
@@ -81,18 +85,46 @@ void CheckDeflated(std::string_view aData, const ZipEntry& anEntry)
         RefuseDamaged(anEntry, "its CRC-32 is not the one its directory declares");
 }
 
+void CheckStored(std::string_view aData, const ZipEntry& anEntry)
+{
+    if (kComparesCrc && Crc32(0, reinterpret_cast<const unsigned char*>(aData.data()), aData.size()) != anEntry.crc)
+        RefuseDamaged(anEntry, "its CRC-32 is not the one its directory declares");
+}
+
+std::string_view DataOf(std::string_view aBytes, const ZipEntry& anEntry)
+{
+    return aBytes.substr(anEntry.dataOffset, anEntry.compressedSize);
+}
+
 } // namespace
+
+void CheckZipEntry(std::string_view aBytes, const ZipEntry& anEntry)
+{
+    if (anEntry.method != kStored)
+        InflateChecked(DataOf(aBytes, anEntry), anEntry, [](const unsigned char*, std::size_t) {});
+    else
+        CheckStored(DataOf(aBytes, anEntry), anEntry);
+}
 
 void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEntries)
 {
-    for (const ZipEntry& entry : anEntries) {
-        const std::string_view data = aBytes.substr(entry.dataOffset, entry.compressedSize);
-        if (entry.method != kStored)
-            CheckDeflated(data, entry);
-        else if (kComparesCrc &&
-                 Crc32(0, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != entry.crc)
-            RefuseDamaged(entry, "its CRC-32 is not the one its directory declares");
+    for (const ZipEntry& entry : anEntries)
+        CheckZipEntry(aBytes, entry);
+}
+
+std::string ReadZipEntry(std::string_view aBytes, const ZipEntry& anEntry)
+{
+    const std::string_view data = DataOf(aBytes, anEntry);
+    if (anEntry.method == kStored) {
+        CheckStored(data, anEntry);
+        return std::string(data);
     }
+    std::string content;
+    content.reserve(anEntry.size); // bounded by the directory's check, and verified as it fills
+    InflateChecked(data, anEntry, [&](const unsigned char* aChunk, std::size_t aLength) {
+        content.append(reinterpret_cast<const char*>(aChunk), aLength);
+    });
+    return content;
 }
 
 } // namespace wbs::xlsx

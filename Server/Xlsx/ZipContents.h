@@ -6,6 +6,7 @@
 
 #include "Server/Xlsx/ZipDirectory.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,10 @@ namespace wbs::xlsx {
 // ends early, that unpacks to another size than declared, or whose CRC-32 differs from the
 // directory's (fuzz builds compare no CRC-32). anEntries are those ReadZipDirectory read from aBytes.
 void CheckZipContents(std::string_view aBytes, const std::vector<ZipEntry>& anEntries);
+// The same check of one entry.
+void CheckZipEntry(std::string_view aBytes, const ZipEntry& anEntry);
+// One entry's content, checked as CheckZipEntry checks it: what the server reads itself is
+// inflated once, by the check.
+std::string ReadZipEntry(std::string_view aBytes, const ZipEntry& anEntry);
 
 } // namespace wbs::xlsx
