@@ -1,6 +1,7 @@
 #include "Server/Xlsx/OdsParts.h"
 
 #include "Server/Workbook/Dimensions.h"
+#include "Server/Xlsx/SheetScan.h"
 #include "Server/Xlsx/XmlElements.h"
 #include "Server/Xlsx/ZipPart.h"
 
@@ -413,11 +414,7 @@ private:
         if (type == "time") {
             number = TimeOf(Attribute(anElement, "time-value"));
         } else if (type == "float" || type == "percentage" || type == "currency") {
-            const std::string value = Attribute(anElement, "value");
-            double parsed = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (error == std::errc{} && end == value.data() + value.size() && !value.empty())
-                number = parsed;
+            number = NumberOfText(Attribute(anElement, "value"));
         }
         for (std::uint64_t row = mRow; row < mRow + mRowRepeat && row < kMaxRows; ++row)
             for (std::uint64_t column = mColumn; column < mColumn + mCellRepeat && column < kMaxColumns; ++column) {

@@ -38,7 +38,7 @@ struct OdsSheetParts {
     std::vector<CellArea> mergedAreas;
     std::map<CellAddress, CellComment> comments;
     std::map<CellAddress, std::string> numberFormats; // cells holding a value, by their style's code
-    std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells
+    std::map<CellAddress, double> numbers;            // number, percentage, currency and time cells, as their texts stand
     std::set<CellAddress> wrappedCells;               // cells holding a value, their style wrapping its text
     std::map<CellAddress, OdsTextStyle> textStyles;   // cells holding a value in such a style
     std::set<std::uint32_t> hiddenRows;               // collapsed or filtered out

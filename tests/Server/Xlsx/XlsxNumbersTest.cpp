@@ -1,11 +1,12 @@
-// The numbers of an .xlsx sheet as their texts stand, where liborcus's own parser reads them
-// otherwise: exponents past 308 (it dropped them: "-1E+999" read as -1), numbers near the smallest
-// double (read as 0), numbers of 16 and 17 digits or with an exponent (rounded to a neighbour of the
-// right double). Small packages with a hand-made sheet part.
+// The numbers of an .xlsx sheet (and of an .ods table) as their texts stand, where liborcus's own
+// parser reads them otherwise: exponents past 308 (it dropped them: "-1E+999" read as -1), numbers
+// near the smallest double (read as 0), numbers of 16 and 17 digits or with an exponent (rounded to
+// a neighbour of the right double). Small packages with a hand-made sheet or content part.
 
 #include "Server/Xlsx/PackageReader.h"
 #include "Server/Xlsx/XlsxWriter.h"
 #include "Server/Xlsx/ZipRewrite.h"
+#include "tests/Server/Xlsx/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,55 @@ TEST(XlsxNumbers, NumbersOfUpTo15DigitsReadExactlyThroughLiborcus)
         std::from_chars(texts[column].data(), texts[column].data() + texts[column].size(), expected);
         EXPECT_EQ(read.CellAt(0, {0, column}).value, CellValue(expected)) << texts[column];
     }
+}
+
+// The same numbers in an .ods table. liborcus's .ods filter reads its floats as their texts stand,
+// but leaves percentage, currency and time cells out: the server reads those itself.
+using OdsNumbers = test::PackageFolderTest;
+
+TEST_F(OdsNumbers, ReadsEachNumberAsItsTextStands)
+{
+    if (!std::filesystem::exists(test::kPython))
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* type;
+        const char* value;
+        CellValue expected;
+    };
+    const std::vector<Case> cases = {
+        {"float", "-1E+999", CellError::Num},
+        {"float", "2.5E-308", 2.5e-308},
+        {"float", "-97570.19231092371", -97570.19231092371},
+        {"percentage", "-1E+999", CellError::Num},
+        {"percentage", "1e-999", 0.0},
+        {"currency", "1e999", CellError::Num},
+        {"percentage", "0.125", 0.125},
+    };
+    std::string cells;
+    for (const Case& test : cases)
+        cells += std::string("<table:table-cell office:value-type=\"") + test.type + "\" office:value=\"" + test.value +
+                 "\"><text:p>0</text:p></table:table-cell>";
+    const std::string content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Sheet1\"><table:table-row>" +
+        cells + "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>";
+    test::WriteAll(Folder() / "content.xml", content);
+    const std::filesystem::path file = Folder() / "numbers.ods";
+    const test::Outcome outcome = Python(R"py(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as package:
+    package.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+    package.write(sys.argv[2], "content.xml", zipfile.ZIP_DEFLATED)
+)py",
+                                         test::Quoted(file) + " " + test::Quoted(Folder() / "content.xml"));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const WorkbookData read = xlsx::ReadOds(test::ReadAll(file));
+    for (std::uint32_t column = 0; column < cases.size(); ++column)
+        EXPECT_EQ(read.CellAt(0, {0, column}).value, cases[column].expected)
+            << cases[column].type << " " << cases[column].value;
 }
 
 } // namespace
