@@ -4,11 +4,12 @@
 // sheet a good part of its time):
 // - hidden rows and columns, and the rows whose height is not one of their own (no customHeight:
 //   the application works it out, as the .xls reader keeps only set heights);
-// - the numbers liborcus's own parser reads wrong: it drops an exponent past three digits' worth
-//   ("-1E+999" reads as -1, "1e999" as 1), reads numbers under about 1e-307 as 0 and rounds
-//   numbers of more than 15 digits or with an exponent to a neighbour of the right double now and
-//   then ("0.30000000000000004", "1e30"). The text of every such number is read again here,
-//   correctly rounded; one past the largest double is an infinity, which the workbook stores as #NUM!;
+// - the numbers liborcus's own parser reads wrong: it drops an exponent of three digits past 308
+//   ("-1E+999" reads as -1, "1e999" as 1), reads some numbers below 1e-307 as 0 ("2.5E-308") and
+//   rounds numbers of more than 15 digits or with an exponent to a neighbour of the right double
+//   now and then ("-97570.19231092371", "1e30"). The text of every number but a plain one of at
+//   most 15 digits is read again here, correctly rounded; one past the largest double is an
+//   infinity, which the workbook stores as #NUM!;
 // - whether cells of type inlineStr or e are there (XlsxParts then walks the part for them), and
 //   whether data validation and conditional formats are, which the server drops.
 

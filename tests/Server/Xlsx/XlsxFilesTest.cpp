@@ -309,8 +309,16 @@ TEST_F(XlsxFiles, RefusesPackagesWholeWithTheReason)
     const std::size_t directory = bomb.find(std::string("PK\x01\x02", 4));
     ASSERT_NE(directory, std::string::npos);
     bomb.replace(directory + 24, 4, std::string("\xFE\xFF\xFF\x7F", 4));
+    // The second sheet's entry renamed as the first in both its headers: the name is there twice.
+    std::string twice = good;
+    const std::string second = "xl/worksheets/sheet2.xml";
+    std::size_t renamed = 0;
+    for (std::size_t at = twice.find(second); at != std::string::npos; at = twice.find(second, at), ++renamed)
+        twice.replace(at, second.size(), "xl/worksheets/sheet1.xml");
+    ASSERT_EQ(renamed, 2u) << "the entry's name in its local header and in the central directory";
     const std::vector<Refused> cases = {
         {"not a zip archive", "plain text, not a package", "no central directory"},
+        {"two entries of one name", twice, "entry \"xl/worksheets/sheet1.xml\" is there twice"},
         {"cut short", good.substr(0, good.size() / 2), "central directory"},
         {"an entry larger than the budget", bomb, "more than the server reads"},
         {"a package without a workbook", xlsx::RewriteZip(good, {{"xl/workbook.xml", "<workbook/>"}}), "no worksheet"},
