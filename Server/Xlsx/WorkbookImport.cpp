@@ -93,14 +93,32 @@ orcus::spreadsheet::src_range_t WorkbookImport::resolve_range(std::string_view a
              static_cast<orcus::spreadsheet::col_t>(area->lastColumn)}};
 }
 
+namespace {
+
+// A cell's address as a sheet part gives it, capital letters and digits ("B12"), read at the cost
+// of a cell; none for any other form, which ParseA1Area then reads.
+std::optional<CellAddress> PlainCellAddress(std::string_view anAddress)
+{
+    std::size_t at = 0;
+    std::uint32_t column = 0;
+    for (; at < anAddress.size() && at < 3 && anAddress[at] >= 'A' && anAddress[at] <= 'Z'; ++at)
+        column = column * 26 + static_cast<std::uint32_t>(anAddress[at] - 'A' + 1);
+    const std::size_t letters = at;
+    std::uint32_t row = 0;
+    for (; at < anAddress.size() && at - letters < 6 && anAddress[at] >= '0' && anAddress[at] <= '9'; ++at)
+        row = row * 10 + static_cast<std::uint32_t>(anAddress[at] - '0');
+    if (letters == 0 || at == letters || at != anAddress.size() || column > kMaxColumns || row == 0 || row > kMaxRows)
+        return std::nullopt;
+    return CellAddress{row - 1, column - 1};
+}
+
+} // namespace
+
 orcus::spreadsheet::src_address_t WorkbookImport::resolve_address(std::string_view anAddress)
 {
-    // Every cell of a sheet part comes here with its own plain address ("B12"): no plain form to
-    // make of it first.
-    if (anAddress.find_first_of("$.:") == std::string_view::npos)
-        if (const std::optional<CellArea> cell = ParseA1Area(anAddress))
-            return {0, static_cast<orcus::spreadsheet::row_t>(cell->firstRow),
-                    static_cast<orcus::spreadsheet::col_t>(cell->firstColumn)};
+    // Every cell of a sheet part comes here with its own plain address.
+    if (const std::optional<CellAddress> cell = PlainCellAddress(anAddress))
+        return {0, static_cast<orcus::spreadsheet::row_t>(cell->row), static_cast<orcus::spreadsheet::col_t>(cell->column)};
     return resolve_range(anAddress).first;
 }
 
