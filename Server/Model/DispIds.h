@@ -96,6 +96,7 @@ inline constexpr DISPID kMove = 637;
 inline constexpr DISPID kOpenCompatible = 682; // the older Open, kept for clients that call it by number
 inline constexpr DISPID kComment = 910;
 inline constexpr DISPID kRefersTo = 938;
+inline constexpr DISPID kRefersToR1C1 = 940;
 inline constexpr DISPID kSheetsInNewWorkbook = 993;
 inline constexpr DISPID kDefaultFilePath = 1038;
 inline constexpr DISPID kRefersToRange = 1160;

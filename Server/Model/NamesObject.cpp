@@ -12,6 +12,7 @@
 #include "Server/Formula/Utf16Length.h"
 #include "Server/Model/DispIds.h"
 #include "Server/Model/RangeObject.h"
+#include "Server/Model/ReferenceStyle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,7 @@ constexpr Member kNameMembers[] = {
     {"RefersTo", dispid::kRefersTo, kGet | kPut},
     {"Value", dispid::kValue, kGet | kPut},
     {"Visible", dispid::kVisible, kGet | kPut},
+    {"RefersToR1C1", dispid::kRefersToR1C1, kGet | kPut},
     {"RefersToRange", dispid::kRefersToRange, kGet},
     {"Delete", dispid::kDelete, kMethod},
 };
@@ -208,6 +210,18 @@ std::string KeptDefinition(const WorkbookDocument& aWorkbook, std::string_view a
     }
 }
 
+// An R1C1 definition ("=Sheet1!R1C1:R3C1", as the macro recorder writes them) in A1 style: its
+// relative references count from the active cell, as the application counts them.
+std::string DefinitionFromR1C1(const WorkbookDocument& aWorkbook, const VARIANT& aGiven, UINT aSlot)
+{
+    if (aGiven.vt != VT_BSTR)
+        return GivenDefinition(aWorkbook, aGiven, aSlot);
+    const std::string text = com::Utf8FromBstr(aGiven.bstrVal);
+    if (!text.starts_with('='))
+        return GivenDefinition(aWorkbook, aGiven, aSlot);
+    return A1FromR1C1(text, aWorkbook.ActiveCell(aWorkbook.ActiveSheet()));
+}
+
 // The names in a collection's order, as places in the workbook's list: by their text without
 // regard to case, the workbook's own before a sheet's (nullopt sorts first). With anOnly, that
 // sheet's own names alone.
@@ -311,22 +325,28 @@ std::size_t NamesObject::Item(const com::InvokeArguments& anArguments) const
 // Add(Name, RefersTo, Visible, ...): defines the name, in the collection's scope or the sheet
 // its text names, or gives the one defined already its new definition. Macro names, shortcut keys
 // and categories do not exist here; the local forms are the same as the others in this locale.
+// RefersToR1C1 stands for RefersTo in R1C1 style.
 void NamesObject::Add(const com::InvokeArguments& anArguments, UniqueVariant& aResult)
 {
-    if (anArguments.Has(kRefersToR1C1) || anArguments.Has(kRefersToR1C1Local) || anArguments.Has(3) ||
-        anArguments.Has(4))
-        throw com::Refusal(); // R1C1 definitions, macro names and shortcut keys are not kept
+    if (anArguments.Has(3) || anArguments.Has(4))
+        throw com::Refusal(); // macro names and shortcut keys do not exist here
     const UINT nameIndex = anArguments.Has(kName) ? kName : kNameLocal;
-    const UINT refersToIndex = anArguments.Has(kRefersTo) ? kRefersTo : kRefersToLocal;
+    const UINT refersToIndex = anArguments.Has(kRefersTo)        ? kRefersTo
+                               : anArguments.Has(kRefersToLocal) ? kRefersToLocal
+                               : anArguments.Has(kRefersToR1C1)  ? kRefersToR1C1
+                                                                 : kRefersToR1C1Local;
     if (!anArguments.Has(nameIndex) || !anArguments.Has(refersToIndex))
         throw com::Refusal();
+    const bool r1c1 = refersToIndex == kRefersToR1C1 || refersToIndex == kRefersToR1C1Local;
     const std::optional<std::uint32_t> collectionSheet = mSheet ? std::optional(SheetIndex()) : std::nullopt;
     ScopedName scoped = ParseScopedName(*mWorkbook, anArguments.RequiredText(nameIndex), collectionSheet);
     if (!IsDefinableName(scoped.name))
         throw com::Refusal(kInvalidName);
     const std::uint32_t referencesSheet = scoped.sheet.value_or(mWorkbook->ActiveSheet());
+    const VARIANT given = anArguments.Required(refersToIndex);
+    const UINT slot = anArguments.SlotOf(refersToIndex);
     std::string definition = KeptDefinition(
-        *mWorkbook, GivenDefinition(*mWorkbook, anArguments.Required(refersToIndex), anArguments.SlotOf(refersToIndex)),
+        *mWorkbook, r1c1 ? DefinitionFromR1C1(*mWorkbook, given, slot) : GivenDefinition(*mWorkbook, given, slot),
         referencesSheet);
     const bool visible = anArguments.OptionalBool(kVisible).value_or(true);
     const std::size_t place =
@@ -377,8 +397,12 @@ void NameObject::Call(const Member& aMember, com::MemberAccess anAccess, const c
     case dispid::kRefersTo:
     case dispid::kValue:
         if (put)
-            return Redefine(anArguments);
+            return Redefine(anArguments, false);
         return com::SetText(aResult, name.formula);
+    case dispid::kRefersToR1C1:
+        if (put)
+            return Redefine(anArguments, true);
+        return com::SetText(aResult, R1C1FromA1(name.formula, mWorkbook->ActiveCell(mWorkbook->ActiveSheet())));
     case dispid::kVisible:
         if (put)
             return mWorkbook->SetNameHidden(place, !anArguments.NewBool());
@@ -389,12 +413,15 @@ void NameObject::Call(const Member& aMember, com::MemberAccess anAccess, const c
     }
 }
 
-void NameObject::Redefine(const com::InvokeArguments& anArguments)
+void NameObject::Redefine(const com::InvokeArguments& anArguments, bool anR1C1)
 {
     DefinedName name = mWorkbook->Names()[Place()];
     const std::uint32_t referencesSheet = Scope().value_or(mWorkbook->ActiveSheet());
+    const VARIANT given = anArguments.NewValue();
+    const UINT slot = anArguments.NewValueSlot();
     name.formula = KeptDefinition(
-        *mWorkbook, GivenDefinition(*mWorkbook, anArguments.NewValue(), anArguments.NewValueSlot()), referencesSheet);
+        *mWorkbook, anR1C1 ? DefinitionFromR1C1(*mWorkbook, given, slot) : GivenDefinition(*mWorkbook, given, slot),
+        referencesSheet);
     mWorkbook->DefineName(std::move(name));
 }
 

@@ -44,7 +44,8 @@ private:
     std::optional<std::uint32_t> Scope() const;
     // The name's place in the workbook's list; RPC_E_DISCONNECTED once it is deleted.
     std::size_t Place() const;
-    void Redefine(const com::InvokeArguments& anArguments);
+    // The new value as RefersTo, or with anR1C1 as RefersToR1C1, takes it.
+    void Redefine(const com::InvokeArguments& anArguments, bool anR1C1);
     void SetReferredRange(quillmark::ole::UniqueVariant& aResult) const;
 
     std::string mName;

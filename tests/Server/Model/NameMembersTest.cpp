@@ -115,6 +115,13 @@ TEST_F(NameMembersTest, RefersToTakesReferencesRangesFormulasAndConstants)
     EXPECT_EQ(PutRefusal(Names().Call("Item", {"Given"}), "RefersTo", "=1+").hr, DISP_E_EXCEPTION);
     EXPECT_EQ(Names().Call("Item", {"Given"}).Call("RefersTo").Text(), "=TRUE") << "kept as it was";
     EXPECT_EQ(Names().Call("Count").Number(), 1);
+
+    // As the macro recorder writes it: RefersToR1C1, relative references counted from the active cell (A1).
+    const Var recorded = Names().Call("Add", {}, {{"Name", "Recorded"}, {"RefersToR1C1", "=Sheet1!R1C1:R[2]C"}});
+    EXPECT_EQ(recorded.Call("RefersTo").Text(), "=Sheet1!$A$1:A3");
+    EXPECT_EQ(recorded.Call("RefersToR1C1").Text(), "=Sheet1!R1C1:R[2]C");
+    Put(recorded, "RefersToR1C1", "=Sheet1!R2C1*2");
+    EXPECT_EQ(recorded.Call("RefersTo").Text(), "=Sheet1!$A$2*2");
 }
 
 // Names the application refuses, and some it takes that look close to them.
