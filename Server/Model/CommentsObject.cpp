@@ -16,6 +16,7 @@ namespace {
 
 using com::kGet;
 using com::kMethod;
+using com::kPut;
 using com::Member;
 using quillmark::ole::UniqueVariant;
 
@@ -25,7 +26,7 @@ constexpr Member kCommentMembers[] = {
     {"Application", dispid::kApplication, kGet}, {"Parent", dispid::kParent, kGet},
     {"Author", dispid::kAuthor, kGet},           {"Text", dispid::kText, kMethod, kTextParameters},
     {"Delete", dispid::kDelete, kMethod},        {"Next", dispid::kNext, kMethod},
-    {"Previous", dispid::kPrevious, kMethod},
+    {"Previous", dispid::kPrevious, kMethod},    {"Visible", dispid::kVisible, kGet | kPut},
 };
 
 constexpr Member kCommentsMembers[] = {
@@ -92,7 +93,7 @@ const CellComment& CommentObject::Comment() const
     return *comment;
 }
 
-void CommentObject::Call(const Member& aMember, com::MemberAccess, const com::InvokeArguments& anArguments,
+void CommentObject::Call(const Member& aMember, com::MemberAccess anAccess, const com::InvokeArguments& anArguments,
                          UniqueVariant& aResult)
 {
     switch (aMember.id) {
@@ -101,6 +102,13 @@ void CommentObject::Call(const Member& aMember, com::MemberAccess, const com::In
         return com::SetObject(aResult, com::MakeObject<RangeObject>(mApplication, mWorkbook, *mSheet,
                                                                     CellArea::Single(mCell.row, mCell.column)));
     case dispid::kAuthor: return com::SetText(aResult, Comment().author);
+    case dispid::kVisible: {
+        if (anAccess != kPut)
+            return com::SetBool(aResult, Comment().visible);
+        CellComment comment = Comment();
+        comment.visible = anArguments.NewBool();
+        return mWorkbook->SetComment(SheetIndex(), mCell, std::move(comment));
+    }
     case dispid::kText: return Text(anArguments, aResult);
     case dispid::kDelete: return mWorkbook->DeleteComments(SheetIndex(), CellArea::Single(mCell.row, mCell.column));
     case dispid::kNext:

@@ -1,6 +1,6 @@
 #pragma once
 // Comment: the comment of one cell (Range.AddComment, Range.Comment): its text, which Text also
-// changes, its author, and the comments before and after it. Comments: a sheet's comments, in the
+// changes, its author, whether it is shown all the time, and the comments before and after it. Comments: a sheet's comments, in the
 // order of their cells, row by row. A Comment whose comment is deleted (or whose sheet is)
 // answers RPC_E_DISCONNECTED, as one of a deleted sheet does.
 

@@ -1,6 +1,7 @@
 #pragma once
-// A cell's comment as the workbook keeps it: its text, and who wrote it (the application stamps
-// its UserName on a comment it adds). Formatting runs and the box's size are not kept.
+// A cell's comment as the workbook keeps it: its text, who wrote it (the application stamps its
+// UserName on a comment it adds) and whether it is shown all the time rather than when the cell is
+// pointed at. Formatting runs and the box's size are not kept.
 
 #include <string>
 
@@ -9,6 +10,7 @@ namespace wbs {
 struct CellComment {
     std::string text;
     std::string author; // "" when the file named none
+    bool visible = false;
     friend bool operator==(const CellComment&, const CellComment&) = default;
 };
 

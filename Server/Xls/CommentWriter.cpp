@@ -12,6 +12,7 @@ constexpr std::uint16_t kMsoDrawing = 0x00EC;
 constexpr std::uint32_t kShapesPerCluster = 1024;
 constexpr std::size_t kMaxNotes = 0xFFFF;  // object numbers are 16-bit, 0 unused
 constexpr std::size_t kMaxNoteAuthor = 54; // the longest author the NOTE record holds
+constexpr std::uint16_t kNoteShown = 0x0002; // the NOTE's flag of a comment shown all the time
 
 // OfficeArt record types.
 constexpr std::uint16_t kDggContainer = 0xF000;
@@ -185,14 +186,14 @@ FileString NoteAuthor(const SheetData& aSheet, CellAddress aCell, const std::str
     return MakeFileString(std::move(units));
 }
 
-std::string NoteRecord(const SheetData& aSheet, CellAddress aCell, std::uint16_t anId, const std::string& anAuthor)
+std::string NoteRecord(const SheetData& aSheet, CellAddress aCell, std::uint16_t anId, const CellComment& aComment)
 {
     std::string body;
     PutU16(body, static_cast<std::uint16_t>(aCell.row));
     PutU16(body, static_cast<std::uint16_t>(aCell.column));
-    PutU16(body, 0); // hidden until pointed at
+    PutU16(body, aComment.visible ? kNoteShown : 0); // else hidden until pointed at
     PutU16(body, anId);
-    PutFileString(body, NoteAuthor(aSheet, aCell, anAuthor), 2);
+    PutFileString(body, NoteAuthor(aSheet, aCell, aComment.author), 2);
     PutU8(body, 0);
     return body;
 }
@@ -255,7 +256,7 @@ void WriteComments(RecordWriter& aWriter, const SheetData& aSheet, const SheetDr
     }
     id = 0;
     for (const auto& [cell, comment] : aSheet.comments)
-        aWriter.Record(rec::kNote, NoteRecord(aSheet, cell, ++id, comment.author));
+        aWriter.Record(rec::kNote, NoteRecord(aSheet, cell, ++id, comment));
 }
 
 } // namespace wbs::xls

@@ -275,13 +275,13 @@ private:
     {
         const std::uint16_t row = aCursor.U16();
         const std::uint16_t column = aCursor.U16();
-        aCursor.U16();
+        const bool shown = (aCursor.U16() & 0x0002) != 0;
         const std::uint16_t object = aCursor.U16();
         // Some writers end the record before the author.
         std::string author = aCursor.Remaining() >= 3 ? aCursor.String(2) : std::string();
         const auto text = mNoteTexts.find(object);
         if (text != mNoteTexts.end() && column < kMaxColumns)
-            mSheet.comments[CellAddress{row, column}] = CellComment{text->second, std::move(author)};
+            mSheet.comments[CellAddress{row, column}] = CellComment{text->second, std::move(author), shown};
     }
 
     void ReadMulRk(RecordCursor& aCursor)

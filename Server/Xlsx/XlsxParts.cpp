@@ -2,6 +2,7 @@
 
 #include "Server/Workbook/CellInput.h"
 #include "Server/Workbook/CellReference.h"
+#include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/XmlElements.h"
 
 #include <charconv>
@@ -174,15 +175,67 @@ void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTe
                      }});
 }
 
+// The comments shown all the time, from the sheet's legacy drawing: a note's shape holds
+// <x:ClientData ObjectType="Note"> with <x:Visible/>, <x:Row> and <x:Column>. The drawing is not
+// always well-formed XML (older writers leave tags open): then every comment stays hidden.
+void MarkShownComments(PackageEntries& aPackage, const std::string& aPart,
+                       std::map<CellAddress, CellComment>& aComments)
+{
+    bool inNote = false;
+    bool shown = false;
+    std::string_view field;
+    std::string row;
+    std::string column;
+    try {
+        WalkXml(Part(aPackage, aPart),
+                {[&](const XmlElement& anElement) {
+                     if (anElement.name == "ClientData") {
+                         const auto type = anElement.attributes.find("ObjectType");
+                         inNote = type != anElement.attributes.end() && type->second == "Note";
+                         shown = false;
+                         row.clear();
+                         column.clear();
+                     } else if (inNote) {
+                         shown = shown || anElement.name == "Visible";
+                         field = anElement.name == "Row" ? "row" : anElement.name == "Column" ? "column" : "";
+                     }
+                 },
+                 [&](std::string_view aName) {
+                     field = {};
+                     if (aName != "ClientData" || !inNote)
+                         return;
+                     inNote = false;
+                     CellAddress cell;
+                     if (!shown || std::from_chars(row.data(), row.data() + row.size(), cell.row).ec != std::errc{} ||
+                         std::from_chars(column.data(), column.data() + column.size(), cell.column).ec != std::errc{})
+                         return;
+                     if (const auto comment = aComments.find(cell); comment != aComments.end())
+                         comment->second.visible = true;
+                 },
+                 [&](std::string_view aText) {
+                     if (field == "row")
+                         row.append(aText);
+                     else if (field == "column")
+                         column.append(aText);
+                 }});
+    } catch (const PackageError&) {
+    }
+}
+
 void SheetParts(PackageEntries& aPackage, const std::string& aSheetPart, XlsxParts& aParts)
 {
     std::map<CellAddress, CellComment> comments;
+    std::string drawing;
     for (const auto& [id, relationship] : Relationships(aPackage, aSheetPart)) {
         if (relationship.type == "comments")
             comments = Comments(aPackage, relationship.target);
+        else if (relationship.type == "vmlDrawing")
+            drawing = relationship.target;
         else if (relationship.type == "pivotTable")
             aParts.dropped.Add(DroppedKind::PivotTables);
     }
+    if (!comments.empty() && !drawing.empty())
+        MarkShownComments(aPackage, drawing, comments);
     aParts.comments.push_back(std::move(comments));
     const std::string sheet = Part(aPackage, aSheetPart);
     SheetScan scan = ScanSheetPart(sheet);

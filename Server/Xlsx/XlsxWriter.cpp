@@ -297,6 +297,7 @@ private:
         for (const auto& [cell, comment] : aSheet.comments) {
             lxw_comment_options options{};
             options.author = comment.author.empty() ? nullptr : const_cast<char*>(comment.author.c_str());
+            options.visible = comment.visible ? LXW_COMMENT_DISPLAY_VISIBLE : LXW_COMMENT_DISPLAY_DEFAULT;
             if (worksheet_write_comment_opt(aTarget, cell.row, static_cast<lxw_col_t>(cell.column),
                                             comment.text.c_str(), &options) != LXW_NO_ERROR)
                 Refuse(aSheet, cell, "its comment cannot be written");

@@ -40,6 +40,9 @@ TEST_F(CommentMembersTest, AddCommentGivesOneCellACommentByTheApplicationsUser)
     EXPECT_EQ(comment.Call("Text").Text(), "first note");
     EXPECT_EQ(comment.Call("Author").Text(), "Ann Author");
     EXPECT_EQ(comment.Call("Parent").Call("Address").Text(), "$B$2");
+    EXPECT_EQ(comment.Call("Visible").Number(), 0) << "shown when the cell is pointed at";
+    Put(comment, "Visible", true);
+    EXPECT_EQ(At("B2").Call("Comment").Call("Visible").Number(), -1);
     EXPECT_EQ(At("B2").Call("Comment").Call("Text").Text(), "first note");
     EXPECT_EQ(At("B2:C3").Call("Comment").Call("Author").Text(), "Ann Author") << "the first cell's";
 

@@ -33,7 +33,8 @@ import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 for sheet in book.sheets():
     for (row, column), note in sorted(sheet.cell_note_map.items()):
-        print("comment", sheet.name, xlrd.cellname(row, column), note.text, "by", note.author)
+        print("comment", sheet.name, xlrd.cellname(row, column), note.text, "by", note.author,
+              "shown" if note.show else "hidden")
 for name in book.name_obj_list:
     print("name", name.name, name.scope, "hidden" if name.hidden else "shown")
 )py"};
@@ -67,7 +68,7 @@ protected:
         Put(app, "UserName", "Ann Author");
         sheet.Call("Range", {"A1"}).Call("AddComment", {"first note"});
         Put(app, "UserName", "J\xC3\xBCrgen");
-        sheet.Call("Range", {"C2"}).Call("AddComment", {"second\nline"});
+        Put(sheet.Call("Range", {"C2"}).Call("AddComment", {"second\nline"}), "Visible", true);
         const Var names = workbook.Call("Names");
         names.Call("Add", {"Amounts", sheet.Call("Range", {"A1:A3"})});
         names.Call("Add", {"Rate", 0.5});
@@ -85,6 +86,8 @@ protected:
         EXPECT_EQ(note.Call("Author").Text(), "Ann Author");
         EXPECT_EQ(first.Call("Range", {"C2"}).Call("Comment").Call("Text").Text(), "second\nline");
         EXPECT_EQ(first.Call("Range", {"C2"}).Call("Comment").Call("Author").Text(), "J\xC3\xBCrgen");
+        EXPECT_EQ(first.Call("Range", {"C2"}).Call("Comment").Call("Visible").Number(), -1);
+        EXPECT_EQ(note.Call("Visible").Number(), 0);
         EXPECT_EQ(first.Call("Comments").Call("Count").Number(), 2);
 
         const Var names = aWorkbook.Call("Names");
@@ -107,7 +110,7 @@ TEST_F(CommentsAndNamesFilesTest, AreSavedReadBackAndSeenByAPeer)
         {"Excel 97-2003",
          "kept.xls",
          &kXlrd,
-         {"comment Sheet1 A1 first note by Ann Author", "comment Sheet1 C2 second\nline by J\xC3\xBCrgen",
+         {"comment Sheet1 A1 first note by Ann Author hidden", "comment Sheet1 C2 second\nline by J\xC3\xBCrgen shown",
           "name Amounts -1 shown", "name Rate -1 shown", "name Secret -1 hidden", "name Own 0 shown"}},
     };
 #if defined(QUILLMARK_PACKAGE_FORMATS)

@@ -216,7 +216,7 @@ TEST_F(XlsExternalCheck, CommentsWeWriteAreReadBackByXlrdByLibreOfficeAndByUs)
         workbook.sheets[second].comments[{row, 1}] = CellComment{"row " + std::to_string(row), ""};
     SheetData& first = workbook.sheets[0];
     // Authors: none, narrow, wide, and one of the 54 characters the record holds at most.
-    first.comments[{0, 0}] = CellComment{"a note", "Ann Author"};
+    first.comments[{0, 0}] = CellComment{"a note", "Ann Author", true}; // shown all the time
     first.comments[{4, 2}] =
         CellComment{"h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC\nsecond line", "J\xC3\xBCrgen \xE6\x97\xA5"};
     first.comments[{9, 7}] = CellComment{std::string(9000, 'n') + "end", std::string(54, 'a')}; // two CONTINUE records

@@ -122,7 +122,7 @@ inline WorkbookData FeatureWorkbook()
     workbook.sheets[0].rowHeights[9] = 15.0; // libxlsxwriter's own default height
     workbook.sheets[0].hiddenRows = {3, 8};  // one with a height, one without
     workbook.sheets[0].hiddenColumns = {1, 7};
-    workbook.sheets[0].comments[{0, 0}] = CellComment{"a note", "Ann Author"};
+    workbook.sheets[0].comments[{0, 0}] = CellComment{"a note", "Ann Author", true}; // shown all the time
     workbook.SetCell(1, {0, 0}, Cell{1.0, {}, 0});
     workbook.names.push_back(DefinedName{"Rate", "=Data!$A$1", std::nullopt, false});
     workbook.names.push_back(DefinedName{"Local", "=Hidden!$A$1:$A$2", 1, false});
