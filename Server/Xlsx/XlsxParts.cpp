@@ -186,6 +186,7 @@ void MarkShownComments(PackageEntries& aPackage, const std::string& aPart,
     std::string_view field;
     std::string row;
     std::string column;
+    std::vector<CellAddress> shownCells;
     try {
         WalkXml(Part(aPackage, aPart),
                 {[&](const XmlElement& anElement) {
@@ -209,8 +210,7 @@ void MarkShownComments(PackageEntries& aPackage, const std::string& aPart,
                      if (!shown || std::from_chars(row.data(), row.data() + row.size(), cell.row).ec != std::errc{} ||
                          std::from_chars(column.data(), column.data() + column.size(), cell.column).ec != std::errc{})
                          return;
-                     if (const auto comment = aComments.find(cell); comment != aComments.end())
-                         comment->second.visible = true;
+                     shownCells.push_back(cell);
                  },
                  [&](std::string_view aText) {
                      if (field == "row")
@@ -219,7 +219,11 @@ void MarkShownComments(PackageEntries& aPackage, const std::string& aPart,
                          column.append(aText);
                  }});
     } catch (const PackageError&) {
+        return;
     }
+    for (const CellAddress& cell : shownCells)
+        if (const auto comment = aComments.find(cell); comment != aComments.end())
+            comment->second.visible = true;
 }
 
 void SheetParts(PackageEntries& aPackage, const std::string& aSheetPart, XlsxParts& aParts)

@@ -76,6 +76,36 @@ TEST_F(XlsxFiles, OurReaderReadsBackEveryFeatureOurWriterWrote)
     EXPECT_TRUE(read.dropped.Empty());
 }
 
+// A comment's drawing, which tells whether it is shown all the time, as older writers leave it:
+// not well-formed XML. The workbook opens all the same, its comments hidden.
+TEST_F(XlsxFiles, ACommentsDrawingThatIsNotWellFormedLeavesItHidden)
+{
+    if (!fs::exists(test::kPython))
+        GTEST_SKIP() << "python3 is not installed";
+    const WorkbookData original = FeatureWorkbook();
+    ASSERT_TRUE(original.sheets[0].comments.at({0, 0}).visible);
+    const fs::path ours = Folder() / "ours.xlsx";
+    const fs::path broken = Folder() / "broken.xlsx";
+    test::WriteAll(ours, xlsx::WriteXlsx(original));
+    const test::Outcome outcome = Python(R"py(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as target:
+    drawings = 0
+    for entry in source.infolist():
+        data = source.read(entry.filename)
+        if entry.filename.endswith(".vml") and b"</xml>" in data:
+            data = data.replace(b"</xml>", b"<</xml>")
+            drawings += 1
+        target.writestr(entry.filename, data)
+    sys.exit(0 if drawings == 1 else 1)
+)py",
+                                         Quoted(ours) + " " + Quoted(broken));
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const WorkbookData read = xlsx::ReadXlsx(test::ReadAll(broken));
+    EXPECT_EQ(read.sheets[0].comments.at({0, 0}), (CellComment{"a note", "Ann Author", false}));
+    EXPECT_EQ(read.CellAt(0, {0, 0}).value, original.CellAt(0, {0, 0}).value);
+}
+
 TEST_F(XlsxFiles, OpenpyxlReadsValuesFormulasFormatsMergesAndSheetsWeWrote)
 {
     if (!test::HasOpenpyxl())
