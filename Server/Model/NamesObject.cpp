@@ -156,6 +156,16 @@ ScopedName ParseScopedName(const WorkbookDocument& aWorkbook, std::string_view a
     return {std::string(aText.substr(bang + 1)), found};
 }
 
+// A range's areas as a definition: "=Sheet1!$A$1:$B$2", "=(Sheet1!$A$1,Sheet1!$C$3)".
+std::string RangeDefinition(const RangeObject& aRange)
+{
+    const std::string prefix = SheetPrefix(aRange.Workbook()->SheetName(aRange.SheetIndex()));
+    std::string areas;
+    for (const CellArea& area : aRange.Areas())
+        areas += (areas.empty() ? "" : ",") + prefix + AbsoluteAddress(area);
+    return aRange.Areas().size() == 1 ? "=" + areas : "=(" + areas + ")";
+}
+
 // What a given RefersTo stands for, as formula text: a Range of the workbook as its absolute
 // reference, a text starting with "=" as the formula it is, another text as a text constant, a
 // number or a Boolean as itself.
@@ -168,11 +178,7 @@ std::string GivenDefinition(const WorkbookDocument& aWorkbook, const VARIANT& aG
             throw com::DispatchFault(DISP_E_TYPEMISMATCH, aSlot);
         if (range->Workbook().get() != &aWorkbook)
             throw com::Refusal(); // a link to another workbook, which the server does not keep
-        const std::string prefix = SheetPrefix(aWorkbook.SheetName(range->SheetIndex()));
-        std::string areas;
-        for (const CellArea& area : range->Areas())
-            areas += (areas.empty() ? "" : ",") + prefix + AbsoluteAddress(area);
-        return range->Areas().size() == 1 ? "=" + areas : "=(" + areas + ")";
+        return RangeDefinition(*range);
     }
     if (aGiven.vt == VT_BSTR) {
         const std::string text = com::Utf8FromBstr(aGiven.bstrVal);
@@ -352,6 +358,32 @@ void NamesObject::Add(const com::InvokeArguments& anArguments, UniqueVariant& aR
     const std::size_t place =
         mWorkbook->DefineName(DefinedName{scoped.name, std::move(definition), scoped.sheet, !visible});
     com::SetObject(aResult, Make(place));
+}
+
+void NameRange(const RangeObject& aRange, std::string_view aName)
+{
+    WorkbookDocument& workbook = *aRange.Workbook();
+    ScopedName scoped = ParseScopedName(workbook, aName, std::nullopt);
+    if (!IsDefinableName(scoped.name))
+        throw com::Refusal(kInvalidName);
+    std::string definition = KeptDefinition(workbook, RangeDefinition(aRange), aRange.SheetIndex());
+    workbook.DefineName(DefinedName{std::move(scoped.name), std::move(definition), scoped.sheet, false});
+}
+
+void SetNameOfRange(UniqueVariant& aResult, const std::shared_ptr<ApplicationState>& anApplication,
+                    const RangeObject& aRange)
+{
+    const std::shared_ptr<WorkbookDocument>& workbook = aRange.Workbook();
+    const std::string definition = KeptDefinition(*workbook, RangeDefinition(aRange), aRange.SheetIndex());
+    for (const std::size_t place : NameOrder(*workbook, std::nullopt)) {
+        const DefinedName& name = workbook->Names()[place];
+        if (!SameText(name.formula, definition))
+            continue;
+        const std::optional<WorkbookDocument::SheetId> sheet =
+            name.sheet ? std::optional(workbook->IdOf(*name.sheet)) : std::nullopt;
+        return com::SetObject(aResult, com::MakeObject<NameObject>(anApplication, workbook, name.name, sheet));
+    }
+    throw com::Refusal(); // no name stands for the range
 }
 
 NameObject::NameObject(std::shared_ptr<ApplicationState> anApplication, std::shared_ptr<WorkbookDocument> aWorkbook,

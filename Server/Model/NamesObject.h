@@ -51,4 +51,13 @@ private:
     std::string mName;
 };
 
+class RangeObject;
+
+// Range.Name: a text written to it names the range's areas (a workbook's name, or a sheet's own
+// as "Sheet1!Total"); read, it is the first name standing for exactly those areas, refused when
+// none does.
+void NameRange(const RangeObject& aRange, std::string_view aName);
+void SetNameOfRange(quillmark::ole::UniqueVariant& aResult, const std::shared_ptr<ApplicationState>& anApplication,
+                    const RangeObject& aRange);
+
 } // namespace wbs

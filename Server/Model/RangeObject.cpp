@@ -10,6 +10,7 @@
 #include "Server/Model/DispIds.h"
 #include "Server/Model/FontObject.h"
 #include "Server/Model/InteriorObject.h"
+#include "Server/Model/NamesObject.h"
 #include "Server/Model/Parameters.h"
 #include "Server/Model/RangeNavigation.h"
 #include "Server/Formula/Utf16Length.h"
@@ -98,6 +99,7 @@ constexpr Member kRangeMembers[] = {
     {"Comment", dispid::kComment, kGet},
     {"AddComment", dispid::kAddComment, kMethod, kAddCommentParameters},
     {"ClearComments", dispid::kClearComments, kMethod},
+    {"Name", dispid::kName, kGet | kPut},
     {"_NewEnum", dispid::kNewEnum, kGet | kMethod},
 };
 
@@ -288,6 +290,7 @@ void RangeObject::Call(const Member& aMember, com::MemberAccess anAccess, const 
     case dispid::kNewEnum: return Enumerate(aResult);
     case dispid::kComment: return SetComment(aResult, mApplication, mWorkbook, *mSheet, mArea.TopLeft());
     case dispid::kAddComment: return AddComment(anArguments, aResult);
+    case dispid::kName: return put ? NameRange(*this, anArguments.NewText()) : SetNameOfRange(aResult, mApplication, *this);
     case dispid::kClearComments:
         for (const CellArea& area : mAreas)
             mWorkbook->DeleteComments(sheet, area);

@@ -166,6 +166,20 @@ TEST_F(NameMembersTest, ANameMustReadAsANameInAFormula)
         << "only the names taken, in the order of their text";
 }
 
+TEST_F(NameMembersTest, ARangesNameIsTheNameThatStandsForIt)
+{
+    Put(At("A1:A3"), "Name", "Total"); // Range("A1:A3").Name = "Total"
+    EXPECT_EQ(Names().Call("Item", {"Total"}).Call("RefersTo").Text(), "=Sheet1!$A$1:$A$3");
+    EXPECT_EQ(At("A1:A3").Call("Name").Call("Name").Text(), "Total");
+    Put(At("B1"), "Formula", "=SUM(Total)");
+    EXPECT_EQ(At("B1").Call("Value").Number(), 6);
+    Put(At("A2"), "Name", "Sheet1!Own");
+    EXPECT_EQ(At("A2").Call("Name").Call("Name").Text(), "Sheet1!Own");
+    EXPECT_EQ(Refusal(At("A1:A2"), "Name").hr, DISP_E_EXCEPTION) << "no name stands for exactly those cells";
+    EXPECT_EQ(PutRefusal(At("C1"), "Name", "A1").description, "That name is not valid.");
+    EXPECT_EQ(Names().Call("Count").Number(), 2);
+}
+
 TEST_F(NameMembersTest, ASheetsOwnNamesComeBeforeTheWorkbooksInItsFormulas)
 {
     const Var second = workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}});
