@@ -1,6 +1,6 @@
 #pragma once
 // A zip archive with some entries' content replaced, the others copied as they were (their
-// compressed bytes untouched). Replaced entries are stored uncompressed.
+// compressed bytes untouched). Replaced entries are stored uncompressed (ZipWriter writes them).
 //
 // Why: two shortfalls of the libraries are mended in the package itself. liborcus 0.17 skips the
 // sheets of a package whose relationships name them by absolute paths ("/xl/worksheets/sheet1.xml",
