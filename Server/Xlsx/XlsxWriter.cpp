@@ -1,16 +1,15 @@
 #include "Server/Xlsx/XlsxWriter.h"
 
-#include "Server/Formula/FormulaError.h"
-#include "Server/Formula/Parser.h"
 #include "Server/Formula/ReferenceText.h"
 #include "Server/Workbook/BuiltInNumberFormats.h"
-#include "Server/Xlsx/CachedResults.h"
-#include "Server/Xlsx/ForeignFormula.h"
 #include "Server/Xlsx/PackageError.h"
+#include "Server/Xlsx/SheetPart.h"
 #include "Server/Xlsx/XlsxCellFormats.h"
+#include "Server/Xlsx/XlsxPackage.h"
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,15 +45,9 @@ private:
     std::filesystem::path mPath;
 };
 
-std::string CellName(std::uint32_t aRow, std::uint32_t aColumn)
-{
-    return formula::ColumnLetters(aColumn) + std::to_string(aRow + 1);
-}
-
 [[noreturn]] void Refuse(const SheetData& aSheet, CellAddress aCell, std::string_view aReason)
 {
-    throw PackageError("the cell " + CellName(aCell.row, aCell.column) + " of the sheet \"" + aSheet.name +
-                       "\" cannot be saved: " + std::string(aReason));
+    RefuseCell(aSheet, aCell, aReason);
 }
 
 lxw_color_t ToLxwColour(std::uint32_t aColour)
@@ -89,9 +82,16 @@ public:
         for (const SheetData& sheet : mWorkbook.sheets)
             mSheets.push_back(AddSheet(sheet));
         for (std::size_t sheet = 0; sheet < mWorkbook.sheets.size(); ++sheet) {
-            mResults.emplace_back();
             WriteSheet(mWorkbook.sheets[sheet], mSheets[sheet]);
+            RegisterStyles(mWorkbook.sheets[sheet]);
         }
+        std::ranges::replace(mStyles, kUnregistered, 0u); // formats no cell has
+        // The library writes the shared string table's part, its content type and relationship
+        // only for a workbook with a text: one it is given here, in a cell whose sheet data the
+        // server's replaces, as its table is replaced by the server's.
+        if (mWorkbook.texts.Count() != 0 && !mSheets.empty() &&
+            worksheet_write_string(mSheets.front(), 0, 0, "-", nullptr) != LXW_NO_ERROR)
+            throw PackageError("the package's shared strings could not be started");
         WriteNames();
         HideSheets();
         const lxw_error closed = workbook_close(mBook);
@@ -103,7 +103,7 @@ public:
         file.seekg(0);
         if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
             throw PackageError("the package could not be read back from its temporary file");
-        return WithCachedResults(bytes, mResults, mWorkbook.date1904, mUncalculated);
+        return CompletePackage(bytes, mWorkbook, mContext, mStyles);
     }
 
 private:
@@ -175,80 +175,19 @@ private:
         return format;
     }
 
-    std::string FormulaText(const SheetData& aSheet, CellAddress aCell, const std::string& aText)
+    // The package's style index of every format the sheet's cells use, registered with the library
+    // (which writes a format in the styles part only once asked for its index).
+    void RegisterStyles(const SheetData& aSheet)
     {
-        try {
-            return ToXlsxFormula(formula::ParseFormula(aText, mContext));
-        } catch (const formula::FormulaError& error) {
-            Refuse(aSheet, aCell, error.what());
-        }
-    }
-
-    void WriteCell(const SheetData& aSheet, lxw_worksheet* aTarget, CellAddress aCell, const StoredCell& aStored)
-    {
-        lxw_format* format = FormatOf(aStored.format);
-        const lxw_row_t row = aCell.row;
-        const lxw_col_t column = static_cast<lxw_col_t>(aCell.column);
-        lxw_error error = LXW_NO_ERROR;
-        switch (aStored.kind) {
-        case CellKind::Blank: error = worksheet_write_blank(aTarget, row, column, format); break;
-        case CellKind::Number:
-            error = worksheet_write_number(aTarget, row, column, aStored.NumberValue(), format);
-            break;
-        case CellKind::Boolean:
-            error = worksheet_write_boolean(aTarget, row, column, aStored.BooleanValue(), format);
-            break;
-        case CellKind::Text: {
-            const std::string text(mWorkbook.texts.Text(aStored.TextIndex()));
-            error = text.empty() ? worksheet_write_blank(aTarget, row, column, format)
-                                 : worksheet_write_string(aTarget, row, column, text.c_str(), format);
-            break;
-        }
-        case CellKind::Error: {
-            // libxlsxwriter writes no error cells: the formula that gives the error stands for it.
-            const std::string text(ErrorFormula(aStored.ErrorValue()));
-            error = worksheet_write_formula(aTarget, row, column, text.c_str(), format);
-            AddResult(aCell, CellValue(aStored.ErrorValue()));
-            break;
-        }
-        case CellKind::Formula: {
-            const StoredFormula& stored = mWorkbook.formulas[aStored.FormulaIndex()];
-            const std::string text = FormulaText(aSheet, aCell, stored.text);
-            const double* number = std::get_if<double>(&stored.result);
-            error = worksheet_write_formula_num(aTarget, row, column, text.c_str(), format, number ? *number : 0.0);
-            if (std::holds_alternative<std::monostate>(stored.result)) {
-                // Never calculated: an empty text, which readers (this one too) calculate on opening.
-                AddResult(aCell, std::string());
-                mUncalculated = true;
-            } else if (!number) {
-                AddResult(aCell, stored.result);
-            }
-            break;
-        }
-        }
-        if (error != LXW_NO_ERROR)
-            Refuse(aSheet, aCell, lxw_strerror(error));
-    }
-
-    void AddResult(CellAddress aCell, const CellValue& aValue)
-    {
-        CachedResult result;
-        result.cell = aCell;
-        result.value = aValue;
-        mResults.back().push_back(std::move(result));
-    }
-
-    static std::string ErrorFormula(CellError anError)
-    {
-        switch (anError) {
-        case CellError::Null: return "#NULL!";
-        case CellError::Div0: return "#DIV/0!";
-        case CellError::Value: return "#VALUE!";
-        case CellError::Ref: return "#REF!";
-        case CellError::Name: return "#NAME?";
-        case CellError::Num: return "#NUM!";
-        default: return "#N/A";
-        }
+        if (mStyles.size() < mWorkbook.formats.size())
+            mStyles.resize(mWorkbook.formats.size(), kUnregistered);
+        aSheet.cells.VisitByColumns(CellArea::WholeSheet(), [&](CellAddress, const StoredCell& aStored) {
+            const std::uint32_t format = aStored.format < mStyles.size() ? aStored.format : 0;
+            if (mStyles[format] != kUnregistered)
+                return;
+            lxw_format* registered = FormatOf(format);
+            mStyles[format] = registered ? static_cast<std::uint32_t>(lxw_format_get_xf_index(registered)) : 0;
+        });
     }
 
     // Widths and hidden columns; a hidden column keeps its width, one without a width of its own
@@ -266,34 +205,9 @@ private:
         }
     }
 
-    // Heights and hidden rows. libxlsxwriter writes no height for a row of its own default, 15
-    // points, which would lose such a row's height: it is given the next double up, which it
-    // writes as "15" all the same.
-    static void WriteRows(const SheetData& aSheet, lxw_worksheet* aTarget)
-    {
-        std::map<std::uint32_t, double> rows = aSheet.rowHeights;
-        for (const std::uint32_t hidden : aSheet.hiddenRows)
-            rows.emplace(hidden, LXW_DEF_ROW_HEIGHT); // written without a height of its own
-        for (const auto& [row, height] : rows) {
-            lxw_row_col_options options{};
-            options.hidden = aSheet.hiddenRows.contains(row) ? LXW_TRUE : LXW_FALSE;
-            const bool ownHeight = aSheet.rowHeights.contains(row);
-            const double written = ownHeight && height == LXW_DEF_ROW_HEIGHT ? std::nextafter(height, 16.0) : height;
-            worksheet_set_row_opt(aTarget, row, written, nullptr, &options);
-        }
-    }
-
     void WriteSheet(const SheetData& aSheet, lxw_worksheet* aTarget)
     {
         WriteColumns(aSheet, aTarget);
-        WriteRows(aSheet, aTarget);
-        for (const CellArea& merge : aSheet.mergedAreas)
-            if (!merge.IsSingleCell())
-                worksheet_merge_range(aTarget, merge.firstRow, static_cast<lxw_col_t>(merge.firstColumn), merge.lastRow,
-                                      static_cast<lxw_col_t>(merge.lastColumn), "", FormatOf(0));
-        aSheet.cells.VisitByRows(CellArea::WholeSheet(), [&](CellAddress aCell, const StoredCell& aStored) {
-            WriteCell(aSheet, aTarget, aCell, aStored);
-        });
         for (const auto& [cell, comment] : aSheet.comments) {
             lxw_comment_options options{};
             options.author = comment.author.empty() ? nullptr : const_cast<char*>(comment.author.c_str());
@@ -355,8 +269,8 @@ private:
     std::vector<lxw_worksheet*> mSheets;
     std::vector<lxw_format*> mFormats;
     std::vector<bool> mDefaultFormats;               // formats written as the package's default one
-    std::vector<std::vector<CachedResult>> mResults; // by sheet, in row order
-    bool mUncalculated = false;                      // a formula has no result yet
+    std::vector<std::uint32_t> mStyles; // by format: the package's style index, 0 for the default
+    static constexpr std::uint32_t kUnregistered = 0xFFFFFFFF;
     std::vector<std::string> mSheetNames = SheetNames(mWorkbook);
     formula::ParseContext mContext{&mSheetNames};
 

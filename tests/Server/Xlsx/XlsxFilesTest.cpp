@@ -44,7 +44,7 @@ TEST_F(XlsxFiles, OurReaderReadsBackEveryFeatureOurWriterWrote)
     for (const CellAddress cell : {CellAddress{0, 0}, CellAddress{0, 1}, CellAddress{0, 2}, CellAddress{0, 3},
                                    CellAddress{0, 4}, CellAddress{0, 5}, CellAddress{1, 0}, CellAddress{4, 0}})
         EXPECT_EQ(read.CellAt(0, cell).value, original.CellAt(0, cell).value) << cell.row << "," << cell.column;
-    EXPECT_EQ(read.CellAt(0, {1, 1}).formula, "=#DIV/0!") << "an error constant is stored as the formula giving it";
+    EXPECT_EQ(read.CellAt(0, {1, 1}).formula, "") << "an error constant stays a constant";
     EXPECT_EQ(read.CellAt(0, {1, 1}).value, CellValue(CellError::Div0));
     EXPECT_EQ(read.CellAt(0, {2, 0}).formula, "=A1+10");
     EXPECT_EQ(read.CellAt(0, {2, 1}).formula, "=CONCATENATE(\"a\",\"b\")");
