@@ -20,7 +20,8 @@
 namespace wbs::test {
 namespace {
 
-// A package of one sheet whose cells are aCells (the c elements of one sheetData).
+// A package of one sheet whose cells are aCells (the c elements of one row): our writer's package
+// with its workbook, relationships and sheet parts replaced.
 std::string PackageWithCells(const std::string& aCells)
 {
     WorkbookData workbook;
@@ -30,7 +31,11 @@ std::string PackageWithCells(const std::string& aCells)
     const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     return xlsx::RewriteZip(
         xlsx::WriteXlsx(workbook),
-        {{"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main + "\" xmlns:r=\"" +
+        {{"xl/_rels/workbook.xml.rels",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+              relationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main + "\" xmlns:r=\"" +
                                  relationships +
                                  "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
          {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main +
