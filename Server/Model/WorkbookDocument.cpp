@@ -237,8 +237,44 @@ std::uint32_t WorkbookDocument::CopySheet(WorkbookDocument& aSource, std::uint32
     target.comments = sourceSheet.comments;
     if (const SheetView* view = aSource.ViewOf(from))
         mViews[IdOf(copied)] = *view;
+    CopyLocalNames(aSource, from, copied, copy);
     SheetsRestructured();
     return copied;
+}
+
+// The sheet's own names, as the copy's own, naming the copy where they named the original. Into
+// another workbook, a name whose definition names other sheets of the first is left behind: it
+// would be a link to that workbook, which the server does not keep.
+void WorkbookDocument::CopyLocalNames(const WorkbookDocument& aSource, std::uint32_t aSourceSheet, std::uint32_t aSheet,
+                                      const SheetCopy& aCopy)
+{
+    const formula::ParseContext context{&aSource.SheetNames()};
+    std::vector<DefinedName> copied;
+    for (const DefinedName& name : aSource.mData.names) {
+        if (name.sheet != aSourceSheet)
+            continue;
+        DefinedName own = name;
+        own.sheet = aSheet;
+        try {
+            formula::SyntaxTree tree = formula::ParseFormula(name.formula, context);
+            formula::RenameSheet(tree, aCopy.original, aCopy.copy, formula::SheetNaming::SingleSheetOnly);
+            const bool linksBack = &aSource != this && std::ranges::any_of(tree.nodes, [&](const formula::Node& aNode) {
+                const auto* reference = std::get_if<formula::Reference>(&aNode.payload);
+                return reference && std::ranges::any_of(reference->sheets, [&](const std::string& aName) {
+                           return !formula::SameSheetName(aName, aCopy.copy);
+                       });
+            });
+            if (linksBack)
+                continue;
+            own.formula = formula::WriteFormulaText(tree);
+        } catch (const formula::FormulaError&) {
+            if (&aSource != this)
+                continue; // a definition kept from a file as it was read stays where it was
+        }
+        copied.push_back(std::move(own));
+    }
+    for (DefinedName& name : copied)
+        mData.names.push_back(std::move(name));
 }
 
 void WorkbookDocument::MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition)

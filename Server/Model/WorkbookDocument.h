@@ -67,8 +67,8 @@ public:
     // copy's formulas that named the original name the copy; every formula is calculated anew.
     std::string NewSheetName();
     std::uint32_t InsertSheet(std::uint32_t aPosition, std::string aName);
-    // Content, formats, column widths, row heights, merged areas and comments of a sheet of
-    // aSource (this workbook or another), as a new sheet before aPosition.
+    // Content, formats, column widths, row heights, merged areas, comments and own defined names
+    // of a sheet of aSource (this workbook or another), as a new sheet before aPosition.
     std::uint32_t CopySheet(WorkbookDocument& aSource, std::uint32_t aSheet, std::uint32_t aPosition);
     // aPosition counts the sheets as they stand with the moved one taken out.
     void MoveSheet(std::uint32_t aSheet, std::uint32_t aPosition);
@@ -210,6 +210,8 @@ private:
     void NumberSheets();
     void RenumberLocalNames();
     void NamesChanged();
+    void CopyLocalNames(const WorkbookDocument& aSource, std::uint32_t aSourceSheet, std::uint32_t aSheet,
+                        const SheetCopy& aCopy);
     // After sheets were added, moved, renamed or deleted: the engine starts again from the cells,
     // every formula calculated anew.
     void SheetsRestructured();

@@ -180,6 +180,28 @@ TEST_F(NameMembersTest, ARangesNameIsTheNameThatStandsForIt)
     EXPECT_EQ(Names().Call("Count").Number(), 2);
 }
 
+TEST_F(NameMembersTest, ASheetsCopyHasItsOwnNamesNamingTheCopy)
+{
+    workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}}); // Sheet2
+    sheet.Call("Activate");
+    sheet.Call("Names").Call("Add", {"Own", "=$A$2"});
+    sheet.Call("Names").Call("Add", {"Far", "=Sheet2!$A$1"});
+    sheet.Call("Copy", {}, {{"After", sheet}});
+    const Var copy = workbook.Call("Worksheets", {2});
+    EXPECT_EQ(Listed(copy.Call("Names")), (std::vector<std::string>{"'Sheet1 (2)'!Far", "'Sheet1 (2)'!Own"}));
+    EXPECT_EQ(copy.Call("Names", {"Own"}).Call("RefersTo").Text(), "='Sheet1 (2)'!$A$2");
+    EXPECT_EQ(copy.Call("Names", {"Far"}).Call("RefersTo").Text(), "=Sheet2!$A$1") << "another sheet stays";
+    Put(copy.Call("Range", {"A2"}), "Value", 5);
+    Put(copy.Call("Range", {"B1"}), "Formula", "=Own*10");
+    EXPECT_EQ(copy.Call("Range", {"B1"}).Call("Value").Number(), 50) << "the copy's own cell";
+    EXPECT_EQ(sheet.Call("Names", {"Own"}).Call("RefersTo").Text(), "=Sheet1!$A$2") << "the original's unchanged";
+
+    sheet.Call("Copy"); // into a new workbook
+    const Var other = app.Call("ActiveWorkbook");
+    EXPECT_EQ(Listed(other.Call("Names")), (std::vector<std::string>{"Sheet1!Own"}))
+        << "a name of the first workbook's other sheets is left behind";
+}
+
 TEST_F(NameMembersTest, ASheetsOwnNamesComeBeforeTheWorkbooksInItsFormulas)
 {
     const Var second = workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}});
