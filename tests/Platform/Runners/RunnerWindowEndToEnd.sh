@@ -25,6 +25,11 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset VISUAL EDITOR
 
+# The window program loads system libraries that leak at exit (listed in tests/lsan.supp); run
+# from ctest directly, without scripts/test.sh, it gets the same suppressions.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../../lsan.supp:print_suppressions=0}"
+
 # Under AddressSanitizer: libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
 # which strict string checks misreport as overflows; the X clients below run without them.
 if [[ -n ${ASAN_OPTIONS:-} ]]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
