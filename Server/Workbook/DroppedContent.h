@@ -19,6 +19,7 @@ enum class DroppedKind : std::uint8_t {
     CellsOutsideTheSheet, // past 65,536 rows or 256 columns
     Biff5Formulas,         // an Excel 5.0/95 file's formulas and names in forms not read: cells keep their results
     Biff5ExternalFormulas, // ... referring to other workbooks
+    Biff8Formulas,         // an Excel 97-2003 file's formulas and names in forms not read: cells keep their results
 };
 
 // "charts", "pivot tables", ...: the words a report line uses.
@@ -33,11 +34,14 @@ constexpr std::string_view DroppedKindText(DroppedKind aKind)
     case DroppedKind::Macros: return "macros";
     case DroppedKind::CellsOutsideTheSheet: return "cells past row 65536 or column IV";
     case DroppedKind::Biff5Formulas:
-        return "formulas and names of the Excel 5.0/95 file in forms not read (array formulas, tables, built-in names; "
-               "their cells keep their results)";
+        return "formulas and names of the Excel 5.0/95 file in forms not read (array formulas, tables, built-in names, "
+               "another sheet's own names; their cells keep their results)";
     case DroppedKind::Biff5ExternalFormulas:
         return "formulas and names of the Excel 5.0/95 file referring to other workbooks (their cells keep their "
                "results)";
+    case DroppedKind::Biff8Formulas:
+        return "formulas and names of the Excel 97-2003 file in forms not read (array formulas, tables, built-in "
+               "names, another sheet's own names, other workbooks' cells; their cells keep their results)";
     }
     return "content";
 }

@@ -4,14 +4,11 @@
 // records after it, or another workbook) and its NAME records (texts in the code page, no
 // option byte; a sheet's own name says its sheet through an EXTERNSHEET record, or by its place).
 //
-// The names a user defined become the workbook's defined names with their definitions decoded;
-// one the model cannot keep (a definition not decoded, another workbook's cells, a sheet it does
-// not keep, a text no formula can type, a second of one text and scope) is left out, and so is
-// every name whose definition calls one left out: a formula calling any of them keeps its cached
-// result instead of computing #NAME?.
+// The names a user defined become the workbook's defined names as FileNames.h says.
 
 #include "Server/Workbook/WorkbookData.h"
 #include "Server/Xls/CodePage.h"
+#include "Server/Xls/FileNames.h"
 #include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/RecordReader.h"
 #include "Server/Xls/WorkbookGlobals.h"
@@ -47,17 +44,14 @@ private:
         std::string sheet;              // an own sheet's name
         std::vector<std::string> names; // an add-in's functions
     };
-    struct RawBiff5Name {
-        bool userDefined = false; // a name a user defined: not built in, not a function, defined
-        bool hidden = false;
+    struct NameSheet {
         std::uint16_t externSheet = 0; // 1-based EXTERNSHEET record of a sheet's own name; 0 for none
         std::uint16_t sheetPlace = 0;  // 1-based BOUNDSHEET place of a sheet's own name; 0 for none
-        std::string definition;
-        bool scopeKnown = true; // false: a sheet the model does not keep
     };
 
     std::vector<ExternSheet> mExternSheets;
-    std::vector<RawBiff5Name> mRaw; // by NAME number - 1, beside mLinks.names
+    std::vector<NameRecord> mRecords;  // by NAME number - 1, beside mLinks.names
+    std::vector<NameSheet> mNameSheets; // beside mRecords
     FileLinks mLinks;
 };
 

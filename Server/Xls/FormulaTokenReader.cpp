@@ -224,10 +224,12 @@ private:
         corner.row = aRow;
         corner.column = aColumnField & 0xFF;
         if (anOffsets) {
-            // Relative parts are signed distances from the base cell, wrapping at the grid's edges.
+            // Relative parts are signed distances from the base cell, wrapping at the grid's edges:
+            // an Excel 5.0/95 sheet's 16,384 rows, where a distance past them is one upwards.
+            const std::uint32_t rows = mContext.biff5 ? kBiff5Rows : kMaxRows;
             if (!corner.rowAbsolute)
                 corner.row = static_cast<std::uint32_t>(
-                    (std::int64_t{mContext.baseRow} + static_cast<std::int16_t>(aRow)) & (kMaxRows - 1));
+                    (std::int64_t{mContext.baseRow} + static_cast<std::int16_t>(aRow)) & (rows - 1));
             if (!corner.columnAbsolute)
                 corner.column = static_cast<std::uint32_t>(
                     (std::int64_t{mContext.baseColumn} + static_cast<std::int8_t>(aColumnField & 0xFF)) &
@@ -598,7 +600,7 @@ std::optional<SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::strin
     return TokenReader(aTokens, anExtra, aContext, builder, callNames).Run();
 }
 
-void MoveRelativeReferences(SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn)
+void MoveRelativeReferences(SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn, std::uint32_t aRows)
 {
     for (Node& node : aTree.nodes) {
         if (node.kind != NodeKind::Reference)
@@ -610,7 +612,7 @@ void MoveRelativeReferences(SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t
         const bool columns = reference.shape != ReferenceShape::Rows;
         for (CellCorner* corner : {&reference.first, &reference.last}) {
             if (rows && !corner->rowAbsolute)
-                corner->row = (corner->row + aRow) & (kMaxRows - 1);
+                corner->row = (corner->row + aRow) & (aRows - 1);
             if (columns && !corner->columnAbsolute)
                 corner->column = (corner->column + aColumn) & (kMaxColumns - 1);
         }

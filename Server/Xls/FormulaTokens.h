@@ -140,9 +140,13 @@ struct ReadContext {
 std::optional<formula::SyntaxTree> ReadFormulaTokens(std::string_view aTokens, std::string_view anExtra,
                                                      const ReadContext& aContext);
 
+// The rows of an Excel 5.0/95 sheet: its relative rows are distances modulo this.
+constexpr std::uint32_t kBiff5Rows = 16384;
+
 // A shared formula's tree, read with base (0, 0), made the tree of the cell at aRow, aColumn: the
 // relative parts of its references move by the cell's distance, wrapping around the grid's edges
-// as the format's offsets do.
-void MoveRelativeReferences(formula::SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn);
+// (at aRows rows: the file version's) as the format's offsets do.
+void MoveRelativeReferences(formula::SyntaxTree& aTree, std::uint32_t aRow, std::uint32_t aColumn,
+                            std::uint32_t aRows);
 
 } // namespace wbs::xls

@@ -57,7 +57,7 @@ std::optional<FileFormula> SheetFormulas::SharedFormulaAt(CellAddress anOwner, C
     if (!shared.tree)
         return std::nullopt;
     formula::SyntaxTree moved = *shared.tree;
-    MoveRelativeReferences(moved, aCell.row, aCell.column);
+    MoveRelativeReferences(moved, aCell.row, aCell.column, mContext.biff5 ? kBiff5Rows : kMaxRows);
     return FormulaOf(moved);
 }
 

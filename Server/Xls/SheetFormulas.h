@@ -23,9 +23,8 @@ struct FileFormula {
 
 class SheetFormulas {
 public:
-    explicit SheetFormulas(const FileLinks& aLinks) { mContext.links = &aLinks; }
-    // Formulas whose tokens are read in aContext (an Excel 5.0/95 file's forms, the sheet for
-    // names); its base cell and shared flag are set here for each formula.
+    // Formulas whose tokens are read in aContext (the file's links, an Excel 5.0/95 file's forms,
+    // the sheet for names); its base cell and shared flag are set here for each formula.
     explicit SheetFormulas(ReadContext aContext) : mContext(std::move(aContext)) {}
 
     // The formula a FORMULA record's tokens and extra data stand for; nothing for tokens this

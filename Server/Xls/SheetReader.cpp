@@ -34,7 +34,7 @@ public:
     SheetReader(std::string_view aStream, const Globals& aGlobals, WorkbookData& aWorkbook, std::uint32_t aSheet,
                 FormatMapping& aFormats)
         : mStream(aStream), mGlobals(aGlobals), mWorkbook(aWorkbook), mSheetIndex(aSheet),
-          mSheet(aWorkbook.sheets.at(aSheet)), mFormats(aFormats), mFormulas(aGlobals.links)
+          mSheet(aWorkbook.sheets.at(aSheet)), mFormats(aFormats), mFormulas(FormulaContext(aGlobals.links, aSheet))
     {}
 
     void Read(std::uint32_t aOffset)
@@ -68,6 +68,15 @@ public:
     }
 
 private:
+    // How the sheet's tokens are read: the names they call are those this sheet's formulas can.
+    static ReadContext FormulaContext(const FileLinks& aLinks, std::uint32_t aSheet)
+    {
+        ReadContext context;
+        context.links = &aLinks;
+        context.formulaSheet = aSheet;
+        return context;
+    }
+
     // A formula cell whose text is not known at its record: part of a shared formula (owner: the
     // cell that holds the tokens) or tokens not decoded here (no owner).
     struct Undecided {
@@ -398,7 +407,7 @@ private:
     }
 
     // Cells of a shared formula take its tree moved to themselves; array formulas, tables
-    // and tokens not decoded here keep only their values. Latest first: when a file repeats a
+    // and tokens not decoded here keep only their values, and the workbook says so. Latest first: when a file repeats a
     // cell, its last record counts, and an earlier one finds the cell decided already.
     void ResolveSharedFormulas()
     {
@@ -414,6 +423,7 @@ private:
                 }
             }
             const StoredCell* stored = mSheet.cells.Find(undecided->cell);
+            mWorkbook.dropped.Add(DroppedKind::Biff8Formulas);
             PutConstant(undecided->cell, CellValue(formula->result), stored->format);
         }
     }

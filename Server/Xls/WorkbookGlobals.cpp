@@ -148,9 +148,15 @@ void ReadName(const Record& aRecord, Globals& aGlobals)
     // Defined as nothing or as #NAME?: a name no one defined, as when it is typed in a formula.
     name.isUndefined = !(flags & kBuiltIn) && !name.isFunction &&
                        (definition.empty() || definition == std::string_view("\x1C\x1D", 2));
-    // A name the user defined, kept with its definition's tokens until the links they use are read.
-    if (!(flags & kBuiltIn) && !name.isFunction && !name.isUndefined && !name.name.empty())
-        aGlobals.definedNames.push_back(RawName{name.name, std::string(definition), sheet, (flags & 0x0001) != 0});
+    // Its definition's tokens are kept until the links they use are read.
+    NameRecord record;
+    record.userDefined = !(flags & kBuiltIn) && !name.isFunction && !name.isUndefined && !name.name.empty();
+    record.hidden = (flags & 0x0001) != 0;
+    if (sheet != 0)
+        record.sheetPlace = sheet - 1u;
+    if (record.userDefined)
+        record.definition = std::string(definition);
+    aGlobals.nameRecords.push_back(std::move(record));
     aGlobals.links.names.push_back(std::move(name));
 }
 
@@ -195,6 +201,7 @@ void ResolveFormulaLinks(Globals& aGlobals)
         const bool addIn = xti.supbook < aGlobals.supbookIsAddIn.size() && aGlobals.supbookIsAddIn[xti.supbook];
         links.addInNames.push_back(addIn ? aGlobals.externNames[xti.supbook] : std::vector<std::string>());
     }
+    ResolveNameScopes(aGlobals.nameRecords, aGlobals.sheets, links);
 }
 
 Globals ReadGlobals(std::string_view aStream)

@@ -3,6 +3,7 @@
 // palette, sheet list, shared strings, and what 3-D references and add-in names point to.
 
 #include "Server/Workbook/WorkbookData.h"
+#include "Server/Xls/FileNames.h"
 #include "Server/Xls/FormulaTokens.h"
 #include "Server/Xls/Palette.h"
 #include "Server/Xls/RecordReader.h"
@@ -30,13 +31,6 @@ struct RawXf {
     std::uint16_t patternColour = 0;
 };
 
-struct RawName {
-    std::string name;
-    std::string definition;  // formula tokens
-    std::uint16_t sheet = 0; // 1-based; 0 for a name of the whole workbook
-    bool hidden = false;
-};
-
 struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;
@@ -50,7 +44,7 @@ struct Globals {
     std::map<std::uint16_t, std::string> numberFormats; // the FORMAT records, by number
     bool date1904 = false;
     DroppedContent dropped; // chart and macro sheets
-    std::vector<RawName> definedNames;
+    std::vector<NameRecord> nameRecords; // by NAME number - 1, beside links.names
     PaletteEntries palette = DefaultPalette();
     std::vector<SheetEntry> sheets;
     // The shared strings, appended in table order: string i has the id i, and the workbook
@@ -74,7 +68,7 @@ struct Globals {
 void CheckBof(const Record& aRecord, std::uint16_t aExpectedType, const char* aWhat);
 
 // Fills aGlobals.links: the sheets and add-in names each EXTERNSHEET entry stands for, by the
-// sheets' names as the model keeps them (so once the names are repaired).
+// sheets' names as the model keeps them (so once the names are repaired), and each name's scope.
 void ResolveFormulaLinks(Globals& aGlobals);
 
 // The globals at the start of the workbook stream; string views point into aStream.

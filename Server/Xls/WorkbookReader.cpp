@@ -50,31 +50,6 @@ void KeepToTheWritersLimits(Globals& aGlobals)
 // The file's shared strings are the workbook's texts 0, 1, 2..., so that a cell record's string
 // index is its text's id. The reader holds a use of each while the sheets are read (a cell
 // replaced by a later record frees no text a later cell names); those no cell took are freed then.
-// The names a user defined, their definitions decoded as cells' formulas are; a definition the
-// token reader does not decode (a name of other names, an external reference) is left out, as is
-// one whose sheet the model does not keep.
-void ReadDefinedNames(const Globals& aGlobals, WorkbookData& aWorkbook)
-{
-    std::vector<std::uint32_t> modelSheet; // the model's sheet of each BOUNDSHEET, in order
-    std::uint32_t next = 0;
-    for (const SheetEntry& entry : aGlobals.sheets)
-        modelSheet.push_back(entry.isWorksheet ? next++ : UINT32_MAX);
-    ReadContext context;
-    context.links = &aGlobals.links;
-    for (const RawName& raw : aGlobals.definedNames) {
-        std::optional<std::uint32_t> sheet;
-        if (raw.sheet != 0) {
-            if (raw.sheet > modelSheet.size() || modelSheet[raw.sheet - 1] == UINT32_MAX)
-                continue;
-            sheet = modelSheet[raw.sheet - 1];
-        }
-        const std::optional<formula::SyntaxTree> tree = ReadFormulaTokens(raw.definition, {}, context);
-        if (!tree)
-            continue;
-        aWorkbook.names.push_back(DefinedName{raw.name, formula::WriteFormulaText(*tree), sheet, raw.hidden});
-    }
-}
-
 WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize)
 {
     Globals globals = ReadGlobals(aStream);
@@ -90,6 +65,11 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize)
         if (entry.isWorksheet)
             workbook.sheets[workbook.AddSheet(entry.name)].hidden =
                 entry.hidden; // chart and macro sheets hold no cells the model keeps
+    // The names first: a formula calling one left out keeps its result.
+    ReadContext names;
+    names.links = &globals.links;
+    DefineFileNames(globals.nameRecords, globals.links, names, workbook,
+                    NameDropKinds{DroppedKind::Biff8Formulas, DroppedKind::Biff8Formulas});
     std::uint32_t index = 0;
     for (const SheetEntry& entry : globals.sheets) {
         if (!entry.isWorksheet)
@@ -99,7 +79,6 @@ WorkbookData ReadWorkbook(std::string_view aStream, std::uint64_t aFileSize)
     if (workbook.sheets.empty())
         Damaged("the workbook holds no worksheet");
     workbook.date1904 = globals.date1904;
-    ReadDefinedNames(globals, workbook);
     for (const DroppedKind kind : globals.dropped.Kinds())
         workbook.dropped.Add(kind);
     if (workbook.formats.size() > kMaxCellFormats)

@@ -23,6 +23,10 @@ namespace wbs::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string kNotRead = "dropped formulas and names of the Excel 5.0/95 file in forms not read (array formulas, "
+                             "tables, built-in names, another sheet's own names; their cells keep their results)";
+
 // What LibreOffice shows in the first sheet of the file, converted to comma-separated text: the
 // fields of each line.
 std::vector<std::vector<std::string>> OfficeShows(const std::string& aFile, const std::string& aName)
@@ -140,9 +144,7 @@ TEST(Biff5, FormulasReadAsTheirTreesAndRecalculateAsLibreOfficeCalculatesThem)
     for (const Case& formula : cases)
         EXPECT_EQ(read.CellAt(0, {formula.row, formula.column}).formula, formula.text) << formula.text;
     EXPECT_EQ(read.CellAt(0, {3, 2}).value, CellValue(99.0)) << "a missing name's formula keeps its cached result";
-    EXPECT_EQ(read.dropped.Lines(), std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file in "
-                                                             "forms not read (array formulas, tables, built-in names; "
-                                                             "their cells keep their results)"});
+    EXPECT_EQ(read.dropped.Lines(), std::vector<std::string>{kNotRead});
 
     // Ours: the inputs entered again, which recalculates what depends on them.
     WorkbookDocument document(std::move(read), "book");
@@ -320,8 +322,7 @@ TEST(Biff5, DefinedNamesAreTheWorkbooksAndTheirFormulasRecalculate)
     EXPECT_EQ(read.dropped.Lines(),
               (std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file referring to other "
                                         "workbooks (their cells keep their results)",
-                                        "dropped formulas and names of the Excel 5.0/95 file in forms not read (array "
-                                        "formulas, tables, built-in names; their cells keep their results)"}));
+                                        kNotRead}));
 
     // Saved as Excel 97-2003, the names and formulas read back the same.
     const WorkbookData again = ReadXls(WriteXls(read));
@@ -403,9 +404,7 @@ TEST(Biff5, SharedFormulasBecomeEachCellsOwnAndRecalculate)
         EXPECT_EQ(read.CellAt(0, {row, 1}).formula, texts[row - 1u]);
     EXPECT_EQ(read.CellAt(0, {0, 2}).formula, "");
     EXPECT_EQ(read.CellAt(0, {0, 2}).value, CellValue(93.0));
-    EXPECT_EQ(read.dropped.Lines(), (std::vector<std::string>{"dropped formulas and names of the Excel 5.0/95 file in "
-                                                              "forms not read (array formulas, tables, built-in "
-                                                              "names; their cells keep their results)"}));
+    EXPECT_EQ(read.dropped.Lines(), (std::vector<std::string>{kNotRead}));
     const WorkbookData again = ReadXls(WriteXls(read));
     for (std::uint16_t row = 1; row < 4; ++row)
         EXPECT_EQ(again.CellAt(0, {row, 1}).formula, texts[row - 1u]) << "written back as each cell's own";

@@ -252,7 +252,7 @@ TEST(FormulaTokens, SharedFormulasCountEveryRelativePartFromTheirCell)
     ASSERT_TRUE(tree);
     for (std::uint32_t row = 0; row < 3; ++row) {
         formula::SyntaxTree moved = *tree;
-        MoveRelativeReferences(moved, row, 0);
+        MoveRelativeReferences(moved, row, 0, kMaxRows);
         EXPECT_EQ(formula::WriteFormulaText(moved), "=Other!A" + std::to_string(row + 1) + "*10");
     }
     // Distances wrap around the grid's edges, and absolute parts stay where they are.
@@ -260,7 +260,7 @@ TEST(FormulaTokens, SharedFormulasCountEveryRelativePartFromTheirCell)
         ReadFormulaTokens(Bytes({0x4C, 0xFF, 0xFF, 0x00, 0x80}), {}, context);
     ASSERT_TRUE(above);
     formula::SyntaxTree fromTop = *above;
-    MoveRelativeReferences(fromTop, 0, 3);
+    MoveRelativeReferences(fromTop, 0, 3, kMaxRows);
     EXPECT_EQ(formula::WriteFormulaText(fromTop), "=$A65536");
 }
 
