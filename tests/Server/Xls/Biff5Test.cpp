@@ -11,6 +11,7 @@
 #include "Server/Xls/CompoundFile.h"
 #include "Server/Xls/XlsFile.h"
 #include "tests/Server/Xls/Biff5Builder.h"
+#include "tests/Server/Xls/OfficeShows.h"
 #include "tests/Server/Xlsx/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,31 +27,6 @@ namespace fs = std::filesystem;
 
 const std::string kNotRead = "dropped formulas and names of the Excel 5.0/95 file in forms not read (array formulas, "
                              "tables, built-in names, another sheet's own names; their cells keep their results)";
-
-// What LibreOffice shows in the first sheet of the file, converted to comma-separated text: the
-// fields of each line.
-std::vector<std::vector<std::string>> OfficeShows(const std::string& aFile, const std::string& aName)
-{
-    const fs::path folder = fs::temp_directory_path() / ("biff5-office-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    test::WriteAll(folder / (aName + ".xls"), aFile);
-    const test::Outcome outcome = test::RunCommand(
-        std::string(test::kOffice) + " --headless --norestore -env:UserInstallation=file://" +
-        (folder / "profile").string() + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
-        test::Quoted(folder) + " " + test::Quoted(folder / (aName + ".xls")));
-    const std::string csv = test::ReadAll(folder / (aName + ".csv"));
-    fs::remove_all(folder);
-    EXPECT_FALSE(csv.empty()) << outcome.output;
-    std::vector<std::vector<std::string>> shown;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
-        shown.emplace_back();
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');)
-            shown.back().push_back(field);
-    }
-    return shown;
-}
 
 std::vector<Biff5Sheet> SampleSheets()
 {
@@ -423,6 +399,46 @@ TEST(Biff5, SharedFormulasBecomeEachCellsOwnAndRecalculate)
     for (std::size_t row = 1; row < 4; ++row)
         theirs.push_back(row < shown.size() && shown[row].size() > 1 ? shown[row][1] : "?");
     EXPECT_EQ(ours, theirs);
+}
+
+TEST(Biff5, RelativeRowsWrapAtTheSheetsRows)
+{
+    // A shared formula's tRefN one column left, its 14-bit row a distance modulo the sheet's
+    // 16,384 rows: from row 10,001, +8,191 is 8,193 rows up; from row 101, -8,192 is 8,192 down.
+    struct Case {
+        std::uint16_t row;
+        std::uint16_t rowField; // the relative flags above the distance
+        const char* text;
+    };
+    const Case cases[] = {
+        {10000, 0xDFFF, "=A1808"},
+        {100, 0xE000, "=A8293"},
+        {5, 0xFFFF, "=A5"},
+        {0, 0xFFFF, "=A16384"},
+        {3, 0xC002, "=A6"},
+    };
+    const auto sheet = [&](Biff5Stream& aStream) {
+        for (const Case& c : cases) {
+            std::string sharedPart("\x01");
+            PutU16(sharedPart, c.row);
+            PutU16(sharedPart, 1);
+            aStream.Formula(c.row, 1, 0.0, {}, sharedPart);
+            std::string tokens("\x2C");
+            PutU16(tokens, c.rowField);
+            PutU8(tokens, 0xFF);
+            std::string body;
+            PutU16(body, c.row);
+            PutU16(body, c.row);
+            PutU8(body, 1);
+            PutU8(body, 1);
+            PutU16(body, 0);
+            PutU16(body, static_cast<std::uint16_t>(tokens.size()));
+            aStream.Record(0x04BC, body + tokens);
+        }
+    };
+    const WorkbookData read = ReadXls(Biff5File(1252, false, {{"Data", false, sheet}}));
+    for (const Case& c : cases)
+        EXPECT_EQ(read.CellAt(0, {c.row, 1}).formula, c.text) << c.row;
 }
 
 TEST(Biff5, ReadsTheTextsOfAnotherCodePage)

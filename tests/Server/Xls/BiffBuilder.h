@@ -77,8 +77,9 @@ inline std::string SharedFormulaRecord(std::uint16_t aFirstRow, std::uint16_t aL
 }
 
 // A NAME record: a function's name (hidden, as newer functions' names are stored), or a name
-// defined by the given tokens.
-inline std::string NameRecord(std::string_view aName, bool anIsFunction, std::string_view aDefinition)
+// defined by the given tokens, the workbook's or a sheet's own (aSheet: its place, from 1).
+inline std::string NameRecord(std::string_view aName, bool anIsFunction, std::string_view aDefinition,
+                              std::uint16_t aSheet = 0)
 {
     std::string body;
     xls::PutU16(body, anIsFunction ? 0x000B : 0x0000);
@@ -86,7 +87,7 @@ inline std::string NameRecord(std::string_view aName, bool anIsFunction, std::st
     xls::PutU8(body, static_cast<std::uint8_t>(aName.size()));
     xls::PutU16(body, static_cast<std::uint16_t>(aDefinition.size()));
     xls::PutU16(body, 0);
-    xls::PutU16(body, 0);
+    xls::PutU16(body, aSheet);
     xls::PutU32(body, 0);
     xls::PutU8(body, 0); // Latin-1 characters
     body.append(aName);

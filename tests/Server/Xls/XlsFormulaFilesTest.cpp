@@ -1,9 +1,13 @@
 // Formulas in files other programs write: shared formulas over ranges (their 3-D references
-// included), newer and add-in functions as names, names the model keeps or does not, formulas
-// without a cached result, and tokens nested deeper than any typed formula.
+// included), newer and add-in functions as names, names the model keeps or does not and the
+// sheets they belong to (beside LibreOffice and python3-xlrd), formulas without a cached result,
+// and tokens nested deeper than any typed formula.
 
+#include "Server/Model/WorkbookDocument.h"
+#include "Server/Workbook/CellText.h"
 #include "Server/Xls/XlsFile.h"
 #include "tests/Server/Xls/BiffBuilder.h"
+#include "tests/Server/Xls/OfficeShows.h"
 #include "tests/Server/Xls/XlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +119,98 @@ TEST(XlsFormulaFiles, NewerAndAddInFunctionsReadAsOtherProgramsStoreThem)
     const WorkbookData again = ReadXls(WriteXls(workbook));
     for (std::uint32_t row : {0u, 1u, 2u, 4u})
         EXPECT_EQ(FormulaText(again, 0, {row, 0}), FormulaText(workbook, 0, {row, 0}));
+}
+
+// tName of a NAME record, and tNum.
+std::string NameToken(std::uint16_t aNumber) { return BiffBytes({0x43, aNumber, 0, 0, 0}); }
+
+std::string Num(double aValue)
+{
+    std::string tokens("\x1F");
+    xls::PutF64(tokens, aValue);
+    return tokens;
+}
+
+// Sheets Data (1) and Other (2); the names by NAME number.
+std::string ScopedNameRecords()
+{
+    std::string records = test::NameRecord("Rate", false, Num(0.5));             // 1: the workbook's
+    records += test::NameRecord("Rate", false, Num(100), 1);                      // 2: Data's own hides it
+    records += test::NameRecord("Local", false, Num(7), 2);                       // 3: Other's own
+    records += test::NameRecord("Local", false, Num(3));                          // 4: the workbook's
+    records += test::NameRecord("Lost", false, Num(1), 3);                        // 5: a sheet the file lacks
+    records += test::NameRecord("Caller", false, NameToken(5) + BiffBytes({0x1E, 2, 0, 0x05})); // 6: calls 5
+    records += test::NameRecord("Bad Name", false, Num(1));                       // 7: no formula types it
+    return records;
+}
+
+struct ScopedFormula {
+    std::uint32_t sheet;
+    std::uint16_t row;
+    std::string tokens;
+    std::string text; // empty: the file's result kept
+    double cached;    // wrong on purpose where the formula is read: it is recalculated
+};
+
+const std::vector<ScopedFormula>& ScopedFormulas()
+{
+    static const std::vector<ScopedFormula> formulas = {
+        {0, 0, NameToken(2), "=Rate", 90},
+        {0, 1, NameToken(1), "", 0.5}, // the workbook's Rate, which Data's own hides: no text says it
+        {0, 2, NameToken(3), "", 7},   // Other's own Local: in Data, "Local" is the workbook's
+        {0, 3, NameToken(4) + BiffBytes({0x1E, 2, 0, 0x05}), "=Local*2", 93},
+        {0, 4, NameToken(6), "", 94},          // a name calling one left out
+        {0, 5, NameToken(7), "", 95},          // a name no formula can type
+        {0, 6, test::SharedPart(6, 0), "", 96}, // an array formula's part, with no ARRAY
+        {1, 0, NameToken(3), "=Local", 90},
+        {1, 1, NameToken(1), "=Rate", 91},
+        {1, 2, NameToken(2), "", 92}, // Data's own Rate
+    };
+    return formulas;
+}
+
+TEST(XlsFormulaFiles, ANameTokenCallsItsOwnRecordOrKeepsTheCachedResult)
+{
+    std::string records[2];
+    for (const ScopedFormula& formula : ScopedFormulas())
+        records[formula.sheet] += FormulaRecord(formula.row, 0, formula.tokens, formula.cached);
+    const std::string file = BiffWorkbook({{"Data", records[0]}, {"Other", records[1]}}, ScopedNameRecords());
+    WorkbookData read = ReadXls(file);
+    EXPECT_EQ(read.names, (std::vector<DefinedName>{
+                              {"Rate", "=0.5", std::nullopt, false},
+                              {"Rate", "=100", 0u, false},
+                              {"Local", "=7", 1u, false},
+                              {"Local", "=3", std::nullopt, false},
+                          }));
+    for (const ScopedFormula& formula : ScopedFormulas()) {
+        const Cell cell = read.CellAt(formula.sheet, {formula.row, 0});
+        EXPECT_EQ(cell.formula, formula.text) << formula.sheet << "," << formula.row;
+        if (formula.text.empty()) {
+            EXPECT_EQ(cell.value, CellValue(formula.cached)) << formula.sheet << "," << formula.row;
+        }
+    }
+    EXPECT_EQ(read.dropped.Lines(),
+              std::vector<std::string>{"dropped formulas and names of the Excel 97-2003 file in forms not read (array "
+                                       "formulas, tables, built-in names, another sheet's own names, other "
+                                       "workbooks' cells; their cells keep their results)"});
+
+    WorkbookDocument document(std::move(read), "book");
+    document.CalculateFull();
+    std::vector<std::string> ours;
+    for (const ScopedFormula& formula : ScopedFormulas())
+        ours.push_back(DisplayText(document.Value(formula.sheet, {formula.row, 0})));
+    EXPECT_EQ(ours, (std::vector<std::string>{"100", "0.5", "7", "6", "94", "95", "96", "7", "0.5", "92"}));
+
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed, or this is Windows, which cannot start the host's";
+    // LibreOffice calls each token's own record: where we keep the file's result, it computes
+    // the same (the workbook's Rate in Data, Other's Local), and it recalculates =Local*2 as we
+    // do. It reads the first cell, Data's own Rate beside the workbook's, as an empty cell.
+    const std::vector<std::vector<std::string>> shown = OfficeShows(file, "scoped-names");
+    std::vector<std::string> theirs;
+    for (std::size_t row = 1; row < 4; ++row)
+        theirs.push_back(row < shown.size() && !shown[row].empty() ? shown[row][0] : "?");
+    EXPECT_EQ(std::vector<std::string>(ours.begin() + 1, ours.begin() + 4), theirs);
 }
 
 TEST(XlsFormulaFiles, AFormulaWithoutACachedResultIsMarkedForCalculation)
