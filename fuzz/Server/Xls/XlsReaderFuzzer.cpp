@@ -70,6 +70,22 @@ std::string SharedFormulaFile()
                         LinkRecords(2, {"EDATE"}, {{0, 1, 1}, {1, 0xFFFE, 0xFFFE}}));
 }
 
+// Names of one text in two scopes, the workbook's and each sheet's own, called from both sheets,
+// and a name of a sheet the file lacks called by another name.
+std::string ScopedNamesFile()
+{
+    using namespace wbs::test;
+    std::string names = NameRecord("Rate", false, BiffBytes({0x1E, 1, 0}));
+    names += NameRecord("Rate", false, BiffBytes({0x1E, 2, 0}), 1);
+    names += NameRecord("Rate", false, BiffBytes({0x1E, 3, 0}), 2);
+    names += NameRecord("Lost", false, BiffBytes({0x1E, 4, 0}), 9);
+    names += NameRecord("Caller", false, BiffBytes({0x43, 4, 0, 0, 0}));
+    std::string records;
+    for (std::uint16_t number = 1; number <= 5; ++number)
+        records += FormulaRecord(number, 0, BiffBytes({0x43, number, 0, 0, 0}), 1.0);
+    return BiffWorkbook({{"Sheet1", records}, {"Other", records}}, names);
+}
+
 // An Excel 5.0/95 file with what its formulas point through: a sheet's own name and the
 // workbook's (=Rate*A1, where Rate is Sheet1!$A$1*2), an add-in's function, another workbook's
 // sheet, and a shared formula (=A1*Rate filled down B1:B2).
@@ -104,6 +120,7 @@ void WriteSeeds(const std::filesystem::path& aFolder)
     }
     std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << SharedFormulaFile();
     std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << Biff5NamesFile();
+    std::ofstream(aFolder / ("seed-" + std::to_string(++number) + ".xls"), std::ios::binary) << ScopedNamesFile();
 }
 
 } // namespace
