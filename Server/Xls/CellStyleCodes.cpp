@@ -1,27 +1,19 @@
 #include "Server/Xls/CellStyleCodes.h"
 
+#include "Server/Workbook/FormatCodes.h"
+
 #include <array>
 #include <utility>
 
 namespace wbs::xls {
 namespace {
 
-// XlHAlign and XlVAlign in the order of the file's codes.
-constexpr std::array<std::int32_t, 8> kHorizontal = {1, -4131, -4108, -4152, 5, -4130, 7, -4117};
-constexpr std::array<std::int32_t, 5> kVertical = {-4160, -4108, -4107, -4130, -4117};
+using namespace xl;
 
-constexpr std::int32_t kLineNone = -4142;
-constexpr std::int32_t kContinuous = 1;
-constexpr std::int32_t kDash = -4115;
-constexpr std::int32_t kDot = -4118;
-constexpr std::int32_t kDouble = -4119;
-constexpr std::int32_t kDashDot = 4;
-constexpr std::int32_t kDashDotDot = 5;
-constexpr std::int32_t kSlantDashDot = 13;
-constexpr std::int32_t kHairline = 1;
-constexpr std::int32_t kThin = 2;
-constexpr std::int32_t kMedium = -4138;
-constexpr std::int32_t kThick = 4;
+// XlHAlign and XlVAlign in the order of the file's codes.
+constexpr std::array<std::int32_t, 8> kHorizontal = {
+    kGeneral, kLeft, kCenter, kRight, kFill, kJustify, kCenterAcrossSelection, kDistributed};
+constexpr std::array<std::int32_t, 5> kVertical = {kTop, kCenter, kBottom, kJustify, kDistributed};
 
 // The file's border style codes 0 to 13 as line style and weight.
 constexpr std::array<std::pair<std::int32_t, std::int32_t>, 14> kBorderStyles = {{
@@ -91,10 +83,10 @@ void ReadBorderStyle(std::uint8_t aCode, BorderLine& aLine)
 std::uint8_t UnderlineCode(std::int32_t anUnderline)
 {
     switch (anUnderline) {
-    case 2: return 0x01;
-    case -4119: return 0x02;
-    case 4: return 0x21;
-    case 5: return 0x22;
+    case kUnderlineSingle: return 0x01;
+    case kUnderlineDouble: return 0x02;
+    case kUnderlineSingleAccounting: return 0x21;
+    case kUnderlineDoubleAccounting: return 0x22;
     default: return 0x00;
     }
 }
@@ -102,11 +94,11 @@ std::uint8_t UnderlineCode(std::int32_t anUnderline)
 std::int32_t UnderlineFrom(std::uint8_t aCode)
 {
     switch (aCode) {
-    case 0x01: return 2;
-    case 0x02: return -4119;
-    case 0x21: return 4;
-    case 0x22: return 5;
-    default: return -4142;
+    case 0x01: return kUnderlineSingle;
+    case 0x02: return kUnderlineDouble;
+    case 0x21: return kUnderlineSingleAccounting;
+    case 0x22: return kUnderlineDoubleAccounting;
+    default: return kUnderlineNone;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Server/Xlsx/OdsParts.h"
 
 #include "Server/Workbook/Dimensions.h"
+#include "Server/Workbook/FormatCodes.h"
 #include "Server/Xlsx/SheetScan.h"
 #include "Server/Xlsx/XmlElements.h"
 #include "Server/Xlsx/ZipPart.h"
@@ -246,7 +247,7 @@ private:
         if (line == "none" || type == "none")
             aStyle.underline = -4142;
         else if (!line.empty() || !type.empty())
-            aStyle.underline = type == "double" ? -4119 : 2;
+            aStyle.underline = type == "double" ? xl::kUnderlineDouble : xl::kUnderlineSingle;
     }
 
     struct CellStyle {

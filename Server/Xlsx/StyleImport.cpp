@@ -1,6 +1,7 @@
 #include "Server/Xlsx/StyleImport.h"
 
 #include "Server/Workbook/BuiltInNumberFormats.h"
+#include "Server/Workbook/FormatCodes.h"
 #include "Server/Xlsx/OrcusColour.h"
 #include "Server/Xlsx/XlsxCellFormats.h"
 
@@ -8,9 +9,9 @@
 
 namespace wbs::xlsx {
 
-using orcus::spreadsheet::color_elem_t;
 using orcus::spreadsheet::border_direction_t;
 using orcus::spreadsheet::border_style_t;
+using orcus::spreadsheet::color_elem_t;
 using orcus::spreadsheet::fill_pattern_t;
 using orcus::spreadsheet::underline_t;
 using orcus::spreadsheet::underline_type_t;
@@ -150,9 +151,9 @@ std::size_t StyleImport::commit_cell_xf()
         const XfAlignment& alignment = mExtras.cellFormats[mFormatOfXf.size()];
         format.wrapText = alignment.wrapText;
         if (alignment.fill)
-            format.horizontalAlignment = kFillAlignment;
+            format.horizontalAlignment = xl::kFill;
         if (alignment.centerAcrossSelection)
-            format.horizontalAlignment = kCenterAcrossSelection;
+            format.horizontalAlignment = xl::kCenterAcrossSelection;
     }
     // The file's first cell format is its default: it becomes the workbook's format 0.
     if (mFormatOfXf.empty()) {

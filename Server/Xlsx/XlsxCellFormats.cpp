@@ -1,5 +1,7 @@
 #include "Server/Xlsx/XlsxCellFormats.h"
 
+#include "Server/Workbook/FormatCodes.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -17,39 +19,7 @@ using orcus::spreadsheet::underline_t;
 using orcus::spreadsheet::underline_type_t;
 using orcus::spreadsheet::ver_alignment_t;
 
-// XlHAlign
-constexpr std::int32_t kGeneral = 1;
-constexpr std::int32_t kLeft = -4131;
-constexpr std::int32_t kCenter = -4108;
-constexpr std::int32_t kRight = -4152;
-constexpr std::int32_t kFill = kFillAlignment;
-constexpr std::int32_t kJustify = -4130;
-constexpr std::int32_t kDistributed = -4117;
-// XlVAlign (center, justify and distributed share XlHAlign's values)
-constexpr std::int32_t kTop = -4160;
-constexpr std::int32_t kBottom = -4107;
-
-// XlLineStyle
-constexpr std::int32_t kLineNone = -4142;
-constexpr std::int32_t kContinuous = 1;
-constexpr std::int32_t kDash = -4115;
-constexpr std::int32_t kDot = -4118;
-constexpr std::int32_t kDouble = -4119;
-constexpr std::int32_t kDashDot = 4;
-constexpr std::int32_t kDashDotDot = 5;
-constexpr std::int32_t kSlantDashDot = 13;
-// XlBorderWeight
-constexpr std::int32_t kHairline = 1;
-constexpr std::int32_t kThin = 2;
-constexpr std::int32_t kMedium = -4138;
-constexpr std::int32_t kThick = 4;
-
-// XlUnderlineStyle
-constexpr std::int32_t kUnderlineNone = -4142;
-constexpr std::int32_t kUnderlineSingle = 2;
-constexpr std::int32_t kUnderlineDouble = -4119;
-constexpr std::int32_t kUnderlineSingleAccounting = 4;
-constexpr std::int32_t kUnderlineDoubleAccounting = 5;
+using namespace xl;
 
 struct AlignmentCode {
     std::int32_t model;
@@ -120,9 +90,8 @@ std::uint8_t WrittenAlignment(const std::array<AlignmentCode, N>& aCodes, std::i
 // The code of the line's style in the nearest weight it has; an unknown style is continuous.
 const LineCode& NearestLine(const BorderLine& aLine)
 {
-    const bool known = std::ranges::any_of(kLineCodes, [&](const LineCode& aCode) {
-        return aCode.lineStyle == aLine.lineStyle;
-    });
+    const bool known =
+        std::ranges::any_of(kLineCodes, [&](const LineCode& aCode) { return aCode.lineStyle == aLine.lineStyle; });
     const std::int32_t style = known ? aLine.lineStyle : kContinuous;
     const LineCode* nearest = nullptr;
     for (const LineCode& code : kLineCodes) {
@@ -238,8 +207,14 @@ BorderLine BorderLineOf(border_style_t aStyle, std::optional<double> aWidthPoint
         }
     switch (aStyle) {
     case border_style_t::none: return line;
-    case border_style_t::double_thin: line.lineStyle = kDouble; line.weight = kThick; return line;
-    case border_style_t::fine_dashed: line.lineStyle = kDash; line.weight = kThin; return line;
+    case border_style_t::double_thin:
+        line.lineStyle = kDouble;
+        line.weight = kThick;
+        return line;
+    case border_style_t::fine_dashed:
+        line.lineStyle = kDash;
+        line.weight = kThin;
+        return line;
     default: break; // solid, and a style liborcus does not know
     }
     line.lineStyle = kContinuous;

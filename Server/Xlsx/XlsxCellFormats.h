@@ -31,10 +31,6 @@ void WriteLayout(lxw_format* aTarget, const CellFormat& aFormat, const Font& aFo
 
 std::int32_t HorizontalAlignmentOf(orcus::spreadsheet::hor_alignment_t anAlignment);
 std::int32_t VerticalAlignmentOf(orcus::spreadsheet::ver_alignment_t anAlignment);
-// XlHAlign's fill and center across selection, which liborcus's .xlsx filter does not tell from
-// general (StyleExtras).
-constexpr std::int32_t kFillAlignment = 5;
-constexpr std::int32_t kCenterAcrossSelection = 7;
 
 // The edge a border direction names; none for the diagonals, which the workbook does not keep.
 std::optional<BorderEdge> EdgeOf(orcus::spreadsheet::border_direction_t aDirection);
