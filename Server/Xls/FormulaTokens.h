@@ -101,8 +101,8 @@ struct FileLinks {
     // Whether an EXTERNSHEET entry names a sheet of this workbook that was deleted ("#REF!A1").
     std::vector<bool> deletedSheets;
     std::vector<FileName> names; // by NAME number - 1
-    // Beside names, for files whose tokens call names of either scope by number (Excel 5.0/95);
-    // empty when the formulas' sheets do not matter.
+    // Beside names: where each record's text means it (both file versions' tokens call names of
+    // either scope by number); empty when the formulas' sheets do not matter.
     std::vector<NameScope> nameScopes;
 };
 
