@@ -1,5 +1,7 @@
 #include "Server/Xlsx/SharedStringImport.h"
 
+#include "Server/Xlsx/XmlText.h"
+
 #include <algorithm>
 
 namespace wbs::xlsx {
@@ -18,25 +20,31 @@ void SharedStringImport::MakeRoom()
         mIds.reserve(std::max<std::size_t>(64, mIds.capacity() * 2));
 }
 
+std::string_view SharedStringImport::Decoded(std::string_view aText)
+{
+    return mDecode ? DecodedXmlText(aText, mScratch) : aText;
+}
+
 std::size_t SharedStringImport::append(std::string_view aText)
 {
     MakeRoom();
-    mIds.push_back(mTexts.Append(aText));
+    mIds.push_back(mTexts.Append(Decoded(aText)));
     return mIds.size() - 1;
 }
 
 std::size_t SharedStringImport::add(std::string_view aText)
 {
     MakeRoom();
-    mIds.push_back(mTexts.Intern(aText));
+    mIds.push_back(mTexts.Intern(Decoded(aText)));
     return mIds.size() - 1;
 }
 
 std::size_t SharedStringImport::commit_segments()
 {
-    const std::size_t index = append(mSegments);
+    MakeRoom();
+    mIds.push_back(mTexts.Append(mSegments)); // the segments are decoded each
     mSegments.clear();
-    return index;
+    return mIds.size() - 1;
 }
 
 } // namespace wbs::xlsx

@@ -1,6 +1,8 @@
 #pragma once
 // The shared strings of a package, kept as the workbook's texts: the file's string n is the text
 // pool's id held at place n. Formatting runs are read and dropped: a cell keeps the plain text.
+// An .xlsx package's texts have their _xHHHH_ forms decoded (DecodedXmlText); an .ods document's
+// have none.
 
 #include "Server/Workbook/WorkbookData.h"
 
@@ -13,7 +15,7 @@ namespace wbs::xlsx {
 
 class SharedStringImport final : public orcus::spreadsheet::iface::import_shared_strings {
 public:
-    explicit SharedStringImport(TextPool& aTexts) : mTexts(aTexts) {}
+    SharedStringImport(TextPool& aTexts, bool aDecodeEscapeForms) : mTexts(aTexts), mDecode(aDecodeEscapeForms) {}
     ~SharedStringImport() override;
 
     // The pool's id of string n, holding one use; none for an index the file never gave.
@@ -29,15 +31,18 @@ public:
     void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
                                 orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t) override
     {}
-    void append_segment(std::string_view aText) override { mSegments.append(aText); }
+    void append_segment(std::string_view aText) override { mSegments.append(Decoded(aText)); }
     std::size_t commit_segments() override;
 
 private:
     void MakeRoom();
+    std::string_view Decoded(std::string_view aText);
 
     TextPool& mTexts;
     std::vector<TextId> mIds; // each holds a use until the import ends
     std::string mSegments;
+    bool mDecode;
+    std::string mScratch; // the last decoded text
 };
 
 } // namespace wbs::xlsx

@@ -16,7 +16,7 @@ constexpr std::size_t kMaxSheets = 4096;
 
 WorkbookImport::WorkbookImport(WorkbookData& aWorkbook, formula_grammar_t aGrammar,
                                StyleExtras anExtras)
-    : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts),
+    : mWorkbook(aWorkbook), mGrammar(aGrammar), mStrings(aWorkbook.texts, aGrammar != formula_grammar_t::ods),
       mStyles(aWorkbook, std::move(anExtras)),
       mNames(aWorkbook, aGrammar, std::nullopt)
 {}

@@ -4,6 +4,7 @@
 #include "Server/Workbook/CellReference.h"
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/XmlElements.h"
+#include "Server/Xlsx/XmlText.h"
 
 #include <charconv>
 #include <vector>
@@ -162,10 +163,12 @@ void CellExtras(std::string_view aSheet, std::map<CellAddress, std::string>& aTe
                          if (aName == "t" || aName == "v") {
                              inText = false;
                          } else if (aName == "c" && cell) {
-                             if (cellType == "inlineStr")
-                                 aTexts[*cell] = text;
-                             else
+                             if (cellType == "inlineStr") {
+                                 std::string decoded;
+                                 aTexts[*cell] = std::string(DecodedXmlText(text, decoded));
+                             } else {
                                  anErrors[*cell] = ParseErrorLiteral(text).value_or(CellError::NA);
+                             }
                              cell.reset();
                          }
                      },

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace wbs::test {
 namespace {
@@ -24,6 +26,7 @@ struct CellCase {
     std::string openpyxl;    // Python's repr of the value openpyxl reads
     std::string libreOffice; // Python's repr of the field of LibreOffice's csv; empty: not compared
     const char* ourGap = nullptr; // why our reader does not read the value back yet; nullptr: it does
+    std::optional<std::string> ourText{}; // the text our reader gives back when not the one written
 };
 
 // A text at the application's limit of 32,767 characters per cell, with markup in it.
@@ -38,7 +41,6 @@ std::string Repr(const std::string& aPlainText) { return "'" + aPlainText + "'";
 
 const std::vector<CellCase>& CellCases()
 {
-    constexpr const char* noDecoding = "our reader does not decode the _xHHHH_ form";
     static const std::vector<CellCase> cases{
         {"markup", Cell{std::string("a<b>&\"c\"'"), {}, 0}, R"('a<b>&"c"\'')", R"('a<b>&"c"\'')"},
         {"spaces kept", Cell{std::string("  two  "), {}, 0}, "'  two  '", "'  two  '"},
@@ -48,11 +50,16 @@ const std::vector<CellCase>& CellCases()
         // LibreOffice makes every CR a line feed, whichever form it is written in.
         {"carriage return", Cell{std::string("a\r\nb\r"), {}, 0}, "'a\\r\\nb\\r'", "'a\\nb\\n'",
          "liborcus 0.17 drops a CR written as a character reference"},
-        // openpyxl decodes none of the application's _xHHHH_ forms, but drops every "x005F_".
-        {"control character", Cell{std::string("a\x01" "b\x1F"), {}, 0}, "'a_x0001_b_x001F_'", "'a\\x01b\\x1f'",
-         noDecoding},
-        {"text like an escape", Cell{std::string("_x0041_ and _x00e9_"), {}, 0}, "'_x0041_ and _x00e9_'",
-         "'_x0041_ and _x00e9_'", noDecoding},
+        // openpyxl decodes none of the application's _xHHHH_ forms, but drops every "x005F_"
+        // (so a text "_x005F_", written _x005F_x005F_, reads as "_" there).
+        {"control character", Cell{std::string("a\x01" "b\x1F"), {}, 0}, "'a_x0001_b_x001F_'", "'a\\x01b\\x1f'"},
+        {"text like an escape", Cell{std::string("_x0041_ and _x00e9_ _x005F_"), {}, 0}, "'_x0041_ and _x00e9_ _'",
+         "'_x0041_ and _x00e9_ _x005F_'"},
+        // Characters XML cannot hold at all, in the _xHHHH_ form; a lone surrogate (a text
+        // converted without checks) reads back as U+FFFD.
+        {"noncharacters", Cell{std::string("a\xEF\xBF\xBE" "b\xEF\xBF\xBF"), {}, 0}, "'a_xFFFE_b_xFFFF_'", ""},
+        {"lone surrogate", Cell{std::string("a\xED\xA0\x80" "b"), {}, 0}, "'a_xD800_b'", "", nullptr,
+         std::string("a\xEF\xBF\xBD" "b")},
         {"non-ASCII", Cell{std::string("h\xC3\xA9\xE2\x82\xAC"), {}, 0}, "'h\xC3\xA9\xE2\x82\xAC'",
          "'h\xC3\xA9\xE2\x82\xAC'"},
         {"outside the BMP", Cell{std::string("\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E"), {}, 0},
@@ -108,7 +115,7 @@ TEST_F(XlsxCells, OurReaderReadsEveryCellBackAsItWasWritten)
         EXPECT_EQ(cell.formula, expected.cell.formula) << expected.name;
         if (expected.ourGap)
             continue;
-        EXPECT_EQ(cell.value, expected.cell.value) << expected.name;
+        EXPECT_EQ(cell.value, expected.ourText ? CellValue(*expected.ourText) : expected.cell.value) << expected.name;
         const double* number = std::get_if<double>(&expected.cell.value);
         const double* readNumber = std::get_if<double>(&cell.value);
         if (number && readNumber) {
@@ -122,6 +129,34 @@ TEST_F(XlsxCells, OurReaderReadsEveryCellBackAsItWasWritten)
     EXPECT_EQ(read.sheets[0].hiddenRows, written.sheets[0].hiddenRows);
     EXPECT_EQ(read.sheets[0].mergedAreas, written.sheets[0].mergedAreas);
     EXPECT_EQ(read.sheets[0].cells.UsedArea(), written.sheets[0].cells.UsedArea());
+}
+
+// A package LibreOffice saved from ours, with its own _xHHHH_ forms for the control characters,
+// read by our reader: every text comes back as written.
+TEST_F(XlsxCells, OurReaderReadsLibreOfficesPackageOfTheCells)
+{
+    if (!test::HasOffice())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path file = Folder() / "cells.xlsx";
+    test::WriteAll(file, xlsx::WriteXlsx(CasesWorkbook()));
+    const fs::path resaved = Folder() / "resaved";
+    const test::Outcome converted = Office("--convert-to xlsx --outdir " + test::Quoted(resaved) + " " + test::Quoted(file));
+    ASSERT_TRUE(fs::exists(resaved / "cells.xlsx")) << converted.output;
+    if (fs::exists(test::kPython)) {
+        const test::Outcome forms = Python(R"py(
+import sys, zipfile
+print("forms:", "_x0001_" in zipfile.ZipFile(sys.argv[1]).read("xl/sharedStrings.xml").decode())
+)py",
+                                           test::Quoted(resaved / "cells.xlsx"));
+        EXPECT_NE(forms.output.find("forms: True"), std::string::npos) << "LibreOffice's own form\n" << forms.output;
+    }
+    const WorkbookData read = xlsx::ReadXlsx(test::ReadAll(resaved / "cells.xlsx"));
+    for (const char* name : {"markup", "tab", "control character", "text like an escape", "non-ASCII"}) {
+        const auto expected = std::ranges::find(CellCases(), std::string(name), &CellCase::name);
+        ASSERT_NE(expected, CellCases().end()) << name;
+        const auto row = static_cast<std::uint32_t>(expected - CellCases().begin());
+        EXPECT_EQ(read.CellAt(0, {row, 1}).value, expected->cell.value) << name;
+    }
 }
 
 // Each case's line "case NAME: REPR" in a peer's output.
