@@ -689,7 +689,7 @@ void RangeObject::GetMergeCells(UniqueVariant& aResult) const
         com::SetNull(aResult);
 }
 
-// Copy(Destination): content and formats to the range whose first cell Destination gives, on any
+// Copy(Destination): content, formats and comments to the range whose first cell Destination gives, on any
 // sheet of any open workbook. Without one the application copies to the clipboard, which does not
 // exist here: the call is refused rather than done in part.
 void RangeObject::CopyTo(const com::InvokeArguments& anArguments)

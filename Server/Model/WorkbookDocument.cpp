@@ -539,11 +539,22 @@ void WorkbookDocument::CopyCells(WorkbookDocument& aSource, std::uint32_t aSourc
                 InternFormat(aSource.FormatOf(aSourceSheet, anAddress), aSource.FontOf(aSourceSheet, anAddress));
         cells.push_back(std::move(copied));
     });
-    // What the target held goes first, so that cells empty in the source are empty in the copy.
+    // Comments go with their cells, keeping their authors.
+    std::vector<std::pair<CellAddress, CellComment>> comments;
+    for (const auto& [address, comment] : aSource.Sheet(aSourceSheet).comments)
+        if (anArea.Contains(address))
+            comments.emplace_back(CellAddress{static_cast<std::uint32_t>(address.row + rows),
+                                              static_cast<std::uint32_t>(address.column + columns)},
+                                  comment);
+    // What the target held goes first, so that cells empty in the source are empty in the copy,
+    // and cells without a comment there have none in the copy.
     const CellArea target{aTarget.row, aTarget.column, static_cast<std::uint32_t>(aTarget.row + anArea.RowCount() - 1),
                           static_cast<std::uint32_t>(aTarget.column + anArea.ColumnCount() - 1)};
     ClearContents(aSheet, target);
     ClearFormats(aSheet, target);
+    DeleteComments(aSheet, target);
+    for (auto& [address, comment] : comments)
+        SetComment(aSheet, address, std::move(comment));
     for (const Copied& copied : cells) {
         if (copied.formula)
             EnterFormula(aSheet, copied.address, *copied.formula);

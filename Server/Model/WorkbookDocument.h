@@ -117,7 +117,7 @@ public:
     // Gives the cells of the area the default format, keeping their content.
     void ClearFormats(std::uint32_t aSheet, const CellArea& anArea);
     // Copies content (formulas moved as the application moves them: relative references keep
-    // their distance) and formats from an area of a sheet, maybe of another workbook, so that its
+    // their distance), formats and comments from an area of a sheet, maybe of another workbook, so that its
     // top left cell lands on aTarget. Refused (std::out_of_range) when it would pass the sheet's edge.
     void CopyCells(WorkbookDocument& aSource, std::uint32_t aSourceSheet, const CellArea& anArea, std::uint32_t aSheet,
                    CellAddress aTarget);

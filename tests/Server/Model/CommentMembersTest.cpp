@@ -144,5 +144,49 @@ TEST_F(CommentMembersTest, ASheetsCopyHasItsComments)
     EXPECT_EQ(At("B2").Call("Comment").Call("Text").Text(), "copied") << "the copy's own";
 }
 
+// Range.Copy carries each cell's comment, author and all, to the copied cell; a target cell whose
+// source has none loses its own, as its content goes. Comments on B1 ("on B1") and C2 ("on C2")
+// to begin with, and one on E5 ("old") where some copies land.
+TEST_F(CommentMembersTest, ARangesCopyCarriesItsComments)
+{
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* destination;
+        std::vector<std::string> commented; // the sheet's commented cells afterwards, with their texts
+    };
+    const std::vector<Row> rows = {
+        {"one cell", "B1", "D1", {"$B$1 on B1", "$D$1 on B1", "$C$2 on C2", "$E$5 old"}},
+        {"an area, at its distance", "B1:C2", "D4", {"$B$1 on B1", "$C$2 on C2", "$D$4 on B1", "$E$5 on C2"}},
+        {"a cell without one clears the target's", "A1", "E5", {"$B$1 on B1", "$C$2 on C2"}},
+        {"over itself, shifted", "B1:C2", "C2", {"$B$1 on B1", "$C$2 on B1", "$D$3 on C2", "$E$5 old"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sheet.Call("Cells").Call("ClearComments");
+        Put(app, "UserName", "Ann Author");
+        At("B1").Call("AddComment", {"on B1"});
+        At("C2").Call("AddComment", {"on C2"});
+        Put(app, "UserName", "Bo");
+        At("E5").Call("AddComment", {"old"});
+        At(row.source).Call("Copy", {At(row.destination)});
+        std::vector<std::string> commented;
+        for (const Var& comment : ForEach(sheet.Call("Comments")))
+            commented.push_back(comment.Call("Parent").Call("Address").Text() + " " + comment.Call("Text").Text());
+        EXPECT_EQ(commented, row.commented);
+    }
+    EXPECT_EQ(At("C2").Call("Comment").Call("Author").Text(), "Ann Author") << "the copy keeps its author";
+
+    const Var other = app.Call("Workbooks").Call("Add");
+    At("B1:C2").Call("Copy", {other.Call("Worksheets", {1}).Call("Range", {"A1"})});
+    const Var copied = other.Call("Worksheets", {1}).Call("Range", {"A1"}).Call("Comment");
+    ASSERT_TRUE(copied.IsObject()) << "into another workbook too";
+    EXPECT_EQ(copied.Call("Text").Text(), "on B1");
+    EXPECT_EQ(copied.Call("Author").Text(), "Ann Author");
+
+    EXPECT_EQ(Refusal(At("B1:C2"), "Copy", {At("A65536")}).hr, DISP_E_EXCEPTION) << "past the sheet's edge";
+    EXPECT_EQ(CommentedCells(), (std::vector<std::string>{"$B$1", "$C$2", "$D$3", "$E$5"})) << "nothing moved";
+}
+
 } // namespace
 } // namespace wbs::test
