@@ -45,7 +45,7 @@ constexpr Member kNameMembers[] = {
     {"_Default", dispid::kDefault, kGet},
     {"Application", dispid::kApplication, kGet},
     {"Parent", dispid::kParent, kGet},
-    {"Name", dispid::kName, kGet},
+    {"Name", dispid::kName, kGet | kPut},
     {"Index", dispid::kIndex, kGet},
     {"RefersTo", dispid::kRefersTo, kGet | kPut},
     {"Value", dispid::kValue, kGet | kPut},
@@ -420,7 +420,10 @@ void NameObject::Call(const Member& aMember, com::MemberAccess anAccess, const c
     switch (aMember.id) {
     case dispid::kApplication: return SetApplication(aResult);
     case dispid::kParent: return mSheet ? SetWorksheet(aResult) : SetWorkbook(aResult);
-    case dispid::kName: return com::SetText(aResult, ScopedText(*mWorkbook, name));
+    case dispid::kName:
+        if (put)
+            return Rename(anArguments.NewText());
+        return com::SetText(aResult, ScopedText(*mWorkbook, name));
     case dispid::kIndex: {
         const std::vector<std::size_t> order = NameOrder(*mWorkbook, std::nullopt); // the workbook's collection
         return com::SetLong(aResult, static_cast<LONG>(std::ranges::find(order, place) - order.begin() + 1));
@@ -455,6 +458,25 @@ void NameObject::Redefine(const com::InvokeArguments& anArguments, bool anR1C1)
         *mWorkbook, anR1C1 ? DefinitionFromR1C1(*mWorkbook, given, slot) : GivenDefinition(*mWorkbook, given, slot),
         referencesSheet);
     mWorkbook->DefineName(std::move(name));
+}
+
+// A new text in the name's own scope ("Cost", or "Sheet1!Cost" for Sheet1's own), not taken there.
+// A text another scope holds is refused too: the formulas following the rename would find that
+// name instead (a sheet's own before the workbook's), or those using it would find this one.
+void NameObject::Rename(const std::string& aText)
+{
+    const std::size_t place = Place();
+    const ScopedName scoped = ParseScopedName(*mWorkbook, aText, Scope());
+    if (scoped.sheet != Scope() || !IsDefinableName(scoped.name))
+        throw com::Refusal(kInvalidName);
+    const bool taken = std::ranges::any_of(mWorkbook->Names(), [&](const DefinedName& aName) {
+        return &aName != &mWorkbook->Names()[place] && SameText(aName.name, scoped.name) &&
+               (aName.sheet == scoped.sheet || !aName.sheet || !scoped.sheet);
+    });
+    if (taken)
+        throw com::Refusal(kInvalidName);
+    mWorkbook->RenameName(place, scoped.name);
+    mName = scoped.name;
 }
 
 // The range the name stands for, when it is one area of one sheet; refused otherwise.

@@ -46,6 +46,8 @@ private:
     std::size_t Place() const;
     // The new value as RefersTo, or with anR1C1 as RefersToR1C1, takes it.
     void Redefine(const com::InvokeArguments& anArguments, bool anR1C1);
+    // Name's new value: the name takes it, and the formulas using it follow.
+    void Rename(const std::string& aText);
     void SetReferredRange(quillmark::ole::UniqueVariant& aResult) const;
 
     std::string mName;

@@ -356,13 +356,21 @@ bool WorkbookDocument::MayMention(std::string_view aFormula, std::string_view aS
 void WorkbookDocument::RewriteFormulas(std::string_view aMentioned,
                                        const std::function<bool(formula::SyntaxTree&)>& aChange)
 {
+    RewriteFormulas(aMentioned, ScopedChange([&](formula::SyntaxTree& aTree, std::optional<std::uint32_t>) {
+                        return aChange(aTree);
+                    }));
+}
+
+void WorkbookDocument::RewriteFormulas(std::string_view aMentioned, const ScopedChange& aChange)
+{
     const formula::ParseContext context{&SheetNames()};
-    const auto rewrite = [&](std::string& aText, std::shared_ptr<const formula::SyntaxTree>* aKept) {
+    const auto rewrite = [&](std::string& aText, std::shared_ptr<const formula::SyntaxTree>* aKept,
+                             std::optional<std::uint32_t> aSheet) {
         if (!aMentioned.empty() && !MayMention(aText, aMentioned))
             return;
         try {
             formula::SyntaxTree tree = aKept && *aKept ? **aKept : formula::ParseFormula(aText, context);
-            const bool changed = aChange(tree);
+            const bool changed = aChange(tree, aSheet);
             // Read against the sheets' new order, a 3-D range is put in it already.
             std::string text = formula::WriteFormulaText(tree);
             if (!changed && text == aText)
@@ -376,10 +384,10 @@ void WorkbookDocument::RewriteFormulas(std::string_view aMentioned,
     for (FormulaId id = 0; id < mData.formulas.IdLimit(); ++id)
         if (mData.formulas.Holds(id)) {
             StoredFormula& stored = mData.formulas[id];
-            rewrite(stored.text, &stored.tree);
+            rewrite(stored.text, &stored.tree, stored.sheet);
         }
     for (DefinedName& name : mData.names)
-        rewrite(name.formula, nullptr);
+        rewrite(name.formula, nullptr, name.sheet);
 }
 
 void WorkbookDocument::ActivateSheet(std::uint32_t aSheet)
@@ -676,6 +684,32 @@ void WorkbookDocument::DeleteName(std::size_t aName)
 {
     mData.names.at(aName); // out of range throws
     mData.names.erase(mData.names.begin() + static_cast<std::ptrdiff_t>(aName));
+    NamesChanged();
+}
+
+// A formula uses a sheet's own name on that sheet; a workbook's name where no sheet's own of that
+// text comes first: on the sheets without one, and in the workbook's names' definitions.
+void WorkbookDocument::RenameName(std::size_t aName, std::string aText)
+{
+    const DefinedName renamed = mData.names.at(aName);
+    const auto uses = [&](std::optional<std::uint32_t> aSheet) {
+        if (renamed.sheet)
+            return aSheet == renamed.sheet;
+        return !aSheet || !FindName(renamed.name, aSheet);
+    };
+    RewriteFormulas(renamed.name, [&](formula::SyntaxTree& aTree, std::optional<std::uint32_t> aSheet) {
+        if (!uses(aSheet))
+            return false;
+        bool changed = false;
+        for (formula::Node& node : aTree.nodes)
+            if (node.kind == formula::NodeKind::Name &&
+                SameNameIgnoringCase(std::get<std::string>(node.payload), renamed.name)) {
+                node.payload = aText;
+                changed = true;
+            }
+        return changed;
+    });
+    mData.names[aName].name = std::move(aText);
     NamesChanged();
 }
 

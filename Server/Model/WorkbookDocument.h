@@ -141,6 +141,8 @@ public:
     std::size_t DefineName(DefinedName aName);
     void SetNameHidden(std::size_t aName, bool aHidden);
     void DeleteName(std::size_t aName);
+    // Gives the name a new text; the formulas and definitions that use it show the new one.
+    void RenameName(std::size_t aName, std::string aText);
 
     // The smallest area holding every cell with a value, a formula or a format; none on an empty sheet.
     std::optional<CellArea> UsedArea(std::uint32_t aSheet) const;
@@ -187,6 +189,10 @@ private:
     // Applies aChange to every formula (and defined name) whose text may mention the sheet named
     // aMentioned (every one for an empty name).
     void RewriteFormulas(std::string_view aMentioned, const std::function<bool(formula::SyntaxTree&)>& aChange);
+    // The same, aChange also told the sheet the formula stands on (a defined name's own sheet,
+    // none for a workbook's name).
+    using ScopedChange = std::function<bool(formula::SyntaxTree&, std::optional<std::uint32_t>)>;
+    void RewriteFormulas(std::string_view aMentioned, const ScopedChange& aChange);
     static bool MayMention(std::string_view aFormula, std::string_view aSheet);
     void Recalculate();
     // The engine, loaded from the formulas first if it is not yet.

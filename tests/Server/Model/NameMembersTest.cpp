@@ -1,6 +1,6 @@
 // Defined names through the object model, called by name as a script does: Workbook.Names and
-// Worksheet.Names (Count, Item, Add, For Each) and the Name object (Name, RefersTo, Value,
-// Visible, RefersToRange, Delete), with formulas seeing each change at once.
+// Worksheet.Names (Count, Item, Add, For Each) and the Name object (Name and its rename, RefersTo,
+// Value, Visible, RefersToRange, Delete), with formulas seeing each change at once.
 
 #include "tests/Server/ScriptWorkbookTest.h"
 
@@ -245,6 +245,79 @@ TEST_F(NameMembersTest, ASheetsOwnNamesComeBeforeTheWorkbooksInItsFormulas)
     second.Call("Delete");
     EXPECT_EQ(Refusal(hidden, "Name").hr, RPC_E_DISCONNECTED) << "a deleted sheet's own names go with it";
     EXPECT_EQ(Listed(Names()), (std::vector<std::string>{"Amount", "Renamed!Amount"}));
+}
+
+// Name.Name put renames: formulas and definitions using the name show the new text and compute
+// as before; those that find another name of that text (a sheet's own first) are left alone.
+TEST_F(NameMembersTest, ARenamedNameTakesItsFormulasAlong)
+{
+    const Var second = workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}}); // Sheet2
+    sheet.Call("Activate");
+    const Var rate = Names().Call("Add", {"Rate", 0.5});
+    second.Call("Names").Call("Add", {"Rate", 10});
+    Names().Call("Add", {"Double", "=rate*2"});
+    Put(At("B1"), "Formula", "=Rate*2+SUM(A1:A3)");
+    Put(At("B2"), "Formula", "=Double");
+    Put(second.Call("Range", {"B1"}), "Formula", "=Rate*2");
+
+    Put(rate, "Name", "Cost");
+    EXPECT_EQ(rate.Call("Name").Text(), "Cost") << "the object follows the new text";
+    EXPECT_EQ(At("B1").Call("Formula").Text(), "=Cost*2+SUM(A1:A3)");
+    EXPECT_EQ(At("B1").Call("Value").Number(), 7);
+    EXPECT_EQ(Names().Call("Item", {"Double"}).Call("RefersTo").Text(), "=Cost*2") << "another name's definition";
+    EXPECT_EQ(At("B2").Call("Value").Number(), 1);
+    EXPECT_EQ(second.Call("Range", {"B1"}).Call("Formula").Text(), "=Rate*2") << "Sheet2's own Rate, not renamed";
+    EXPECT_EQ(second.Call("Range", {"B1"}).Call("Value").Number(), 20);
+    EXPECT_EQ(Refusal(Names(), "Item", {"Rate"}).hr, DISP_E_BADINDEX) << "the old text names nothing here";
+    EXPECT_EQ(workbook.Call("Saved").Number(), 0);
+
+    // A sheet's own, by its text alone or with its sheet: only that sheet's formulas follow.
+    const Var own = second.Call("Names", {"Rate"});
+    Put(own, "Name", "Sheet2!Fee");
+    EXPECT_EQ(own.Call("Name").Text(), "Sheet2!Fee");
+    EXPECT_EQ(second.Call("Range", {"B1"}).Call("Formula").Text(), "=Fee*2");
+    EXPECT_EQ(second.Call("Range", {"B1"}).Call("Value").Number(), 20);
+    Put(own, "Name", "FEE");
+    EXPECT_EQ(second.Call("Range", {"B1"}).Call("Formula").Text(), "=FEE*2") << "another case is a rename too";
+    EXPECT_EQ(At("B1").Call("Formula").Text(), "=Cost*2+SUM(A1:A3)");
+}
+
+// Texts Name.Name refuses, with Names.Add's words, leaving the name and its formulas as they were.
+TEST_F(NameMembersTest, ARenameToAnInvalidOrTakenTextIsRefused)
+{
+    workbook.Call("Worksheets").Call("Add", {}, {{"After", sheet}}); // Sheet2
+    sheet.Call("Activate");
+    Names().Call("Add", {"Rate", 0.5});
+    Names().Call("Add", {"Taken", 1});
+    Names().Call("Add", {"Sheet2!Owned", 2});
+    Names().Call("Add", {"Sheet1!Local", 3});
+    Put(At("B1"), "Formula", "=Rate+Local");
+    struct Row {
+        const char* name;
+        const char* renamed; // "Rate" or "Sheet1!Local"
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "Rate", ""},
+        {"a cell", "Rate", "B2"},
+        {"with a space", "Rate", "two words"},
+        {"longer than 255 characters", "Rate", std::string(256, 'n')},
+        {"taken in its scope", "Rate", "taken"},
+        {"a sheet's own text: its formulas would find that one", "Rate", "Owned"},
+        {"into a sheet's scope", "Rate", "Sheet1!Cost"},
+        {"a sheet that is not there", "Rate", "Nowhere!Cost"},
+        {"a sheet's own into another sheet", "Sheet1!Local", "Sheet2!Local"},
+        {"a sheet's own to the workbook's text: its sheet's formulas would find this one", "Sheet1!Local", "Taken"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto refused = PutRefusal(Names().Call("Item", {row.renamed}), "Name", row.text);
+        EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
+        EXPECT_EQ(refused.description, "That name is not valid.");
+    }
+    EXPECT_EQ(Listed(Names()), (std::vector<std::string>{"Sheet1!Local", "Sheet2!Owned", "Rate", "Taken"}));
+    EXPECT_EQ(At("B1").Call("Formula").Text(), "=Rate+Local");
+    EXPECT_EQ(At("B1").Call("Value").Number(), 3.5);
 }
 
 } // namespace
