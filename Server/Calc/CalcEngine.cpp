@@ -99,7 +99,7 @@ void CalcEngine::Queue(std::uint32_t aFormula)
 
 void CalcEngine::SetFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree)
 {
-    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), false);
+    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, aCell, mCells), false);
     Queue(id);
     mEntered.push_back(id);
 }
@@ -107,7 +107,7 @@ void CalcEngine::SetFormula(std::uint32_t aSheet, CellAddress aCell, const formu
 void CalcEngine::LoadFormula(std::uint32_t aSheet, CellAddress aCell, const formula::SyntaxTree& aTree, Loaded aLoaded)
 {
     const bool frozen = !ComputesAllOf(aTree);
-    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, mCells), frozen);
+    const std::uint32_t id = Place(aSheet, aCell, Compile(aTree, aSheet, aCell, mCells), frozen);
     if (aLoaded == Loaded::KeepsResult || frozen)
         return;
     Queue(id);

@@ -1,6 +1,7 @@
 #include "Server/Calc/Compiler.h"
 
 #include "Server/Calc/FunctionLibrary.h"
+#include "Server/Formula/FormulaMove.h"
 #include "Server/Formula/FunctionTable.h"
 
 #include <algorithm>
@@ -165,9 +166,11 @@ namespace {
 constexpr int kMaxNameDepth = 16;
 
 // The tree's instructions in postfix order. A defined name's definition takes the name's place:
-// its instructions leave one value on the stack, as the name's one instruction would.
-void Emit(const formula::SyntaxTree& aTree, bool anArrayContext, std::uint32_t aSheet, const CellAccess& aCells,
-          Program& aProgram, int aDepth)
+// its instructions leave one value on the stack, as the name's one instruction would. Its
+// relative references, kept as seen from A1, move to the formula's cell round the sheet's edges
+// (a name one row up, used in row 1, reads the last row), as the application takes them.
+void Emit(const formula::SyntaxTree& aTree, bool anArrayContext, std::uint32_t aSheet, CellAddress aCell,
+          const CellAccess& aCells, Program& aProgram, int aDepth)
 {
     const std::vector<bool> arrayContexts = ArrayContexts(aTree);
     for (std::size_t index = 0; index < aTree.nodes.size(); ++index) {
@@ -180,7 +183,9 @@ void Emit(const formula::SyntaxTree& aTree, bool anArrayContext, std::uint32_t a
                 aDepth < kMaxNameDepth ? aCells.NameDefinition(std::get<std::string>(node.payload), aSheet) : nullptr;
             if (definition && !definition->nodes.empty()) {
                 const std::size_t before = aProgram.code.size();
-                Emit(*definition, arrayContext, aSheet, aCells, aProgram, aDepth + 1);
+                formula::SyntaxTree placed = *definition;
+                formula::WrapFormula(placed, aCell.row, aCell.column);
+                Emit(placed, arrayContext, aSheet, aCell, aCells, aProgram, aDepth + 1);
                 if (aProgram.code.size() > before)
                     continue;
             }
@@ -193,11 +198,11 @@ void Emit(const formula::SyntaxTree& aTree, bool anArrayContext, std::uint32_t a
 
 } // namespace
 
-Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, const CellAccess& aCells)
+Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, CellAddress aCell, const CellAccess& aCells)
 {
     Program program;
     program.code.reserve(aTree.nodes.size());
-    Emit(aTree, false, aSheet, aCells, program, 0);
+    Emit(aTree, false, aSheet, aCell, aCells, program, 0);
     if (program.code.empty())
         program.code.push_back(ErrorInstruction(CellError::Value));
     program.code.shrink_to_fit();

@@ -10,7 +10,8 @@
 namespace wbs::calc {
 
 // References to sheets that do not exist, and deleted ones, become #REF!; defined names #NAME?
-// (the workbook has none); functions not computed here are marked so that they give #NAME?.
-Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, const CellAccess& aCells);
+// (when the workbook defines none); functions not computed here are marked so that they give
+// #NAME?. A defined name's relative references, kept as seen from A1, are taken from aCell.
+Program Compile(const formula::SyntaxTree& aTree, std::uint32_t aSheet, CellAddress aCell, const CellAccess& aCells);
 
 } // namespace wbs::calc

@@ -32,7 +32,33 @@ bool Move(Reference& aReference, std::int64_t aRows, std::int64_t aColumns)
     return inside;
 }
 
+std::uint32_t Wrapped(std::uint32_t aPosition, std::int64_t aBy, std::uint32_t aLimit)
+{
+    const std::int64_t moved = (std::int64_t{aPosition} + aBy) % aLimit;
+    return static_cast<std::uint32_t>(moved < 0 ? moved + aLimit : moved);
+}
+
 } // namespace
+
+void WrapFormula(SyntaxTree& aTree, std::int64_t aRows, std::int64_t aColumns)
+{
+    if (aRows == 0 && aColumns == 0)
+        return;
+    for (Node& node : aTree.nodes) {
+        auto* reference = std::get_if<Reference>(&node.payload);
+        if (!reference || reference->deleted)
+            continue;
+        const bool rows = reference->shape != ReferenceShape::Columns;
+        const bool columns = reference->shape != ReferenceShape::Rows;
+        for (CellCorner* corner : {&reference->first, &reference->last}) {
+            if (rows && !corner->rowAbsolute)
+                corner->row = Wrapped(corner->row, aRows, kMaxRows);
+            if (columns && !corner->columnAbsolute)
+                corner->column = Wrapped(corner->column, aColumns, kMaxColumns);
+        }
+        NormaliseReference(*reference);
+    }
+}
 
 void MoveFormula(SyntaxTree& aTree, std::int64_t aRows, std::int64_t aColumns)
 {

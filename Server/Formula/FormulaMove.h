@@ -17,6 +17,11 @@ void MoveFormula(SyntaxTree& aTree, std::int64_t aRows, std::int64_t aColumns);
 // The same on a copy.
 SyntaxTree MovedFormula(const SyntaxTree& aTree, std::int64_t aRows, std::int64_t aColumns);
 
+// aTree moved as a defined name's relative references move: by aRows rows and aColumns columns,
+// round the sheet's edges (one row up from row 1 is the last row), never #REF!. A name keeps its
+// relative references as seen from A1; a formula using it moves them to its own cell.
+void WrapFormula(SyntaxTree& aTree, std::int64_t aRows, std::int64_t aColumns);
+
 // How many characters a move can add to the formula's text at most: each reference may grow from
 // its shortest corners to its longest ones, or to #REF!.
 std::size_t MostGrowthOfMove(const SyntaxTree& aTree);

@@ -6,6 +6,7 @@
 #include "Server/Com/VariantCoercion.h"
 #include "Server/Com/WideText.h"
 #include "Server/Formula/FormulaError.h"
+#include "Server/Formula/FormulaMove.h"
 #include "Server/Formula/Parser.h"
 #include "Server/Formula/ReferenceText.h"
 #include "Server/Formula/TreeRules.h"
@@ -198,26 +199,49 @@ std::string GivenDefinition(const WorkbookDocument& aWorkbook, const VARIANT& aG
 }
 
 // The definition as the workbook keeps it: canonical, a reference without a sheet given the
-// sheet it was meant on (the active one, or the name's own sheet), as the application does.
-std::string KeptDefinition(const WorkbookDocument& aWorkbook, std::string_view aText, std::uint32_t aSheet)
+// sheet it was meant on (the active one, or the name's own sheet), relative references as seen
+// from A1 rather than from the active cell they were written at (one row up from B2 is kept as
+// one row up from A1: the last row), as the application and its files keep them.
+std::string KeptDefinition(const WorkbookDocument& aWorkbook, std::string_view aText, std::uint32_t aSheet,
+                           std::optional<CellAddress> aSeenFrom = std::nullopt)
 {
     try {
         formula::AcceptedFormula accepted = aWorkbook.Accept(aText);
-        bool placed = false;
         for (formula::Node& node : accepted.tree.nodes)
             if (auto* reference = std::get_if<formula::Reference>(&node.payload);
-                reference && reference->sheets.empty() && !reference->deleted && !reference->sheetDeleted) {
+                reference && reference->sheets.empty() && !reference->deleted && !reference->sheetDeleted)
                 reference->sheets = {aWorkbook.SheetName(aSheet)};
-                placed = true;
-            }
-        return placed ? formula::AcceptTree(std::move(accepted.tree)).text : accepted.text;
+        const CellAddress from = aSeenFrom.value_or(aWorkbook.ActiveCell(aWorkbook.ActiveSheet()));
+        formula::WrapFormula(accepted.tree, -std::int64_t{from.row}, -std::int64_t{from.column});
+        return formula::AcceptTree(std::move(accepted.tree)).text;
     } catch (const formula::FormulaError&) {
         throw com::Refusal(kInvalidFormula);
     }
 }
 
-// An R1C1 definition ("=Sheet1!R1C1:R3C1", as the macro recorder writes them) in A1 style: its
-// relative references count from the active cell, as the application counts them.
+// A kept definition as seen from the active cell, as RefersTo shows it: a relative reference
+// kept as one row up from A1 reads one row up from the active cell.
+std::string ShownDefinition(const WorkbookDocument& aWorkbook, const std::string& aKept)
+{
+    const CellAddress active = aWorkbook.ActiveCell(aWorkbook.ActiveSheet());
+    if (active == CellAddress{})
+        return aKept;
+    try {
+        formula::AcceptedFormula accepted = aWorkbook.Accept(aKept);
+        formula::WrapFormula(accepted.tree, active.row, active.column);
+        return formula::AcceptTree(std::move(accepted.tree)).text;
+    } catch (const formula::FormulaError&) {
+        return aKept; // a text read from a file that does not parse here: shown as it came
+    }
+}
+
+// Where an R1C1 definition's relative references are taken from on their way to A1 style: the
+// middle of the sheet, so that R[-1]C is one row up wherever the active cell is (from A1 it would
+// leave the sheet).
+constexpr CellAddress kR1C1Centre{kMaxRows / 2, kMaxColumns / 2};
+
+// An R1C1 definition ("=Sheet1!R[-1]C", as the macro recorder writes them) in A1 style, as seen
+// from kR1C1Centre.
 std::string DefinitionFromR1C1(const WorkbookDocument& aWorkbook, const VARIANT& aGiven, UINT aSlot)
 {
     if (aGiven.vt != VT_BSTR)
@@ -225,7 +249,19 @@ std::string DefinitionFromR1C1(const WorkbookDocument& aWorkbook, const VARIANT&
     const std::string text = com::Utf8FromBstr(aGiven.bstrVal);
     if (!text.starts_with('='))
         return GivenDefinition(aWorkbook, aGiven, aSlot);
-    return A1FromR1C1(text, aWorkbook.ActiveCell(aWorkbook.ActiveSheet()));
+    return A1FromR1C1(text, kR1C1Centre);
+}
+
+// A kept definition in R1C1 style: a relative reference kept as one row up reads R[-1]C.
+std::string R1C1Definition(const WorkbookDocument& aWorkbook, const std::string& aKept)
+{
+    try {
+        formula::AcceptedFormula accepted = aWorkbook.Accept(aKept);
+        formula::WrapFormula(accepted.tree, kR1C1Centre.row, kR1C1Centre.column);
+        return R1C1FromA1(formula::AcceptTree(std::move(accepted.tree)).text, kR1C1Centre);
+    } catch (const formula::FormulaError&) {
+        return aKept;
+    }
 }
 
 // The names in a collection's order, as places in the workbook's list: by their text without
@@ -299,7 +335,7 @@ std::size_t NamesObject::Item(const com::InvokeArguments& anArguments) const
         if (!refersTo)
             throw com::DispatchFault(DISP_E_PARAMNOTFOUND);
         for (const std::size_t name : listed)
-            if (SameText(names[name].formula, *refersTo))
+            if (SameText(ShownDefinition(*mWorkbook, names[name].formula), *refersTo))
                 return name;
         throw com::DispatchFault(DISP_E_BADINDEX);
     }
@@ -353,7 +389,7 @@ void NamesObject::Add(const com::InvokeArguments& anArguments, UniqueVariant& aR
     const UINT slot = anArguments.SlotOf(refersToIndex);
     std::string definition = KeptDefinition(
         *mWorkbook, r1c1 ? DefinitionFromR1C1(*mWorkbook, given, slot) : GivenDefinition(*mWorkbook, given, slot),
-        referencesSheet);
+        referencesSheet, r1c1 ? std::optional(kR1C1Centre) : std::nullopt);
     const bool visible = anArguments.OptionalBool(kVisible).value_or(true);
     const std::size_t place =
         mWorkbook->DefineName(DefinedName{scoped.name, std::move(definition), scoped.sheet, !visible});
@@ -433,11 +469,11 @@ void NameObject::Call(const Member& aMember, com::MemberAccess anAccess, const c
     case dispid::kValue:
         if (put)
             return Redefine(anArguments, false);
-        return com::SetText(aResult, name.formula);
+        return com::SetText(aResult, ShownDefinition(*mWorkbook, name.formula));
     case dispid::kRefersToR1C1:
         if (put)
             return Redefine(anArguments, true);
-        return com::SetText(aResult, R1C1FromA1(name.formula, mWorkbook->ActiveCell(mWorkbook->ActiveSheet())));
+        return com::SetText(aResult, R1C1Definition(*mWorkbook, name.formula));
     case dispid::kVisible:
         if (put)
             return mWorkbook->SetNameHidden(place, !anArguments.NewBool());
@@ -456,7 +492,7 @@ void NameObject::Redefine(const com::InvokeArguments& anArguments, bool anR1C1)
     const UINT slot = anArguments.NewValueSlot();
     name.formula = KeptDefinition(
         *mWorkbook, anR1C1 ? DefinitionFromR1C1(*mWorkbook, given, slot) : GivenDefinition(*mWorkbook, given, slot),
-        referencesSheet);
+        referencesSheet, anR1C1 ? std::optional(kR1C1Centre) : std::nullopt);
     mWorkbook->DefineName(std::move(name));
 }
 
@@ -488,7 +524,7 @@ void NameObject::SetReferredRange(UniqueVariant& aResult) const
         sheets.push_back(mWorkbook->SheetName(sheet));
     formula::SyntaxTree tree;
     try {
-        tree = formula::ParseFormula(name.formula, formula::ParseContext{&sheets});
+        tree = formula::ParseFormula(ShownDefinition(*mWorkbook, name.formula), formula::ParseContext{&sheets});
     } catch (const formula::FormulaError&) {
         throw com::Refusal();
     }

@@ -3,6 +3,7 @@
 #include "Server/Workbook/DateSerial.h"
 #include "Server/Workbook/Dimensions.h"
 #include "Server/Xlsx/ForeignFormula.h"
+#include "Server/Xlsx/NameDistances.h"
 
 #include <algorithm>
 
@@ -41,7 +42,8 @@ double PointsOf(double aLength, length_unit_t aUnit)
 
 std::string DefinitionText(std::string_view anExpression, formula_grammar_t aGrammar)
 {
-    return aGrammar == formula_grammar_t::ods ? FromOdsFormula(anExpression) : FromXlsxFormula(anExpression);
+    return aGrammar == formula_grammar_t::ods ? FromOdsFormula(anExpression)
+                                              : NarrowNameDistances(FromXlsxFormula(anExpression));
 }
 
 } // namespace
@@ -57,7 +59,8 @@ void NamedExpressionImport::set_named_range(std::string_view aName, std::string_
     mName.name = std::string(aName);
     // A range of an .ods file comes without brackets: "$Sheet1.$A$1:.$B$2".
     mName.formula =
-        mGrammar == formula_grammar_t::ods ? FromOdsFormula("[" + std::string(aRange) + "]") : FromXlsxFormula(aRange);
+        mGrammar == formula_grammar_t::ods ? FromOdsFormula("[" + std::string(aRange) + "]")
+                                           : NarrowNameDistances(FromXlsxFormula(aRange));
 }
 
 void NamedExpressionImport::commit()

@@ -2,6 +2,7 @@
 
 #include "Server/Formula/ReferenceText.h"
 #include "Server/Workbook/BuiltInNumberFormats.h"
+#include "Server/Xlsx/NameDistances.h"
 #include "Server/Xlsx/PackageError.h"
 #include "Server/Xlsx/SheetPart.h"
 #include "Server/Xlsx/XlsxCellFormats.h"
@@ -227,7 +228,8 @@ private:
                                                   : mWorkbook.sheets[*name.sheet].name) +
                                                  "!" + name.name
                                            : name.name;
-            if (workbook_define_name(mBook, scoped.c_str(), name.formula.c_str()) != LXW_NO_ERROR)
+            const std::string definition = WidenNameDistances(name.formula);
+            if (workbook_define_name(mBook, scoped.c_str(), definition.c_str()) != LXW_NO_ERROR)
                 throw PackageError("the defined name \"" + name.name + "\" cannot be saved");
             if (name.hidden)
                 HideName(name);
