@@ -22,6 +22,27 @@ using quillmark::test::late::Put;
 using quillmark::test::late::Var;
 
 constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kOffice = "/usr/bin/soffice";
+
+// Names defined in LibreOffice from a base cell: "Above" the cell one row up (from B2, B1),
+// "LeftTwo" the two cells up and left of it (from B3, A1:A2); B2, A3 and B3 use them.
+constexpr const char* kLibreOfficeNames = R"fods(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body>
+  <office:spreadsheet>
+   <table:table table:name="Sheet1">
+    <table:table-row><table:table-cell office:value-type="float" office:value="1"/><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+    <table:table-row><table:table-cell office:value-type="float" office:value="3"/><table:table-cell table:formula="of:=Above*10"/></table:table-row>
+    <table:table-row><table:table-cell table:formula="of:=Above*10"/><table:table-cell table:formula="of:=SUM(LeftTwo)"/></table:table-row>
+   </table:table>
+   <table:named-expressions>
+    <table:named-range table:name="Above" table:base-cell-address="$Sheet1.$B$2" table:cell-range-address="$Sheet1.B1"/>
+    <table:named-range table:name="LeftTwo" table:base-cell-address="$Sheet1.$B$3" table:cell-range-address="$Sheet1.A1:A2"/>
+   </table:named-expressions>
+  </office:spreadsheet>
+ </office:body>
+</office:document>
+)fods";
 
 class RelativeNamesTest : public ScriptWorkbookTest {
 protected:
@@ -200,6 +221,38 @@ for name in book.defined_names.definedName:
         ASSERT_EQ(outcome.status, 0) << outcome.output;
         EXPECT_NE(outcome.output.find(std::string(row.peerLine) + "\n"), std::string::npos) << outcome.output;
     }
+}
+
+// LibreOffice writes a relative name into an Excel 97-2003 file as distances (xlrd reads one row
+// up as -1); the server takes them from each cell using the name.
+TEST_F(RelativeNamesTest, ALibreOfficeFilesRelativeNamesReadFromTheCellsUsingThem)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "LibreOffice is the host's";
+#else
+    if (!std::filesystem::exists(kOffice))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    std::ofstream(Donnees() / "made.fods") << kLibreOfficeNames;
+    const auto converted = RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+                                      (Donnees() / "office-profile").string() + " --convert-to xls --outdir '" +
+                                      Donnees().string() + "' '" + (Donnees() / "made.fods").string() + "'");
+    ASSERT_TRUE(std::filesystem::exists(Donnees() / "made.xls")) << converted.output;
+    const Var made = app.Call("Workbooks").Call("Open", {"c:\\Donnees\\made.xls"});
+    const Var first = made.Call("Worksheets", {1});
+    const auto value = [&](const char* aCell) { return first.Call("Range", {aCell}).Call("Value").Number(); };
+    EXPECT_EQ(value("B2"), 20) << "B1 * 10";
+    EXPECT_EQ(value("A3"), 30) << "A2 * 10";
+    EXPECT_EQ(value("B3"), 4) << "A1 + A2";
+    Put(first.Call("Range", {"A2"}), "Value", 7);
+    EXPECT_EQ(value("A3"), 70);
+    EXPECT_EQ(value("B3"), 8);
+    Put(first.Call("Range", {"E6"}), "Formula", "=Above+SUM(LeftTwo)");
+    Put(first.Call("Range", {"E5"}), "Value", 5);
+    Put(first.Call("Range", {"D4"}), "Value", 6);
+    EXPECT_EQ(value("E6"), 5 + 6) << "E5, and D4:D5 of which D5 is empty";
+    EXPECT_EQ(made.Call("Names").Call("Item", {"Above"}).Call("RefersToR1C1").Text(), "=Sheet1!R[-1]C");
+    Call(made, "Close", {}, {{"SaveChanges", false}});
+#endif
 }
 
 } // namespace
