@@ -2,6 +2,10 @@
 
 #include "Server/Workbook/DateSerial.h"
 #include "Server/Workbook/Dimensions.h"
+#include "Server/Formula/FormulaError.h"
+#include "Server/Formula/FormulaMove.h"
+#include "Server/Formula/FormulaText.h"
+#include "Server/Formula/Parser.h"
 #include "Server/Xlsx/ForeignFormula.h"
 #include "Server/Xlsx/NameDistances.h"
 
@@ -65,6 +69,19 @@ void NamedExpressionImport::set_named_range(std::string_view aName, std::string_
 
 void NamedExpressionImport::commit()
 {
+    if (!mName.name.empty() && (mBase.row > 0 || mBase.column > 0)) {
+        std::vector<std::string> sheets;
+        for (const SheetData& sheet : mWorkbook.sheets)
+            sheets.push_back(sheet.name);
+        try {
+            formula::SyntaxTree tree = formula::ParseFormula(mName.formula, formula::ParseContext{&sheets});
+            formula::WrapFormula(tree, -std::int64_t{mBase.row}, -std::int64_t{mBase.column});
+            mName.formula = formula::WriteFormulaText(tree);
+        } catch (const formula::FormulaError&) {
+            // kept as written: a formula using the name gives #NAME?
+        }
+    }
+    mBase = {0, 0, 0};
     if (!mName.name.empty()) {
         mName.sheet = mSheet;
         mWorkbook.names.push_back(std::move(mName));

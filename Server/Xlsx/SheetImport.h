@@ -32,7 +32,8 @@ public:
         : mWorkbook(aWorkbook), mGrammar(aGrammar), mSheet(aSheet)
     {}
 
-    void set_base_position(const orcus::spreadsheet::src_address_t&) override {}
+    // An .ods name's relative references count from its base cell; the workbook keeps them from A1.
+    void set_base_position(const orcus::spreadsheet::src_address_t& aBase) override { mBase = aBase; }
     void set_named_expression(std::string_view aName, std::string_view anExpression) override;
     void set_named_range(std::string_view aName, std::string_view aRange) override;
     void commit() override;
@@ -42,6 +43,7 @@ private:
     orcus::spreadsheet::formula_grammar_t mGrammar;
     std::optional<std::uint32_t> mSheet;
     DefinedName mName;
+    orcus::spreadsheet::src_address_t mBase{0, 0, 0};
 };
 
 class SheetImport final : public orcus::spreadsheet::iface::import_sheet,

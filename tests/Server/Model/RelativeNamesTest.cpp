@@ -224,7 +224,7 @@ for name in book.defined_names.definedName:
 }
 
 // LibreOffice writes a relative name into an Excel 97-2003 file as distances (xlrd reads one row
-// up as -1); the server takes them from each cell using the name.
+// up as -1), into an .ods one from its base cell; the server takes them from each cell using it.
 TEST_F(RelativeNamesTest, ALibreOfficeFilesRelativeNamesReadFromTheCellsUsingThem)
 {
 #ifdef _WIN32
@@ -233,25 +233,33 @@ TEST_F(RelativeNamesTest, ALibreOfficeFilesRelativeNamesReadFromTheCellsUsingThe
     if (!std::filesystem::exists(kOffice))
         GTEST_SKIP() << "LibreOffice is not installed";
     std::ofstream(Donnees() / "made.fods") << kLibreOfficeNames;
-    const auto converted = RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
-                                      (Donnees() / "office-profile").string() + " --convert-to xls --outdir '" +
-                                      Donnees().string() + "' '" + (Donnees() / "made.fods").string() + "'");
-    ASSERT_TRUE(std::filesystem::exists(Donnees() / "made.xls")) << converted.output;
-    const Var made = app.Call("Workbooks").Call("Open", {"c:\\Donnees\\made.xls"});
-    const Var first = made.Call("Worksheets", {1});
-    const auto value = [&](const char* aCell) { return first.Call("Range", {aCell}).Call("Value").Number(); };
-    EXPECT_EQ(value("B2"), 20) << "B1 * 10";
-    EXPECT_EQ(value("A3"), 30) << "A2 * 10";
-    EXPECT_EQ(value("B3"), 4) << "A1 + A2";
-    Put(first.Call("Range", {"A2"}), "Value", 7);
-    EXPECT_EQ(value("A3"), 70);
-    EXPECT_EQ(value("B3"), 8);
-    Put(first.Call("Range", {"E6"}), "Formula", "=Above+SUM(LeftTwo)");
-    Put(first.Call("Range", {"E5"}), "Value", 5);
-    Put(first.Call("Range", {"D4"}), "Value", 6);
-    EXPECT_EQ(value("E6"), 5 + 6) << "E5, and D4:D5 of which D5 is empty";
-    EXPECT_EQ(made.Call("Names").Call("Item", {"Above"}).Call("RefersToR1C1").Text(), "=Sheet1!R[-1]C");
-    Call(made, "Close", {}, {{"SaveChanges", false}});
+    std::vector<const char*> kinds = {"xls"};
+#if defined(QUILLMARK_PACKAGE_FORMATS)
+    kinds.push_back("ods"); // the .ods form counts from the name's base cell
+#endif
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string file = std::string("made.") + kind;
+        const auto converted = RunCommand(std::string(kOffice) + " --headless --norestore -env:UserInstallation=file://" +
+                                          (Donnees() / "office-profile").string() + " --convert-to " + kind +
+                                          " --outdir '" + Donnees().string() + "' '" + (Donnees() / "made.fods").string() + "'");
+        ASSERT_TRUE(std::filesystem::exists(Donnees() / file)) << converted.output;
+        const Var made = app.Call("Workbooks").Call("Open", {"c:\\Donnees\\" + file});
+        const Var first = made.Call("Worksheets", {1});
+        const auto value = [&](const char* aCell) { return first.Call("Range", {aCell}).Call("Value").Number(); };
+        EXPECT_EQ(value("B2"), 20) << "B1 * 10";
+        EXPECT_EQ(value("A3"), 30) << "A2 * 10";
+        EXPECT_EQ(value("B3"), 4) << "A1 + A2";
+        Put(first.Call("Range", {"A2"}), "Value", 7);
+        EXPECT_EQ(value("A3"), 70);
+        EXPECT_EQ(value("B3"), 8);
+        Put(first.Call("Range", {"E6"}), "Formula", "=Above+SUM(LeftTwo)");
+        Put(first.Call("Range", {"E5"}), "Value", 5);
+        Put(first.Call("Range", {"D4"}), "Value", 6);
+        EXPECT_EQ(value("E6"), 5 + 6) << "E5, and D4:D5 of which D5 is empty";
+        EXPECT_EQ(made.Call("Names").Call("Item", {"Above"}).Call("RefersToR1C1").Text(), "=Sheet1!R[-1]C");
+        Call(made, "Close", {}, {{"SaveChanges", false}});
+    }
 #endif
 }
 
