@@ -78,6 +78,17 @@ protected:
                           (mFolder / "profile").string() + " " + anArguments);
     }
 
+    // The file LibreOffice converts aFlatDocument (a .fods text) to, in aFormat ("xlsx", "ods").
+    fs::path ConvertedByOffice(std::string_view aFlatDocument, const std::string& aFormat) const
+    {
+        WriteAll(mFolder / "source.fods", aFlatDocument);
+        const Outcome outcome =
+            Office("--convert-to " + aFormat + " --outdir " + Quoted(mFolder) + " " + Quoted(mFolder / "source.fods"));
+        const fs::path file = mFolder / ("source." + aFormat);
+        EXPECT_TRUE(fs::exists(file)) << outcome.output;
+        return file;
+    }
+
     // Python with openpyxl running aScript (given as text), its arguments after it.
     Outcome Python(const std::string& aScript, const std::string& anArguments = {}) const
     {

@@ -224,12 +224,7 @@ protected:
 </table:table>
 </office:spreadsheet></office:body></office:document>
 )fods";
-        test::WriteAll(Folder() / "source.fods", fods);
-        const test::Outcome outcome = Office("--convert-to " + aFormat + " --outdir " + Quoted(Folder()) + " " +
-                                             Quoted(Folder() / "source.fods"));
-        const fs::path file = Folder() / ("source." + aFormat);
-        EXPECT_TRUE(fs::exists(file)) << outcome.output;
-        return file;
+        return ConvertedByOffice(fods, aFormat);
     }
 
     static const CellFormat& FormatOf(const WorkbookData& aRead, std::uint32_t aRow)

@@ -262,12 +262,7 @@ protected:
 <table:table table:name="Other" table:style-name="ta2"><table:table-row><table:table-cell office:value-type="float" office:value="7"/></table:table-row></table:table>
 </office:spreadsheet></office:body></office:document>
 )fods";
-        test::WriteAll(Folder() / "source.fods", fods);
-        const test::Outcome outcome = Office("--convert-to " + aFormat + " --outdir " + Quoted(Folder()) + " " +
-                                             Quoted(Folder() / "source.fods"));
-        const fs::path file = Folder() / ("source." + aFormat);
-        EXPECT_TRUE(fs::exists(file)) << outcome.output;
-        return file;
+        return ConvertedByOffice(fods, aFormat);
     }
 
     static void ExpectTheValuesAndFormulas(const WorkbookData& aRead)
