@@ -4,10 +4,12 @@
 // names and comments.
 //
 // Where libxlsxwriter 1.1.4 falls short:
-// - it writes only to a file name, so the package is made in a private temporary folder and its
+// - it writes only to a file name, so its package is made in a private temporary folder and its
 //   bytes handed back (the caller writes them safely);
-// - it stores a formula's cached result only as a number, and no error cells at all, and it has
-//   no 1904 date system: those are put in the package afterwards (CachedResults.h).
+// - its cells cost more than five times what the server's own writing does, it stores a
+//   formula's cached result only as a number, no error cells at all, and it has no 1904 date
+//   system: it writes the workbook without its cells, and the sheets' rows and cells, the shared
+//   strings and the date system are the server's (XlsxPackage.h).
 
 #include "Server/Workbook/WorkbookData.h"
 
