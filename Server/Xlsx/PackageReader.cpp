@@ -31,8 +31,7 @@ using orcus::spreadsheet::formula_grammar_t;
 void CheckPackage(std::string_view aBytes) { CheckZipContents(aBytes, ReadZipDirectory(aBytes)); }
 
 template <typename Filter>
-WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar,
-                            StyleExtras anExtras = {})
+WorkbookData ReadWithFilter(std::string_view aBytes, formula_grammar_t aGrammar, StyleExtras anExtras = {})
 {
     WorkbookData workbook;
     try {
@@ -196,8 +195,9 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
         for (const auto& [cell, code] : part.numberFormats)
             if (const StoredCell* stored = data.cells.Find(cell))
                 aWorkbook.SetFormat(sheet, cell,
-                                    ChangedFormat(aWorkbook, stored->format,
-                                                  [&code = code](CellFormat& aFormat) { aFormat.numberFormat = code; }));
+                                    ChangedFormat(aWorkbook, stored->format, [&code = code](CellFormat& aFormat) {
+                                        aFormat.numberFormat = code;
+                                    }));
         for (const CellAddress cell : part.wrappedCells)
             if (const StoredCell* stored = data.cells.Find(cell))
                 aWorkbook.SetFormat(sheet, cell, ChangedFormat(aWorkbook, stored->format, [](CellFormat& aFormat) {
@@ -211,9 +211,8 @@ void AddOdsParts(std::string_view aBytes, WorkbookData& aWorkbook)
 WorkbookData ReadCheckedXlsx(std::string_view aBytes, PackageEntries& anEntries)
 {
     XlsxParts parts = ReadXlsxParts(anEntries);
+    StyleExtras extras = ReadStyleExtras(anEntries);
     anEntries.CheckTheRest();
-    StyleExtras extras =
-        WithArchive(aBytes, [](const orcus::zip_archive& anArchive) { return ReadStyleExtras(anArchive); });
     WorkbookData workbook = ReadWithFilter<orcus::orcus_xlsx>(aBytes, formula_grammar_t::xlsx, std::move(extras));
     AddXlsxParts(parts, workbook);
     return workbook;

@@ -4,7 +4,7 @@
 // general (fill, centred across the selection), and a single underline written without its
 // value (<u/>, as libxlsxwriter writes it), which the filter reports as none.
 
-#include <orcus/zip_archive.hpp>
+#include "Server/Xlsx/PackageEntries.h"
 
 #include <vector>
 
@@ -21,8 +21,8 @@ struct StyleExtras {
     std::vector<bool> singleUnderlines;   // by font, in the file's order
 };
 
-// Empty when the package has no styles part. Raises PackageError when the part is not
-// well-formed XML.
-StyleExtras ReadStyleExtras(const orcus::zip_archive& anArchive);
+// Empty when the package has no styles part. Raises PackageError when the part is damaged or not
+// well-formed XML. The part comes from the server's own inflate of it, as the other parts it reads.
+StyleExtras ReadStyleExtras(PackageEntries& aPackage);
 
 } // namespace wbs::xlsx
